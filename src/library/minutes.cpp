@@ -1,0 +1,141 @@
+#include "library/minutes.h"
+
+#include <blake3.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <span>
+
+#include "library/file_names.h"
+#include "library/recordings.h"
+#include "library/text.h"
+#include "library/unique_files.h"
+
+namespace quorvel::library {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Two saves (of one meeting or of two) never interleave: an in-place rewrite
+// goes through a temporary name that they would share.
+std::mutex& minutes_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::string minutes_write_failed(const fs::path& temporary, const std::error_code& ec) {
+  ::unlink(temporary.c_str());
+  return "Could not save the minutes: " + os_error_text(ec);
+}
+
+std::optional<std::string> read_whole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return data;
+}
+
+std::span<const std::uint8_t> bytes_of(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// Writes `contents` to the temporary name (created new, never through a
+// link, flushed) and renames it over `target`.
+Status<> replace_in_place(const fs::path& temporary, const fs::path& target, std::string_view contents) {
+  ::unlink(temporary.c_str());  // a leftover of an interrupted save
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return Err(minutes_write_failed(temporary, {errno, std::generic_category()}));
+  FileHandle file(fd);
+  std::error_code ec = write_all(file.fd(), bytes_of(contents));
+  if (!ec && ::fsync(file.fd()) != 0) ec = {errno, std::generic_category()};
+  if (!ec) ec = file.close();
+  if (ec) return Err(minutes_write_failed(temporary, ec));
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    return Err(minutes_write_failed(temporary, {errno, std::generic_category()}));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string blake3_hex(std::string_view bytes) {
+  blake3_hasher hasher;
+  blake3_hasher_init(&hasher);
+  blake3_hasher_update(&hasher, bytes.data(), bytes.size());
+  std::uint8_t out[BLAKE3_OUT_LEN];
+  blake3_hasher_finalize(&hasher, out, BLAKE3_OUT_LEN);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * BLAKE3_OUT_LEN);
+  for (std::uint8_t b : out) {
+    hex.push_back(kHex[b >> 4]);
+    hex.push_back(kHex[b & 0xF]);
+  }
+  return hex;
+}
+
+std::string local_date_text(platform::WallTime t) {
+  const std::time_t secs = std::chrono::system_clock::to_time_t(
+      std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::floor<std::chrono::seconds>(t)));
+  std::tm tm{};
+  localtime_r(&secs, &tm);
+  char buf[32];
+  const std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  return std::string(buf, n);
+}
+
+Result<fs::path> write_meeting_markdown(upload::UploadDb& db, const platform::WallClock& clock,
+                                        const fs::path& folder, std::string_view meeting_id, std::string_view stem,
+                                        std::string_view contents) {
+  std::lock_guard lock(minutes_mutex());
+  const std::string hash = blake3_hex(contents);
+  auto note = db.get_vault_note(meeting_id);
+  if (!note) return Err(note.error().display());
+
+  std::string name = std::string(stem) + ".md";
+  if (note->has_value()) {
+    const fs::path note_path((*note)->file_path);
+    std::optional<std::string> present;
+    if (note_path.has_parent_path() && note_path.parent_path() == folder) present = read_whole(note_path);
+    if (present) {
+      if (blake3_hex(*present) == (*note)->md_hash) {
+        const fs::path temporary = folder / ("." + file_name_text(note_path) + ".tmp");
+        if (auto st = replace_in_place(temporary, note_path, contents); !st) return Err(st.error());
+        auto saved = db.upsert_vault_note(meeting_id, (*note)->file_path, hash);
+        if (!saved) return Err(saved.error().display());
+        return note_path;
+      }
+      name = std::string(stem) + " (updated " + local_date_text(clock.now()) + ").md";
+    }
+  }
+
+  auto written = write_unique_file(folder, sanitize_file_name(name), bytes_of(contents));
+  if (!written) return Err(std::move(written).error());
+  auto saved = db.upsert_vault_note(meeting_id, path_text(*written), hash);
+  if (!saved) return Err(saved.error().display());
+  return *written;
+}
+
+Result<std::string> save_meeting_markdown(upload::UploadDb& db, const platform::WallClock& clock,
+                                          std::string_view meeting_id, std::string_view suggested_stem,
+                                          std::string_view contents) {
+  auto folder = ensure_recordings_folder();
+  if (!folder) return Err(std::move(folder).error());
+  std::string stem;
+  if (auto row = db.get_local_recording(meeting_id); row && row->has_value()) {
+    stem = name_stem(file_name_text(fs::path((*row)->file_path)));
+  }
+  if (stem.empty()) stem = sanitize_file_name(suggested_stem);
+  auto written = write_meeting_markdown(db, clock, *folder, meeting_id, stem, contents);
+  if (!written) return Err(std::move(written).error());
+  return path_text(*written);
+}
+
+}  // namespace quorvel::library

@@ -1,0 +1,257 @@
+#include "library/recordings.h"
+
+#include <stdio.h>  // renameat2
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include "audio/recordings_dir.h"
+#include "lib/log.h"
+#include "library/file_names.h"
+#include "library/recording_guard.h"
+#include "library/text.h"
+#include "library/unique_files.h"
+
+namespace quorvel::library {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+log::Logger logger() { return log::logger("quorvel_lib::commands::library"); }
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+class SystemFileOps final : public FileOps {
+ public:
+  std::error_code hard_link(const fs::path& existing, const fs::path& link) override {
+    return ::link(existing.c_str(), link.c_str()) == 0 ? std::error_code{} : last_error();
+  }
+  std::error_code remove(const fs::path& path) override {
+    return ::unlink(path.c_str()) == 0 ? std::error_code{} : last_error();
+  }
+  std::error_code rename_no_replace(const fs::path& from, const fs::path& to) override {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno != EINVAL && errno != ENOSYS) return last_error();
+    // A file system without the no-replace flag: check, then rename.
+    if (exists(to)) return {EEXIST, std::generic_category()};
+    return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code{} : last_error();
+  }
+  bool exists(const fs::path& path) override {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+  }
+};
+
+bool iequals_ascii(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+bool is_audio_extension(std::string_view ext) {
+  static constexpr std::array<std::string_view, 8> kAudio = {"ogg", "wav", "m4a", "mp3", "aac", "mp4", "webm", "flac"};
+  return std::any_of(kAudio.begin(), kAudio.end(), [&](auto a) { return iequals_ascii(ext, a); });
+}
+
+// A session's working files: chunk files, the session file and its temporary.
+bool is_session_working_file(std::string_view name) {
+  return name.starts_with("chunk_") || name.starts_with("session_") || name.starts_with(".session_");
+}
+
+}  // namespace
+
+FileOps& system_file_ops() {
+  static SystemFileOps ops;
+  return ops;
+}
+
+Result<fs::path> ensure_recordings_folder() {
+  const fs::path folder = audio::recordings_dir();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return Err("Could not open the recordings folder: " + os_error_text(ec));
+  fs::path canonical = fs::canonical(folder, ec);
+  if (ec) return Err("Could not open the recordings folder: " + os_error_text(ec));
+  return canonical;
+}
+
+Result<fs::path> meeting_recording_path(upload::UploadDb& db, std::string_view meeting_id) {
+  auto row = db.get_local_recording(meeting_id);
+  if (!row) return Err(row.error().display());
+  if (!row->has_value()) return Err("This meeting's recording isn't on this computer.");
+  auto resolved = guard_recording_path(fs::path((*row)->file_path));
+  if (!resolved) return Err("This meeting's recording is no longer on this computer.");
+  return *resolved;
+}
+
+std::string path_key(const fs::path& path) {
+  fs::path rebuilt;
+  for (const auto& part : path) {
+    if (!part.empty()) rebuilt /= part;
+  }
+  return lossy_utf8(rebuilt.native());
+}
+
+Result<KnownPaths> known_recording_paths(upload::UploadDb& db) {
+  auto paths = db.all_recording_paths();
+  if (!paths) return Err(paths.error().display());
+  KnownPaths known;
+  for (const std::string& stored : *paths) {
+    std::error_code ec;
+    fs::path canonical = fs::canonical(fs::path(stored), ec);
+    if (!ec) known.insert(path_key(canonical));
+    known.insert(path_key(fs::path(stored)));
+  }
+  return known;
+}
+
+bool known_paths_contains(const fs::path& path, const KnownPaths& known) {
+  if (known.contains(path_key(path))) return true;
+  std::error_code ec;
+  fs::path canonical = fs::canonical(path, ec);
+  return !ec && known.contains(path_key(canonical));
+}
+
+bool is_engine_recording_name(const fs::path& path) {
+  const std::string name = path.filename().native();
+  if (!is_valid_utf8(name) || name.size() < 10) return false;
+  if (!name.starts_with("recording_") && !name.starts_with("recovered_")) return false;
+  auto ext = name_extension(name);
+  return ext && ext->size() == 3 && iequals_ascii(*ext, "ogg");
+}
+
+Result<fs::path> rename_recording_for_meeting(const fs::path& path, std::string_view display_name, FileOps& ops) {
+  if (!path.has_parent_path()) return Err(path_text(path) + " has no folder");
+  const fs::path folder = path.parent_path();
+  std::optional<std::string> ext = name_extension(path.filename().native());
+  if (!ext || !is_valid_utf8(*ext)) ext = "ogg";
+  const std::string wanted = sanitize_file_name(trim_white_space(display_name) + "." + *ext);
+
+  auto candidates = unique_name_candidates(wanted);
+  while (auto candidate = candidates.next()) {
+    const fs::path joined = folder / *candidate;
+    if (!joined.has_parent_path() || joined.parent_path() != folder) {
+      return Err("Refusing to rename outside " + path_text(folder));
+    }
+    if (joined == path) return joined;
+    std::error_code link_error = ops.hard_link(path, joined);
+    if (!link_error) {
+      if (std::error_code rm = ops.remove(path)) {
+        logger()->warn("renamed recording kept its old name too ({}): {}", path_text(path), os_error_text(rm));
+      }
+      return joined;
+    }
+    if (link_error == std::errc::file_exists) continue;
+    if (ops.exists(joined)) continue;
+    std::error_code rename_error = ops.rename_no_replace(path, joined);
+    if (!rename_error) return joined;
+    if (rename_error == std::errc::file_exists) continue;  // appeared in between
+    return Err("Could not rename " + path_text(path) + ": " + os_error_text(rename_error));
+  }
+  return Err("Too many recordings named " + wanted);
+}
+
+Status<> discard_unsaved_recording(upload::UploadDb& db, const fs::path& canonical_folder, const fs::path& file_path) {
+  std::error_code ec;
+  fs::path canonical = fs::canonical(file_path, ec);
+  if (ec == std::errc::no_such_file_or_directory) return {};
+  if (ec) return Err("Could not discard the recording: " + os_error_text(ec));
+
+  auto inside = guard_inside_folder(canonical, canonical_folder);
+  if (!inside) return Err(std::move(inside).error());
+  const fs::file_status st = fs::status(*inside, ec);
+  if (ec || !fs::is_regular_file(st) || !is_engine_recording_name(*inside)) {
+    return Err("Only an unsaved recording can be discarded");
+  }
+  auto known = known_recording_paths(db);
+  if (!known) return Err(std::move(known).error());
+  if (known_paths_contains(*inside, *known)) return Err("This recording belongs to a meeting and is kept");
+  if (::unlink(inside->c_str()) != 0) return Err("Could not discard the recording: " + os_error_text(last_error()));
+  return {};
+}
+
+Result<std::string> register_local_recording(upload::UploadDb& db, const platform::WallClock& clock,
+                                             const RegisterRequest& request, FileOps& ops) {
+  auto canonical = guard_recording_path(fs::path(request.file_path));
+  if (!canonical) return Err(std::move(canonical).error());
+  // Only a finished recording file: never the folder, a sub-folder or a live
+  // session's chunk and session files.
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::status(*canonical, ec)) || ec ||
+      is_session_working_file(canonical->filename().native())) {
+    return Err("Access denied: not a recording in the recordings directory");
+  }
+
+  fs::path registered = *canonical;
+  if (request.display_name && !trim_white_space(*request.display_name).empty()) {
+    auto renamed = rename_recording_for_meeting(*canonical, *request.display_name, ops);
+    if (renamed) {
+      registered = *renamed;
+    } else {
+      logger()->warn("keeping the original recording name: {}", renamed.error());
+    }
+  }
+
+  const std::string text = path_text(registered);
+  auto st = db.register_skipped_recording({request.meeting_id, request.user_id, text, clock.now()});
+  if (!st) {
+    if (registered != *canonical) (void)ops.rename_no_replace(registered, *canonical);
+    return Err(st.error().display());
+  }
+  return text;
+}
+
+Json to_json(const RecordingsFolder& folder) {
+  Json j = Json::object();
+  j["path"] = folder.path;
+  j["count"] = folder.count;
+  j["totalBytes"] = folder.total_bytes;
+  return j;
+}
+
+RecordingsFolder recordings_folder_stats(const fs::path& folder) {
+  RecordingsFolder out;
+  out.path = path_text(folder);
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return out;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const fs::directory_entry& entry = *it;
+    std::error_code e;
+    const fs::file_status st = entry.symlink_status(e);
+    if (e || fs::is_directory(st) || fs::is_symlink(st)) continue;
+    const std::string name = entry.path().filename().native();
+    if (name.starts_with("chunk_")) continue;
+    auto ext = name_extension(name);
+    if (!ext || !is_audio_extension(*ext)) continue;
+    const std::uintmax_t size = entry.file_size(e);
+    if (e) continue;
+    if (out.count < UINT32_MAX) ++out.count;
+    out.total_bytes += size;
+  }
+  return out;
+}
+
+Json to_json(const MeetingLocalRecording& recording) {
+  Json j = Json::object();
+  j["path"] = recording.path;
+  j["sizeBytes"] = recording.size_bytes;
+  return j;
+}
+
+std::optional<MeetingLocalRecording> get_meeting_local_recording(upload::UploadDb& db, std::string_view meeting_id) {
+  auto path = meeting_recording_path(db, meeting_id);
+  if (!path) return std::nullopt;
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(*path, ec);
+  return MeetingLocalRecording{path_text(*path), ec ? 0 : static_cast<std::uint64_t>(size)};
+}
+
+}  // namespace quorvel::library
