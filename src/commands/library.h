@@ -1,0 +1,34 @@
+// The library's command bodies (recordings kept on this computer, retention,
+// minutes, Downloads), installed into the dispatcher by
+// register_library_commands. Bodies run where the dispatcher runs them (the
+// asynchronous ones as tasks, save_download on the UI thread) and reach the
+// database through the upload-queue state's handle (upload/queue_db.h).
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lib/command.h"
+#include "library/downloads.h"
+#include "platform/clock.h"
+
+namespace quorvel::commands {
+
+class Dispatcher;
+
+struct LibraryCommandDeps {
+  // "now" of registrations and the minutes' local date.
+  std::shared_ptr<const platform::WallClock> clock = platform::system_wall_clock();
+  // Where Downloads is.
+  std::shared_ptr<const library::KnownFolders> folders = std::make_shared<library::XdgKnownFolders>();
+};
+
+// Every library command name with its body.
+std::vector<std::pair<std::string_view, CommandBody>> library_command_bodies(LibraryCommandDeps deps = {});
+
+// Installs the bodies above with Dispatcher::set_body.
+void register_library_commands(Dispatcher& dispatcher, LibraryCommandDeps deps = {});
+
+}  // namespace quorvel::commands
