@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "lib/app.h"
-#include "lib/dispatcher.h"
 #include "lib/log.h"
 #include "library/file_names.h"
 #include "library/minutes.h"
@@ -145,10 +144,6 @@ std::vector<std::pair<std::string_view, CommandBody>> library_command_bodies(Lib
   });
 
   return bodies;
-}
-
-void register_library_commands(Dispatcher& dispatcher, LibraryCommandDeps deps) {
-  for (auto& [name, body] : library_command_bodies(std::move(deps))) dispatcher.set_body(name, std::move(body));
 }
 
 }  // namespace quorvel::commands
