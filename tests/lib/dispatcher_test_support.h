@@ -21,7 +21,7 @@ inline std::shared_ptr<upload::UploadQueue> stand_in_queue() {
 }
 
 class DispatcherFixture : public ::testing::Test {
- protected:
+ public:
   void TearDown() override { runtime.shutdown(); }
 
   // Invokes and waits for the one answer (asynchronous commands answer later).
