@@ -12,7 +12,7 @@
 #include "audio/recordings_dir.h"
 #include "lib/log.h"
 #include "library/file_names.h"
-#include "library/recording_guard.h"
+#include "audio/path_guards.h"
 #include "library/text.h"
 #include "library/unique_files.h"
 
@@ -85,7 +85,7 @@ Result<fs::path> meeting_recording_path(upload::UploadDb& db, std::string_view m
   auto row = db.get_local_recording(meeting_id);
   if (!row) return Err(row.error().display());
   if (!row->has_value()) return Err("This meeting's recording isn't on this computer.");
-  auto resolved = guard_recording_path(fs::path((*row)->file_path));
+  auto resolved = audio::resolve_recording_path(fs::path((*row)->file_path));
   if (!resolved) return Err("This meeting's recording is no longer on this computer.");
   return *resolved;
 }
@@ -163,7 +163,7 @@ Status<> discard_unsaved_recording(upload::UploadDb& db, const fs::path& canonic
   if (ec == std::errc::no_such_file_or_directory) return {};
   if (ec) return Err("Could not discard the recording: " + os_error_text(ec));
 
-  auto inside = guard_inside_folder(canonical, canonical_folder);
+  auto inside = audio::ensure_inside_recordings_dir(canonical, canonical_folder);
   if (!inside) return Err(std::move(inside).error());
   const fs::file_status st = fs::status(*inside, ec);
   if (ec || !fs::is_regular_file(st) || !is_engine_recording_name(*inside)) {
@@ -178,7 +178,7 @@ Status<> discard_unsaved_recording(upload::UploadDb& db, const fs::path& canonic
 
 Result<std::string> register_local_recording(upload::UploadDb& db, const platform::WallClock& clock,
                                              const RegisterRequest& request, FileOps& ops) {
-  auto canonical = guard_recording_path(fs::path(request.file_path));
+  auto canonical = audio::resolve_recording_path(fs::path(request.file_path));
   if (!canonical) return Err(std::move(canonical).error());
   // Only a finished recording file: never the folder, a sub-folder or a live
   // session's chunk and session files.

@@ -9,7 +9,7 @@
 #include <unordered_set>
 
 #include "lib/log.h"
-#include "library/recording_guard.h"
+#include "audio/path_guards.h"
 #include "library/recordings.h"
 #include "library/text.h"
 #include "library/unique_files.h"
@@ -122,7 +122,7 @@ SweepReport apply_local_retention(upload::UploadDb& db, const platform::WallCloc
       }
       continue;
     }
-    auto inside = guard_inside_folder(path, *folder);
+    auto inside = audio::ensure_inside_recordings_dir(path, *folder);
     if (!inside) {
       bump(report.failed);
       continue;
