@@ -18,8 +18,8 @@ std::vector<std::pair<std::string_view, CommandBody>> auth_command_bodies(AuthCo
       if (shared->prepared->get()) return Outcome::ok(std::string(vault_key::kMarkerPassword));
       return Outcome::error("OS credential store unavailable: no credential store on this system");
     }
-    auto marker = vault_key::prepare_vault_key(*shared->prepared, *shared->key_store, args.app().shell().app_data_dir(),
-                                               *shared->random);
+    auto marker = vault_key::prepare_vault_key(*shared->prepared, *shared->key_store,
+                                               args.app().shell().app_data_dir(), *shared->random);
     return marker ? Outcome::ok(*marker) : Outcome::error(marker.error());
   });
 

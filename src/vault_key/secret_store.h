@@ -64,7 +64,8 @@ class SecretStore {
   Status<> load_client(const std::string& snapshot_path, const std::string& client);
 
   Result<std::optional<std::vector<std::uint8_t>>> get_record(const std::string& snapshot_path,
-                                                              const std::string& client, const std::string& key);
+                                                              const std::string& client,
+                                                              const std::string& key);
   Status<> save_record(const std::string& snapshot_path, const std::string& client, const std::string& key,
                        std::span<const std::uint8_t> value);
   // Removing a record that does not exist is no error.

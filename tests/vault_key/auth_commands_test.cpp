@@ -1,10 +1,9 @@
-#include "commands/auth.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
 
+#include "commands/auth.h"
 #include "fake_http_client.h"
 #include "fake_vault_key_store.h"
 #include "lib/app.h"
@@ -57,7 +56,8 @@ class AuthCommands : public ::testing::Test {
     AuthCommandDeps deps;
     deps.key_store = store_;
     deps.machine_id = std::make_shared<FixedMachineId>();
-    deps.maintenance = std::make_shared<MaintenanceClient>([this] { return http_; }, "http://127.0.0.1:9", "key");
+    deps.maintenance =
+        std::make_shared<MaintenanceClient>([this] { return http_; }, "http://127.0.0.1:9", "key");
     deps.prepared = &prepared_;
     for (auto& [name, body] : auth_command_bodies(std::move(deps))) bodies_.emplace(name, std::move(body));
   }
@@ -92,9 +92,9 @@ void expect_error(const Outcome& out, const std::string& text) {
 TEST_F(AuthCommands, RegistersEveryCommandOfTheArea) {
   std::vector<std::string_view> names;
   for (auto& [name, body] : bodies_) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string_view>{"check_maintenance", "close_auth_window", "delete_legacy_vault",
-                                                  "get_machine_id", "legacy_vault_exists", "open_auth_window",
-                                                  "prepare_vault_key"}));
+  EXPECT_EQ(names, (std::vector<std::string_view>{
+                       "check_maintenance", "close_auth_window", "delete_legacy_vault", "get_machine_id",
+                       "legacy_vault_exists", "open_auth_window", "prepare_vault_key"}));
 }
 
 TEST_F(AuthCommands, PrepareVaultKeyRepliesTheMarkerOrTheStoreError) {
@@ -105,7 +105,8 @@ TEST_F(AuthCommands, PrepareVaultKeyRepliesTheMarkerOrTheStoreError) {
   std::ofstream(dir_ / "quorvel-auth-v2.hold") << "old";
   expect_ok(run("prepare_vault_key"), std::string(vault_key::kMarkerPassword));
   EXPECT_TRUE(prepared_.get().has_value());
-  EXPECT_FALSE(fs::exists(dir_ / "quorvel-auth-v2.hold")) << "a new key removes the snapshot keyed by the old one";
+  EXPECT_FALSE(fs::exists(dir_ / "quorvel-auth-v2.hold"))
+      << "a new key removes the snapshot keyed by the old one";
   expect_ok(run("prepare_vault_key"), std::string(vault_key::kMarkerPassword));
   EXPECT_EQ(store_->stored.size(), 1u);
 }
@@ -135,7 +136,8 @@ TEST_F(AuthCommands, SignInWindowCommandsGoToTheShell) {
   expect_ok(run("open_auth_window", {{"url", "https://accounts.example/authorize?x=1"}}), nullptr);
   EXPECT_EQ(shell_.opened, (std::vector<std::string>{"https://accounts.example/authorize?x=1"}));
   shell_.open_error = "Invalid OAuth URL: relative URL without a base";
-  expect_error(run("open_auth_window", {{"url", "not a url"}}), "Invalid OAuth URL: relative URL without a base");
+  expect_error(run("open_auth_window", {{"url", "not a url"}}),
+               "Invalid OAuth URL: relative URL without a base");
   expect_ok(run("close_auth_window"), nullptr);
   EXPECT_EQ(shell_.closes, 1);
 }

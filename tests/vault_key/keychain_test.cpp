@@ -1,12 +1,11 @@
 // The vault key through QtKeychain against gnome-keyring on a private session
 // bus that this process starts (or, built with QUORVEL_NO_KEYRING, a bus with
 // no Secret Service at all).
-#include "platform/keychain/keychain_vault_key_store.h"
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
+#include "platform/keychain/keychain_vault_key_store.h"
 #include "session_bus.h"
 #include "vault_key/vault_key.h"
 
@@ -58,7 +57,8 @@ TEST_F(KeychainTest, StoresAndLoadsTheVaultKey) {
   ASSERT_TRUE(keys.store(kHex).ok());
   EXPECT_EQ(keys.load().value_or(std::nullopt), kHex);
   EXPECT_EQ(store().load().value_or(std::nullopt), kHex) << "another store object, the same entry";
-  EXPECT_EQ(store("org.example.other").load().value_or("?"), std::nullopt) << "service names keep entries apart";
+  EXPECT_EQ(store("org.example.other").load().value_or("?"), std::nullopt)
+      << "service names keep entries apart";
 
   ASSERT_TRUE(keys.store(std::string(kHex).replace(0, 2, "ff")).ok());
   EXPECT_EQ(keys.load().value_or(std::nullopt), std::string(kHex).replace(0, 2, "ff")) << "a store replaces";
@@ -90,6 +90,7 @@ TEST_F(KeychainTest, LockedKeyringIsAnErrorNeverANewKey) {
   auto key = vault_key::get_or_create_vault_key(keys);
   ASSERT_FALSE(key.ok());
   EXPECT_EQ(key.error(), "the default keyring is locked");
+  EXPECT_FALSE(keys.store(kHex).ok()) << "a locked keyring takes no new entry";
 }
 
 #else

@@ -25,7 +25,9 @@ Result<std::string> run(const std::string& command) {
   return out;
 }
 
-std::string quote(const std::string& s) { return "'" + std::regex_replace(s, std::regex("'"), "'\\''") + "'"; }
+std::string quote(const std::string& s) {
+  return "'" + std::regex_replace(s, std::regex("'"), "'\\''") + "'";
+}
 
 }  // namespace
 
@@ -68,18 +70,21 @@ Result<std::unique_ptr<SessionBus>> SessionBus::start(Keyring keyring) {
                      " --fork --nopidfile --print-address=1 --print-pid=1");
   if (!started) return Err(started.error());
   std::smatch m;
-  if (!std::regex_search(*started, m, std::regex("^(\\S+)\\n(\\d+)"))) return Err("dbus-daemon said: " + *started);
+  if (!std::regex_search(*started, m, std::regex("^(\\S+)\\n(\\d+)")))
+    return Err("dbus-daemon said: " + *started);
   bus->address_ = m[1];
   bus->bus_pid_ = static_cast<pid_t>(std::stol(m[2]));
   ::setenv("DBUS_SESSION_BUS_ADDRESS", bus->address_.c_str(), 1);
 
   if (keyring == Keyring::GnomeKeyring) {
     // Blocks until the daemon owns the name.
-    auto activated = bus->bus_call("--dest=org.freedesktop.DBus /org/freedesktop/DBus "
-                                   "org.freedesktop.DBus.StartServiceByName string:org.freedesktop.secrets uint32:0");
+    auto activated = bus->bus_call(
+        "--dest=org.freedesktop.DBus /org/freedesktop/DBus "
+        "org.freedesktop.DBus.StartServiceByName string:org.freedesktop.secrets uint32:0");
     if (!activated) return Err(activated.error());
-    auto pid = bus->bus_call("--dest=org.freedesktop.DBus /org/freedesktop/DBus "
-                             "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets");
+    auto pid = bus->bus_call(
+        "--dest=org.freedesktop.DBus /org/freedesktop/DBus "
+        "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets");
     if (!pid || !std::regex_search(*pid, m, std::regex("uint32 (\\d+)"))) return Err("no keyring daemon");
     bus->keyring_pid_ = static_cast<pid_t>(std::stol(m[1]));
   }
@@ -92,18 +97,22 @@ SessionBus::~SessionBus() {
 }
 
 Result<std::string> SessionBus::bus_call(const std::string& args) {
-  return run("DBUS_SESSION_BUS_ADDRESS=" + quote(address_) + " dbus-send --session --print-reply " + args + " 2>&1");
+  return run("DBUS_SESSION_BUS_ADDRESS=" + quote(address_) + " dbus-send --session --print-reply " + args +
+             " 2>&1");
 }
 
 Status<> SessionBus::lock_default_keyring() {
-  auto alias = bus_call("--dest=org.freedesktop.secrets /org/freedesktop/secrets "
-                        "org.freedesktop.Secret.Service.ReadAlias string:default");
+  auto alias = bus_call(
+      "--dest=org.freedesktop.secrets /org/freedesktop/secrets "
+      "org.freedesktop.Secret.Service.ReadAlias string:default");
   std::smatch m;
   if (!alias || !std::regex_search(*alias, m, std::regex("object path \"([^\"]+)\""))) {
     return Err("no default keyring: " + (alias ? *alias : alias.error()));
   }
-  auto locked = bus_call("--dest=org.freedesktop.secrets /org/freedesktop/secrets "
-                         "org.freedesktop.Secret.Service.Lock array:objpath:" + m[1].str());
+  auto locked = bus_call(
+      "--dest=org.freedesktop.secrets /org/freedesktop/secrets "
+      "org.freedesktop.Secret.Service.Lock array:objpath:" +
+      m[1].str());
   if (!locked) return Err(locked.error());
   return {};
 }

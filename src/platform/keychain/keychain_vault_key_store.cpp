@@ -15,11 +15,16 @@ std::string error_text(const QKeychain::Job& job) {
   std::string text = job.errorString().toStdString();
   if (!text.empty()) return text;
   switch (job.error()) {
-    case QKeychain::EntryNotFound: return "entry not found";
-    case QKeychain::AccessDeniedByUser: return "access denied by the user";
-    case QKeychain::AccessDenied: return "access denied";
-    case QKeychain::NoBackendAvailable: return "no credential store available";
-    default: return "credential store error";
+    case QKeychain::EntryNotFound:
+      return "entry not found";
+    case QKeychain::AccessDeniedByUser:
+      return "access denied by the user";
+    case QKeychain::AccessDenied:
+      return "access denied";
+    case QKeychain::NoBackendAvailable:
+      return "no credential store available";
+    default:
+      return "credential store error";
   }
 }
 
@@ -50,10 +55,12 @@ KeychainVaultKeyStore::KeychainVaultKeyStore(std::string service, std::unique_pt
     : service_(std::move(service)), keyring_(std::move(keyring)), timeout_(timeout) {}
 
 Result<std::optional<std::string>> KeychainVaultKeyStore::load() {
-  if (!QCoreApplication::instance()) return Err(std::string("credential store used before the application started"));
+  if (!QCoreApplication::instance())
+    return Err(std::string("credential store used before the application started"));
   auto* job = new QKeychain::ReadPasswordJob(QString::fromStdString(service_));
   job->setInsecureFallback(false);
-  job->setKey(QString::fromUtf8(vault_key::kAccount.data(), static_cast<qsizetype>(vault_key::kAccount.size())));
+  job->setKey(
+      QString::fromUtf8(vault_key::kAccount.data(), static_cast<qsizetype>(vault_key::kAccount.size())));
   if (!run_job(job, timeout_)) return Err(std::string("the credential store did not answer"));
   std::unique_ptr<QKeychain::ReadPasswordJob> owned(job);
 
@@ -69,10 +76,12 @@ Result<std::optional<std::string>> KeychainVaultKeyStore::load() {
 }
 
 Status<> KeychainVaultKeyStore::store(const std::string& text) {
-  if (!QCoreApplication::instance()) return Err(std::string("credential store used before the application started"));
+  if (!QCoreApplication::instance())
+    return Err(std::string("credential store used before the application started"));
   auto* job = new QKeychain::WritePasswordJob(QString::fromStdString(service_));
   job->setInsecureFallback(false);
-  job->setKey(QString::fromUtf8(vault_key::kAccount.data(), static_cast<qsizetype>(vault_key::kAccount.size())));
+  job->setKey(
+      QString::fromUtf8(vault_key::kAccount.data(), static_cast<qsizetype>(vault_key::kAccount.size())));
   job->setTextData(QString::fromStdString(text));
   if (!run_job(job, timeout_)) return Err(std::string("the credential store did not answer"));
   std::unique_ptr<QKeychain::WritePasswordJob> owned(job);

@@ -18,8 +18,8 @@ class SecretServiceKeyringState final : public KeyringState {
     GError* error = nullptr;
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
     if (!service) return Err("Secret Service unavailable: " + take_message(error, "no service"));
-    SecretCollection* collection =
-        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    SecretCollection* collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                                    SECRET_COLLECTION_NONE, nullptr, &error);
     g_object_unref(service);
     if (error) return Err("Secret Service unavailable: " + take_message(error, "no answer"));
     if (!collection) return Err(std::string("the Secret Service has no default keyring"));
