@@ -28,7 +28,8 @@ class KeyringState {
   virtual Status<> check_unlocked() = 0;
 };
 
-// The Secret Service's default collection, asked through libsecret.
+// The Secret Service's default collection, asked through libsecret (Linux);
+// null where the credential store needs no such check.
 std::unique_ptr<KeyringState> make_secret_service_keyring_state();
 
 class KeychainVaultKeyStore final : public vault_key::VaultKeyStore {
