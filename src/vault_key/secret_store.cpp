@@ -183,6 +183,10 @@ Status<> SecretStore::save(const std::string& snapshot_path) {
   auto it = snapshots_.find(*path);
   if (it == snapshots_.end()) return Err("Vault not loaded: " + snapshot_path);
   Snapshot& snapshot = *it->second;
+  if (path->filename() == kLegacySnapshotFileName) {
+    // The legacy file is only read (for its migration) and deleted.
+    return Err(std::string("Refusing to save the legacy vault file"));
+  }
   if (snapshot.throwaway) {
     log::logger("quorvel_lib::vault_key")
         ->error("[Vault] refusing to save a vault opened before prepare_vault_key");

@@ -209,18 +209,33 @@ TEST_F(SecretStoreTest, ThrowawayKeyIsNeverSaved) {
   EXPECT_EQ(read_all(current()), before);
 }
 
-TEST_F(SecretStoreTest, LegacyFileOpensWithItsPassword) {
+TEST_F(SecretStoreTest, LegacyFileIsReadWithItsPasswordButNeverWritten) {
   const std::string machine_id = "7d1f0c8e5d7a4b8fa3d2c1b0e9f8a7d67d1f0c8e5d7a4b8fa3d2c1b0e9f8a7d6";
   {
-    SecretStore store = make_store();
-    ASSERT_TRUE(store.initialize(legacy(), bytes_of(machine_id)).ok());
-    ASSERT_TRUE(store.create_client(legacy(), "quorvel").ok());
-    ASSERT_TRUE(store.save_record(legacy(), "quorvel", "refresh_token", bytes_of("r0")).ok());
-    ASSERT_TRUE(store.save(legacy()).ok());
+    // A legacy file as an older build left it: sealed under the BLAKE3 hash
+    // of the machine identifier.
+    VaultClients clients;
+    clients["quorvel"].records.emplace("refresh_token", GuardedBytes(bytes_of("r0")));
+    const Key key = hash_vault_password(bytes_of(machine_id), std::nullopt);
+    auto sealed = seal_snapshot(clients, key, system_random());
+    ASSERT_TRUE(sealed.ok());
+    write_all(legacy(), *sealed);
   }
   SecretStore store = make_store(std::nullopt);  // the legacy password needs no vault key
   ASSERT_TRUE(store.initialize(legacy(), bytes_of(machine_id)).ok());
   EXPECT_EQ(store.get_record(legacy(), "quorvel", "refresh_token").value(), vec("r0"));
+
+  const auto before = read_all(legacy());
+  ASSERT_TRUE(store.save_record(legacy(), "quorvel", "session", bytes_of("s")).ok());
+  EXPECT_EQ(store.save(legacy()).error(), "Refusing to save the legacy vault file");
+  EXPECT_EQ(read_all(legacy()), before);
+
+  fs::remove(legacy());
+  ASSERT_TRUE(store.initialize(legacy(), bytes_of(machine_id)).ok())
+      << "a missing legacy file reads as empty";
+  ASSERT_TRUE(store.create_client(legacy(), "quorvel").ok());
+  EXPECT_FALSE(store.save(legacy()).ok());
+  EXPECT_FALSE(fs::exists(legacy())) << "no legacy file is ever created";
 }
 
 TEST_F(SecretStoreTest, OnlyItsTwoFilesInTheDataFolderAreAllowed) {
