@@ -1,9 +1,11 @@
 // The vault key through QtKeychain against gnome-keyring on a private session
 // bus that this process starts (or, built with QUORVEL_NO_KEYRING, a bus with
 // no Secret Service at all).
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <thread>
 
 #include "platform/keychain/keychain_vault_key_store.h"
 #include "session_bus.h"
@@ -31,6 +33,12 @@ class KeychainTest : public ::testing::Test {
     app_ = new QCoreApplication(argc, argv);
   }
   static void TearDownTestSuite() {
+    // The Secret Service client shares GLib's session-bus connection, which
+    // ends the process when the bus goes away; this bus goes away on purpose.
+    if (GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+      g_dbus_connection_set_exit_on_close(connection, FALSE);
+      g_object_unref(connection);
+    }
     delete app_;
     delete bus_;
   }
@@ -57,6 +65,9 @@ TEST_F(KeychainTest, StoresAndLoadsTheVaultKey) {
   ASSERT_TRUE(keys.store(kHex).ok());
   EXPECT_EQ(keys.load().value_or(std::nullopt), kHex);
   EXPECT_EQ(store().load().value_or(std::nullopt), kHex) << "another store object, the same entry";
+  std::optional<std::string> from_thread;
+  std::thread([&] { from_thread = keys.load().value_or(std::nullopt); }).join();
+  EXPECT_EQ(from_thread, kHex) << "a thread without an event loop";
   EXPECT_EQ(store("org.example.other").load().value_or("?"), std::nullopt)
       << "service names keep entries apart";
 

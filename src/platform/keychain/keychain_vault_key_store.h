@@ -5,9 +5,10 @@
 // found" even when the entry exists, so a "not found" is believed only after
 // the keyring has been confirmed unlocked (KeyringState).
 //
-// Calls block until the store answers (at most `timeout`); call them on a
-// thread with a Qt event dispatcher (the UI thread) after the Qt application
-// object exists.
+// Calls block until the store answers (at most `timeout`) and may come from
+// any thread once the Qt application object exists; the jobs run on one
+// keychain thread of the process, so the UI thread never spins a nested event
+// loop.
 #pragma once
 
 #include <chrono>
@@ -38,10 +39,15 @@ class KeychainVaultKeyStore final : public vault_key::VaultKeyStore {
                                  std::unique_ptr<KeyringState> keyring = make_secret_service_keyring_state(),
                                  std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+  ~KeychainVaultKeyStore() override;
+
   Result<std::optional<std::string>> load() override;
   Status<> store(const std::string& text) override;
 
  private:
+  struct Worker;
+  static Worker* worker();  // null before the Qt application object exists
+
   std::string service_;
   std::unique_ptr<KeyringState> keyring_;
   std::chrono::milliseconds timeout_;
