@@ -186,6 +186,16 @@ TEST_F(SecretStoreTest, CrashBetweenTemporaryWriteAndRenameKeepsTheOldSnapshot) 
   EXPECT_FALSE(fs::exists(current() + ".tmp"));
 }
 
+TEST_F(SecretStoreTest, FailedWriteIsReportedAndKeepsTheOldSnapshot) {
+  write_session("old session");
+  fs::create_directory(current() + ".tmp");  // the temporary file cannot be opened
+  SecretStore store = make_store();
+  ASSERT_TRUE(store.initialize(current(), bytes_of(kMarkerPassword)).ok());
+  ASSERT_TRUE(store.save_record(current(), "quorvel", "session", bytes_of("new session")).ok());
+  EXPECT_EQ(store.save(current()).error(), "Failed to write the vault file: Is a directory (os error 21)");
+  EXPECT_EQ(read_session(), "old session");
+}
+
 TEST_F(SecretStoreTest, ThrowawayKeyIsNeverSaved) {
   write_session("kept");
   const auto before = read_all(current());
