@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include <spdlog/sinks/ansicolor_sink.h>
+#include <spdlog/sinks/dist_sink.h>
 
 namespace quorvel::log {
 namespace {
@@ -13,6 +14,9 @@ struct Registry {
   std::mutex mutex;
   std::shared_ptr<spdlog::sinks::ansicolor_stderr_sink_mt> sink =
       std::make_shared<spdlog::sinks::ansicolor_stderr_sink_mt>(spdlog::color_mode::automatic);
+  // Every logger writes here: standard error, plus any sink a test attaches.
+  std::shared_ptr<spdlog::sinks::dist_sink_mt> fan_out =
+      std::make_shared<spdlog::sinks::dist_sink_mt>(std::vector<spdlog::sink_ptr>{sink});
   Filter filter;
   std::unordered_map<std::string, Logger> loggers;
   bool initialised = false;
@@ -91,7 +95,7 @@ Logger logger(std::string_view target) {
   std::lock_guard lock(r.mutex);
   auto it = r.loggers.find(std::string(target));
   if (it != r.loggers.end()) return it->second;
-  auto created = std::make_shared<spdlog::logger>(std::string(target), r.sink);
+  auto created = std::make_shared<spdlog::logger>(std::string(target), r.fan_out);
   created->set_pattern("%Y-%m-%dT%H:%M:%S.%fZ %^%-5l%$ %n: %v", spdlog::pattern_time_type::utc);
   created->set_level(r.filter.level_for(target));
   r.loggers.emplace(std::string(target), created);
@@ -104,6 +108,10 @@ void set_filter(Filter filter) {
   r.filter = std::move(filter);
   for (auto& [name, l] : r.loggers) l->set_level(r.filter.level_for(name));
 }
+
+void attach_sink(spdlog::sink_ptr sink) { registry().fan_out->add_sink(std::move(sink)); }
+
+void detach_sink(const spdlog::sink_ptr& sink) { registry().fan_out->remove_sink(sink); }
 
 bool init_logging() {
   {

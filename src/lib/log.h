@@ -41,4 +41,9 @@ Filter parse_filter(std::string_view spec);
 // Replaces the active filter (tests; init_logging uses it too).
 void set_filter(Filter filter);
 
+// Adds or removes a further destination for every logger's lines (tests
+// capture lines this way). Lines still pass each logger's level first.
+void attach_sink(spdlog::sink_ptr sink);
+void detach_sink(const spdlog::sink_ptr& sink);
+
 }  // namespace quorvel::log
