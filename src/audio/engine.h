@@ -75,7 +75,10 @@ class AudioEngine {
   void request_permissions();
 
   // Crash recovery.
-  std::optional<RecoveryInfo> recovery_info(const std::optional<std::string>& project_filter) const;
+  // `also_exclude`: a session never to offer besides the live one (the one a
+  // stop is working on, when answered from the snapshot).
+  std::optional<RecoveryInfo> recovery_info(const std::optional<std::string>& project_filter,
+                                            const std::optional<std::string>& also_exclude = std::nullopt) const;
   Result<RecordingResult, AudioError> recover_session(const std::string& session_id);
   Status<AudioError> dismiss_recovery(const std::string& session_id);
   // Keeps a live recording on disk (last chunk + session file) and goes idle;

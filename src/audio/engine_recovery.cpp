@@ -24,7 +24,8 @@ Status<AudioError> AudioEngine::ensure_not_live_session(const std::string& sessi
   return {};
 }
 
-std::optional<RecoveryInfo> AudioEngine::recovery_info(const std::optional<std::string>& project_filter) const {
+std::optional<RecoveryInfo> AudioEngine::recovery_info(const std::optional<std::string>& project_filter,
+                                                       const std::optional<std::string>& also_exclude) const {
   std::optional<std::string> live_id;
   {
     std::shared_lock lock(state_->lock);
@@ -41,7 +42,7 @@ std::optional<RecoveryInfo> AudioEngine::recovery_info(const std::optional<std::
     if (!parsed) continue;
     const SessionFile& f = parsed->file;
     if (f.project_id && project_filter && *f.project_id != *project_filter) continue;
-    if (!parsed->has_session_id || f.session_id == live_id) continue;
+    if (!parsed->has_session_id || f.session_id == live_id || f.session_id == also_exclude) continue;
     const std::string prefix = fmt::format("chunk_{}_", f.session_id);
     std::uint32_t chunks = 0;
     for (const auto& other : *names) chunks += other.starts_with(prefix) ? 1 : 0;

@@ -52,7 +52,7 @@ class EngineTest : public ::testing::Test {
     clock = std::make_shared<ManualClock>();
     backend = std::make_shared<SyntheticAudioBackend>(clock, std::move(script));
     EngineDeps deps;
-    deps.storage_dir = dir.path() / "recordings";
+    deps.storage_dir = storage.empty() ? dir.path() / "recordings" : storage;
     deps.clock = clock;
     deps.sleeper = clock;
     deps.free_space = space;
@@ -72,7 +72,7 @@ class EngineTest : public ::testing::Test {
   }
 
   AudioEngine& engine() { return handle->engine(); }
-  std::filesystem::path folder() const { return dir.path() / "recordings"; }
+  std::filesystem::path folder() const { return storage.empty() ? dir.path() / "recordings" : storage; }
 
   // Starts and waits until the worker and `captures` capture threads sleep.
   void start(std::vector<AudioSource> sources, int captures, std::optional<std::string> project = std::nullopt) {
@@ -94,6 +94,7 @@ class EngineTest : public ::testing::Test {
   }
 
   quorvel::testing::TempDir dir;
+  std::filesystem::path storage;  // empty: dir/recordings
   std::shared_ptr<ManualClock> clock;
   std::shared_ptr<SyntheticAudioBackend> backend;
   std::shared_ptr<FakeFreeSpace> space = std::make_shared<FakeFreeSpace>();
