@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,13 @@ struct HttpRequest {
   std::chrono::milliseconds connect_timeout{0};  // 0 = the client's default
   // Called as bytes move; return false to abort the transfer.
   std::function<bool(std::uint64_t done, std::uint64_t total)> on_progress;
+  // Called once when the final answer's status line and headers are in, before
+  // any body byte is stored; return false to skip the body (send() then answers
+  // the status and headers with an empty body).
+  std::function<bool(long status, const HttpFields& headers)> on_head;
+  // When set, receives the body piece by piece instead of `body` or
+  // response_file; return false to stop (send() then fails as Aborted).
+  std::function<bool(std::string_view piece)> on_body;
 };
 
 struct HttpResponse {

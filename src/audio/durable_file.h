@@ -1,0 +1,32 @@
+// Writes that must survive a crash: the data reaches the disk (fsync of the
+// file, then of its folder) before the call reports success. Errors carry the
+// operating system's text. Any thread; no locks of their own.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "lib/result.h"
+
+namespace quorvel::audio {
+
+// Creates `path` (refusing an existing file), writes `data`, syncs file and
+// folder. A failed write removes the partial file. EEXIST is reported as such.
+Status<std::string> write_new_file(const std::filesystem::path& path, const void* data, std::size_t size,
+                                   bool* already_exists = nullptr);
+
+// Writes `data` to `temp` (created or truncated), syncs it, renames it over
+// `target` and syncs the folder. On failure `temp` is removed.
+Status<std::string> replace_file_atomically(const std::filesystem::path& temp, const std::filesystem::path& target,
+                                            std::string_view data);
+
+// Reads a whole file; the error is the system's text.
+Result<std::string, std::string> read_whole_file(const std::filesystem::path& path);
+
+// UTF-8 helpers for file names, which are bytes on this platform.
+bool is_valid_utf8(std::string_view text);
+std::string to_utf8_lossy(std::string_view text);  // invalid bytes become U+FFFD
+
+}  // namespace quorvel::audio

@@ -1,0 +1,90 @@
+#include "audio/ogg_writer.h"
+
+#include <array>
+
+namespace quorvel::audio {
+namespace {
+
+constexpr std::array<std::uint32_t, 256> make_crc_table() {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t r = i << 24;
+    for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : (r << 1);
+    table[i] = r;
+  }
+  return table;
+}
+constexpr auto CRC_TABLE = make_crc_table();
+constexpr std::size_t MAX_LACING = 255;
+
+void put_le(std::vector<std::uint8_t>& out, std::uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+}  // namespace
+
+std::uint32_t ogg_crc(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
+  for (std::uint8_t b : bytes) crc = (crc << 8) ^ CRC_TABLE[((crc >> 24) & 0xFF) ^ b];
+  return crc;
+}
+
+OggPacketWriter::OggPacketWriter(std::uint32_t serial, std::unique_ptr<ByteSink> sink)
+    : serial_(serial), sink_(std::move(sink)) {}
+
+Status<std::string> OggPacketWriter::write_packet(std::span<const std::uint8_t> packet, std::uint64_t granule,
+                                                  Ending ending) {
+  if (ended_) return Err(std::string("stream already ended"));
+  std::size_t offset = 0;
+  std::size_t remaining = packet.size();
+  for (;;) {
+    // One lacing value: 255 while more follows, else the rest (0..254).
+    const std::size_t take = remaining >= 255 ? 255 : remaining;
+    const bool last = take < 255;
+    lacing_.push_back(static_cast<std::uint8_t>(take));
+    body_.insert(body_.end(), packet.begin() + static_cast<std::ptrdiff_t>(offset),
+                 packet.begin() + static_cast<std::ptrdiff_t>(offset + take));
+    offset += take;
+    remaining -= take;
+    if (last) {
+      granule_ = static_cast<std::int64_t>(granule);
+      if (ending != Ending::Normal) return flush_page(ending == Ending::EndOfStream);
+      if (lacing_.size() == MAX_LACING) return flush_page(false);
+      return {};
+    }
+    if (lacing_.size() == MAX_LACING) {
+      if (auto st = flush_page(false); !st) return st;
+      continued_ = true;  // the packet goes on on the next page
+    }
+  }
+}
+
+Status<std::string> OggPacketWriter::flush_page(bool end_of_stream) {
+  std::uint8_t flags = 0;
+  if (continued_) flags |= 0x01;
+  if (sequence_ == 0) flags |= 0x02;
+  if (end_of_stream) flags |= 0x04;
+  page_.assign(27 + lacing_.size() + body_.size(), 0);
+  page_.resize(0);
+  for (char c : {'O', 'g', 'g', 'S'}) page_.push_back(static_cast<std::uint8_t>(c));
+  page_.push_back(0);  // version
+  page_.push_back(flags);
+  put_le(page_, static_cast<std::uint64_t>(granule_), 8);
+  put_le(page_, serial_, 4);
+  put_le(page_, sequence_, 4);
+  put_le(page_, 0, 4);  // checksum, filled below
+  page_.push_back(static_cast<std::uint8_t>(lacing_.size()));
+  page_.insert(page_.end(), lacing_.begin(), lacing_.end());
+  page_.insert(page_.end(), body_.begin(), body_.end());
+  const std::uint32_t crc = ogg_crc(page_);
+  for (int i = 0; i < 4; ++i) page_[22 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+
+  ++sequence_;
+  lacing_.clear();
+  body_.clear();
+  granule_ = -1;
+  continued_ = false;
+  if (end_of_stream) ended_ = true;
+  return sink_->write(page_);
+}
+
+}  // namespace quorvel::audio

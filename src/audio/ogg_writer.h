@@ -1,0 +1,69 @@
+// The Ogg page writer (RFC 3533) behind the recording encoder: one logical
+// stream written into a byte sink. Packets are appended to the current page;
+// a page ends only when its segment table holds 255 lacing values (the packet
+// then continues on the next page), after a packet written with EndOfPage, or
+// after the last packet (EndOfStream, flagged). A page's granule position is
+// that of the last packet ending on it (-1 when none does). Single-threaded.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "lib/result.h"
+
+namespace quorvel::audio {
+
+// Where finished pages go. A sink may fail; the writer then stops.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual Status<std::string> write(std::span<const std::uint8_t> bytes) = 0;
+};
+
+class MemorySink final : public ByteSink {
+ public:
+  Status<std::string> write(std::span<const std::uint8_t> bytes) override {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return {};
+  }
+  std::vector<std::uint8_t> take() { return std::move(bytes_); }
+  std::size_t size() const { return bytes_.size(); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// The CRC of RFC 3533 (polynomial 0x04C11DB7, no reflection, initial 0).
+std::uint32_t ogg_crc(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
+
+class OggPacketWriter {
+ public:
+  enum class Ending { Normal, EndOfPage, EndOfStream };
+
+  OggPacketWriter(std::uint32_t serial, std::unique_ptr<ByteSink> sink);
+
+  // Appends one packet; the error text names what failed.
+  Status<std::string> write_packet(std::span<const std::uint8_t> packet, std::uint64_t granule, Ending ending);
+
+  ByteSink& sink() { return *sink_; }
+  std::uint32_t pages_written() const { return sequence_; }
+
+ private:
+  Status<std::string> flush_page(bool end_of_stream);
+
+  std::uint32_t serial_;
+  std::unique_ptr<ByteSink> sink_;
+  std::uint32_t sequence_ = 0;
+  bool ended_ = false;
+  // The page being filled.
+  std::vector<std::uint8_t> lacing_;
+  std::vector<std::uint8_t> body_;
+  std::int64_t granule_ = -1;  // -1: no packet ends on this page yet
+  bool continued_ = false;     // the page starts inside a packet
+  std::vector<std::uint8_t> page_;  // scratch for the assembled page
+};
+
+}  // namespace quorvel::audio

@@ -1,0 +1,46 @@
+// The private-mode command bodies: private_mode_status, download_speaker_models,
+// delete_speaker_models, transcribe_recording, cancel_model_download and
+// cancel_transcription. Failures reply the {code, message} object of a
+// PrivateModeError. The dispatcher runs the asynchronous ones (status,
+// download, transcription) as tasks; the bodies block their thread until done.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "lib/command.h"
+#include "transcribe/disk_space.h"
+#include "transcribe/model_download.h"
+#include "transcribe/models.h"
+#include "transcribe/private_mode_flags.h"
+
+namespace quorvel {
+class CrashReporter;
+}
+
+namespace quorvel::commands {
+
+class Dispatcher;
+
+// What the bodies work with; every member has the product's default except
+// make_client, which setup provides (the model download client).
+struct TranscribeDeps {
+  transcribe::ModelClientFactory make_client;
+  CrashReporter* crash = nullptr;  // null: breadcrumbs go nowhere
+  transcribe::PrivateModeFlags* flags = &transcribe::private_mode_flags();
+  transcribe::ModelCatalogue catalogue = transcribe::SPEAKER_MODELS;
+  std::function<std::filesystem::path()> recordings_dir;  // default audio::recordings_dir
+  std::shared_ptr<transcribe::DiskSpace> disk;            // default StatvfsDiskSpace
+  transcribe::SteadyNow now;                              // default steady_clock::now
+};
+
+// The six bodies by command name.
+std::map<std::string, CommandBody> transcribe_command_bodies(TranscribeDeps deps);
+
+// Installs the six bodies into the dispatcher.
+void register_transcribe_commands(Dispatcher& dispatcher, TranscribeDeps deps);
+
+}  // namespace quorvel::commands
