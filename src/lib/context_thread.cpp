@@ -50,4 +50,16 @@ Status<ContextThreadError> run_on_large_stack(const std::function<void()>& fn, s
   return {};
 }
 
+int report_context_failure(const ContextThreadError& error, std::FILE* err) {
+  if (error.kind == ContextThreadError::Kind::Failed) {
+    // The builder's own text may quote configuration; the fixed line is enough.
+    std::fprintf(err, "%s\n", kContextFailureLine);
+    std::fflush(err);
+    return kContextFailureExitCode;
+  }
+  std::fprintf(err, "%s\n", error.message.c_str());
+  std::fflush(err);
+  return 1;
+}
+
 }  // namespace quorvel

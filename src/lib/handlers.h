@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/build_config.h"
 #include "lib/shell_host.h"
 
 namespace quorvel {
@@ -22,7 +23,7 @@ struct HandlerDeps {
   // Keeps a live recording on disk as recovery data.
   std::function<void(std::string_view reason)> preserve_live_recording;
   // The maker's web site; its "/help" and "/contact" pages back two menu items.
-  std::string site_url;
+  std::string site_url = build::kSiteUrl;
 };
 
 // The individual handlers (exposed for tests; install_handlers wires them).

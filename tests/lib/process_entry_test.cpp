@@ -84,6 +84,32 @@ TEST(ContextThread, Failures) {
   EXPECT_EQ(not_created.error().message.rfind("unable to create thread with 8MiB stack: ", 0), 0u);
 }
 
+TEST(ContextThread, FailureLinesAndExitCodes) {
+  struct Case {
+    const char* name;
+    ContextThreadError error;
+    int code;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"builder failed", {ContextThreadError::Kind::Failed, "asset table corrupt"}, 101,
+       "the generated application context failed during its creation\n"},
+      {"no thread", {ContextThreadError::Kind::CannotCreate, "unable to create thread with 8MiB stack: x"}, 1,
+       "unable to create thread with 8MiB stack: x\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(report_context_failure(c.error, f), c.code);
+    std::rewind(f);
+    std::array<char, 256> buf{};
+    std::size_t n = std::fread(buf.data(), 1, buf.size(), f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(buf.data(), n), c.line);
+  }
+}
+
 // Runs the built executable without a display; returns exit code and stdout.
 std::pair<int, std::string> run_executable(const std::string& args) {
   const char* bin = std::getenv("QUORVEL_BINARY_DIR");
