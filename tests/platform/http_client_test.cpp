@@ -229,6 +229,39 @@ TEST_F(HttpClientTest, ResponseBodyStreamsToAFileOrToTheCaller) {
   EXPECT_EQ(read_file(dir / "untouched"), "");
 }
 
+// libcurl sends a request again on a fresh connection when a reused one dies
+// before any answer; the body must then go out again from its first byte.
+TEST_F(HttpClientTest, BodyIsRewoundWhenARequestIsSentAgain) {
+  testing::TempDir dir;
+  const std::string bytes(2000, 'r');
+  write_file(dir / "body.bin", bytes);
+  for (bool from_file : {false, true}) {
+    SCOPED_TRACE(from_file ? "file body" : "memory body");
+    HttpRequest warm;
+    warm.url = standin_->url() + "/probe";
+    ASSERT_TRUE(client_.send(warm).ok());  // leaves a kept-alive connection
+    standin_->clear_log();
+    standin_->fault(Json{{"method", "POST"}, {"path", "/probe"}, {"drop", true}});
+    HttpRequest req;
+    req.method = "POST";
+    req.url = standin_->url() + "/probe";
+    if (from_file) req.body_file = dir / "body.bin";
+    else req.body = bytes;
+    auto r = client_.send(req);
+    Json log = standin_->log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(log[0].value("dropped", false));
+    if (r.ok()) {
+      ASSERT_EQ(log.size(), 2u);
+      EXPECT_EQ(BackendStandin::decode_base64(log[1].at("bodyBase64")), bytes);
+    } else {
+      // The drop came while the body was still going out: no second attempt.
+      EXPECT_EQ(r.error().message.find("rewind"), std::string::npos) << r.error().message;
+      EXPECT_EQ(log.size(), 1u);
+    }
+  }
+}
+
 TEST_F(HttpClientTest, ProgressReportsUploadBytesAndCanAbort) {
   testing::TempDir dir;
   write_file(dir / "big.bin", std::string(4 * 1024 * 1024, 'x'));
