@@ -3,6 +3,9 @@
 // recorded requests, nothing sent twice).
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include "lib/log.h"
 #include "support/fake_http_client.h"
 #include "upload/supabase.h"
 
@@ -58,6 +61,27 @@ TEST(SupabaseOverFake, RequestsCarryTheirLimitsAndGoOutOnce) {
   EXPECT_EQ(sent[2].body_file, std::filesystem::path("/nonexistent/file.ogg"));
   EXPECT_TRUE(sent[2].body.empty()) << "the file is streamed, never read into memory here";
   EXPECT_EQ(http.pending(), 0u);
+}
+
+TEST(SupabaseOverFake, RefusedSyncUpdateIsAWarningAndCountsAsDone) {
+  auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+  sink->set_pattern("%l %n %v");
+  auto logger = log::logger("quorvel_lib::upload::supabase");
+  logger->sinks().push_back(sink);
+  log::set_filter(log::parse_filter("quorvel_lib::upload=warn"));
+
+  FakeHttpClient http;
+  SupabaseClient c(http, fake_settings());
+  http.respond("PATCH", "/rest/v1/meetings", 404, "nope");
+  http.respond("PATCH", "/rest/v1/meetings", 204, "");
+  EXPECT_TRUE(c.update_meeting_sync("t", "m-9", "synced").ok());
+  EXPECT_TRUE(c.update_meeting_sync("t", "m-9", "synced").ok());
+
+  logger->sinks().pop_back();
+  log::set_filter(log::parse_filter(""));
+  auto lines = sink->last_formatted();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "warning quorvel_lib::upload::supabase Failed to update meeting m-9 sync_status to synced: nope\n");
 }
 
 }  // namespace
