@@ -259,11 +259,11 @@ Status<HttpError> check_request_target(const std::string& url, bool release_buil
 
 Status<HttpError> check_header(const std::string& name, const std::string& value) {
   auto refuse = [&](const char* why) {
-    return Err(HttpError{Kind::Refused, "request refused: header " + name + " " + why});
+    return Err(HttpError{Kind::Refused, "header " + name + " " + why});
   };
-  if (name.empty()) return Err(HttpError{Kind::Refused, "request refused: empty header name"});
+  if (name.empty()) return Err(HttpError{Kind::Refused, "empty header name"});
   for (unsigned char c : name) {
-    if (c <= 0x20 || c >= 0x7f || c == ':') return Err(HttpError{Kind::Refused, "request refused: invalid header name"});
+    if (c <= 0x20 || c >= 0x7f || c == ':') return Err(HttpError{Kind::Refused, "invalid header name"});
   }
   for (unsigned char c : value) {
     if ((c < 0x20 && c != '\t') || c == 0x7f) return refuse("holds a control character");
