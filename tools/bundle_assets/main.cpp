@@ -1,7 +1,7 @@
 // bundle_assets: turns a page build folder into the embedded asset bundle.
 //
 //   bundle_assets --input <folder> --output-dir <folder> --name <symbol>
-//                 [--quality <0..11>] [--depfile <file>]
+//                 [--quality <0..11>] [--jobs <threads>] [--depfile <file>]
 //
 // Writes <name>.h (the accessor's declaration), <name>.cpp (the table: paths,
 // the perfect-hash index, the script hashes of the policy), <name>.S and
@@ -11,6 +11,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "context/asset_index.h"
@@ -37,6 +39,7 @@ struct Options {
   fs::path output_dir;
   std::string name;
   int quality = BROTLI_MAX_QUALITY;
+  int jobs = 3;
   std::optional<fs::path> depfile;
 };
 
@@ -64,11 +67,13 @@ std::optional<Options> parse_args(int argc, char** argv) {
     else if (arg == "--name") o.name = value;
     else if (arg == "--quality") o.quality = std::atoi(value);
     else if (arg == "--depfile") o.depfile = fs::path(value);
+    else if (arg == "--jobs") o.jobs = std::atoi(value);
     else return std::nullopt;
   }
   if (o.input.empty() || o.output_dir.empty() || o.name.empty()) return std::nullopt;
   for (char c : o.name)
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return std::nullopt;
+  if (o.jobs < 1 || o.jobs > 64) return std::nullopt;
   if (o.quality < BROTLI_MIN_QUALITY || o.quality > BROTLI_MAX_QUALITY) return std::nullopt;
   return o;
 }
@@ -189,7 +194,7 @@ int main(int argc, char** argv) {
   if (!opts) {
     std::fprintf(stderr,
                  "usage: bundle_assets --input <folder> --output-dir <folder> --name <symbol> "
-                 "[--quality 0-11] [--depfile <file>]\n");
+                 "[--quality 0-11] [--jobs N] [--depfile <file>]\n");
     return 2;
   }
   if (sodium_init() < 0) fail("libsodium failed to initialise");
@@ -215,15 +220,28 @@ int main(int argc, char** argv) {
   if (ec) fail("cannot walk " + opts->input.string() + ": " + ec.message());
   std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.web_path < b.web_path; });
 
+  // Hash and compress on a few threads (quality 11 is slow on a full page
+  // build); each file is handled by exactly one worker.
+  std::vector<std::string> file_hashes(files.size());
+  std::atomic<std::size_t> next_file{0};
+  auto worker = [&] {
+    for (std::size_t i = next_file++; i < files.size(); i = next_file++) {
+      File& f = files[i];
+      const Bytes content = read_file(f.source);
+      const std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
+      if (ends_with(f.web_path, ".js") || ends_with(f.web_path, ".mjs")) file_hashes[i] = csp_hash(text);
+      if (ends_with(f.web_path, ".html"))
+        for (const std::string& script : inline_scripts(text)) f.inline_hashes.push_back(csp_hash(script));
+      f.compressed = compress(content, opts->quality);
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int t = 1; t < opts->jobs; ++t) workers.emplace_back(worker);
+  worker();
+  for (std::thread& t : workers) t.join();
   std::vector<std::string> script_hashes;
-  for (File& f : files) {
-    const Bytes content = read_file(f.source);
-    const std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
-    if (ends_with(f.web_path, ".js") || ends_with(f.web_path, ".mjs")) script_hashes.push_back(csp_hash(text));
-    if (ends_with(f.web_path, ".html"))
-      for (const std::string& script : inline_scripts(text)) f.inline_hashes.push_back(csp_hash(script));
-    f.compressed = compress(content, opts->quality);
-  }
+  for (std::string& h : file_hashes)
+    if (!h.empty()) script_hashes.push_back(std::move(h));
 
   std::vector<std::string_view> paths;
   for (const File& f : files) paths.push_back(f.web_path);
