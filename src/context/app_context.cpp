@@ -41,13 +41,14 @@ void* context_thread_main(void* arg) {
 
 Result<AppContext> build_app_context_on_thread(const AssetRecord& assets) {
   pthread_attr_t attr;
-  if (int rc = pthread_attr_init(&attr); rc != 0) return Err("cannot start the context thread: " + std::string(std::strerror(rc)));
+  const std::string cannot_start = "unable to create thread with 8MiB stack: ";
+  if (int rc = pthread_attr_init(&attr); rc != 0) return Err(cannot_start + std::strerror(rc));
   ThreadJob job{&assets, nullptr};
   pthread_t thread;
   int rc = pthread_attr_setstacksize(&attr, CONTEXT_THREAD_STACK_SIZE);
   if (rc == 0) rc = pthread_create(&thread, &attr, &context_thread_main, &job);
   pthread_attr_destroy(&attr);
-  if (rc != 0) return Err("cannot start the context thread: " + std::string(std::strerror(rc)));
+  if (rc != 0) return Err(cannot_start + std::strerror(rc));
   pthread_join(thread, nullptr);
   if (!job.result) return Err(std::string("the context thread did not produce a context"));
   return std::move(*job.result);

@@ -123,8 +123,9 @@ inline constexpr std::size_t CONTEXT_THREAD_STACK_SIZE = 8388608;
 AppContext context_thread_closure(const AssetRecord& assets);
 
 // Runs context_thread_closure on a new thread with a stack of
-// CONTEXT_THREAD_STACK_SIZE bytes and waits for it. Fails (with the reason)
-// only when the thread cannot be started.
+// CONTEXT_THREAD_STACK_SIZE bytes and waits for it. Fails only when the thread
+// cannot be started: "unable to create thread with 8MiB stack: " and the
+// system's error.
 Result<AppContext> build_app_context_on_thread(const AssetRecord& assets);
 
 // Values of the build compiled from config/ and the build settings.

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -52,8 +53,12 @@ struct File {
 };
 
 [[noreturn]] void fail(const std::string& message) {
+  // Also called from the compression workers: leave at once, without running
+  // exit handlers on other threads' data. Outputs are written through
+  // temporary files, so none is left half-written.
   std::fprintf(stderr, "bundle_assets: %s\n", message.c_str());
-  std::exit(1);
+  std::fflush(stderr);
+  std::_Exit(1);
 }
 
 std::optional<Options> parse_args(int argc, char** argv) {
