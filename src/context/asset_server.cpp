@@ -42,7 +42,7 @@ std::vector<std::string> lookup_candidates(std::string_view normalized) {
 }
 
 std::optional<ResolvedAsset> resolve_asset(const AssetRecord& assets, std::string_view request_path) {
-  static const auto log = log::logger("quorvel_lib::context::assets");
+  static const auto log = log::logger("quorvel_lib::context");
   const std::vector<std::string> candidates = lookup_candidates(normalize_request_path(request_path));
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (auto body = assets.get(candidates[i])) return ResolvedAsset{candidates[i], std::move(*body)};

@@ -17,7 +17,9 @@ bool PermissionTable::contains(std::string_view key) const {
 }
 
 Status<ContextError> PermissionTable::check(std::string_view key, std::string_view window_label) const {
-  const bool window_granted = std::find(windows_.begin(), windows_.end(), window_label) != windows_.end();
+  // The granted windows are label patterns ("main"; "*" would stand for any run).
+  const bool window_granted = std::any_of(windows_.begin(), windows_.end(),
+                                          [&](const std::string& pattern) { return glob_matches(pattern, window_label); });
   if (window_granted && contains(key)) return {};
   return Err(ContextError::not_allowed(std::string(key)));
 }

@@ -21,19 +21,23 @@ std::string plugin_command_key(std::string_view plugin, std::string_view command
 class PermissionTable {
  public:
   PermissionTable() = default;
-  // `keys` sorted and distinct; `windows` the window labels granted them.
+  // `keys` sorted and distinct; `windows` the window-label patterns (globs,
+  // see glob_matches) granted them.
   PermissionTable(std::span<const std::string_view> keys, std::vector<std::string> windows)
       : keys_(keys), windows_(std::move(windows)) {}
 
   // Succeeds when `window_label` may call the command `key`
   // ("plugin:window|title"); otherwise the ACL refusal
-  // ("Command plugin:window|close not allowed by ACL").
+  // ("Command plugin:window|close not allowed by ACL"). The shell checks this
+  // first; a granted key that its plugin does not implement is refused with
+  // ContextError::not_found(key).
   Status<ContextError> check(std::string_view key, std::string_view window_label = "main") const;
   bool contains(std::string_view key) const;
 
   std::span<const std::string_view> keys() const { return keys_; }
   std::size_t size() const { return keys_.size(); }
-  // The windows the table grants to; every other window is granted nothing.
+  // The window-label patterns the table grants to; every other window is
+  // granted nothing.
   const std::vector<std::string>& windows() const { return windows_; }
 
  private:

@@ -62,6 +62,8 @@ TEST_F(PermissionsTest, GrantedAndRefusedCommands) {
       // Nothing for any other window, the sign-in window included.
       {"updater", "check", "oauth", false},
       {"event", "listen", "oauth", false},
+      {"updater", "check", "main2", false},
+      {"updater", "check", "", false},
       // Keys are exact.
       {"Updater", "check", "main", false},
       {"updater", "check ", "main", false},
