@@ -23,3 +23,10 @@ Json WindowConfig::to_json() const {
 }
 
 }  // namespace quorvel::context
+
+namespace quorvel::context {
+#define QUORVEL_WINDOW_COUNT(...) +1
+static_assert(0 QUORVEL_WINDOW_KEYS(QUORVEL_WINDOW_COUNT) == WindowConfig::kKeyCount,
+              "the window configuration format has 61 keys");
+#undef QUORVEL_WINDOW_COUNT
+}  // namespace quorvel::context

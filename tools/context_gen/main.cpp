@@ -382,6 +382,9 @@ int main(int argc, char** argv) {
   // Windows.
   const Json& window_list = member(member(app, "app", "app.json"), "windows", "app.json app");
   if (!window_list.is_array() || window_list.empty()) fail("app.json app.windows must list the windows");
+  // The shell opens the first window as the main window.
+  if (window_list[0].contains("label") && window_list[0]["label"] != "main")
+    fail("app.json app.windows[0] must be the window \"main\"");
   std::string windows_code;
   for (std::size_t i = 0; i < window_list.size(); ++i)
     windows_code += emit_window(window_list[i], "app.json app.windows[" + std::to_string(i) + "]");
