@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "platform/crash_reporter.h"
-#include "transcribe/http_reason.h"
+#include "platform/http_status.h"
 
 namespace quorvel::transcribe {
 
@@ -169,7 +169,7 @@ class ModelRun {
     if (!file_.is_open()) {
       // The head was refused (or never reported): the partial file is untouched.
       long status = head_status_ ? *head_status_ : response->status;
-      return Err(PrivateModeError::download("server answered " + http_status_line(status)));
+      return Err(PrivateModeError::download("server answered " + http_status_text(status)));
     }
     if (auto closed = file_.close(); !closed) return closed;
     progress_.send(received_);
