@@ -162,9 +162,7 @@ TEST_F(ModelDownloadStandin, ServerErrorWrongDigestAndCancel) {
   ASSERT_TRUE(run(nullptr).ok());
   EXPECT_TRUE(installed(0));
   EXPECT_TRUE(installed(1));
-  std::vector<std::string> crumbs;
-  for (const auto& b : crash.breadcrumbs()) crumbs.push_back(b.category + "|" + b.message);
-  EXPECT_EQ(crumbs, (std::vector<std::string>{"private-mode|model download failed: download",
+  EXPECT_EQ(quorvel::testing::breadcrumb_texts(crash), (std::vector<std::string>{"private-mode|model download failed: download",
                                                "private-mode|model download failed: hash_mismatch",
                                                "private-mode|model download failed: cancelled"}));
 }
