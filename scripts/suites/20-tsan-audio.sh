@@ -8,4 +8,4 @@ jobs=${QUORVEL_JOBS:-3}
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target audio_engine_test
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
-ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 600 -R '^(Engine|Capture|ChunkWriter|Recovery)'
+ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 600 -R '^(Engine|EngineState|ChunkWriter|RecoveryFolder|Capture[A-Za-z]*|RecordingCommands)Test\.'
