@@ -19,6 +19,18 @@ import { handleFunction } from './lib/functions.mjs';
 
 export const PUBLISHABLE_KEY = 'sb_publishable_quorvel_local_standin_key_0001';
 
+// mulberry32: a small deterministic generator of numbers in [0, 1).
+function seededRandom(seed) {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
 class StandIn {
   constructor(db, dataDir) {
     this.db = db;
@@ -47,7 +59,8 @@ class StandIn {
     const i = this.faults.findIndex(
       (f) =>
         (f.method === '*' || f.method === method) &&
-        (f.path.endsWith('*') ? pathname.startsWith(f.path.slice(0, -1)) : f.path === pathname),
+        (f.path.endsWith('*') ? pathname.startsWith(f.path.slice(0, -1)) : f.path === pathname) &&
+        (f.random === null || f.random() < f.probability),
     );
     if (i < 0) return null;
     const f = this.faults[i];
@@ -98,6 +111,7 @@ class StandIn {
     };
 
     const fault = this.takeFault(req.method, pathname);
+    if (fault) entry.fault = fault.id;
     if (fault?.delayMs) await new Promise((r) => setTimeout(r, fault.delayMs));
     if (fault?.drop) {
       entry.dropped = true;
@@ -191,6 +205,10 @@ class StandIn {
             drop: f.drop === true,
             dropAfterBytes: f.dropAfterBytes,
             remaining: f.count === undefined ? 1 : f.count, // 0 = every matching request
+            // Fires for a matching request with this probability, drawn from a
+            // generator seeded by `seed` so a run can be repeated exactly.
+            probability: f.probability,
+            random: typeof f.probability === 'number' ? seededRandom(f.seed ?? 1) : null,
           };
           this.faults.push(fault);
           return sendJson(res, 200, { id: fault.id });

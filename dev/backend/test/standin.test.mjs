@@ -163,6 +163,26 @@ test('faults: status with body, count-limited, delay, drop, wildcard', async () 
   assert.equal((await call('GET', target, { headers: user('tok1') })).status, 200);
 });
 
+test('faults: a probability fault hits a repeatable share of requests and is marked in the log', async () => {
+  const target = '/rest/v1/meetings?id=eq.m1&select=id';
+  const run = async () => {
+    await control('DELETE', 'faults');
+    await control('DELETE', 'log');
+    await control('POST', 'fault', { path: '/rest/*', status: 503, count: 0, probability: 0.3, seed: 7 });
+    const statuses = [];
+    for (let i = 0; i < 200; i += 1) statuses.push((await call('GET', target, { headers: user('tok1') })).status);
+    return statuses;
+  };
+  const first = await run();
+  const hits = first.filter((s) => s === 503).length;
+  assert.ok(hits > 30 && hits < 90, `hits ${hits}`);
+  assert.ok(first.every((s) => s === 503 || s === 200));
+  const log = (await control('GET', 'log')).json;
+  assert.equal(log.filter((e) => e.fault !== undefined).length, hits);
+  assert.deepEqual(await run(), first);
+  await control('DELETE', 'faults');
+});
+
 test('the request log keeps method, raw target, headers in order and the body', async () => {
   await control('DELETE', 'log');
   await call('POST', '/functions/v1/validate-upload?x=a%20b', {
