@@ -6,6 +6,7 @@
 // per process and brings the file to schema version 5.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -62,6 +63,11 @@ class UploadDb {
   // Pending again with retry_count + 1 and a next retry time of now plus
   // 2^(count + 1) s, capped at 60 s. Fails when the id matches no row.
   DbStatus schedule_retry(std::string_view id, std::string_view message, ErrorCategory category);
+  // A pending entry's next attempt moves to now + `delay`; status, retry count
+  // and error stay (no attempt is counted). Other statuses are left alone.
+  DbStatus defer_entry(std::string_view id, std::chrono::seconds delay);
+  // The entry's current status; none when the id matches no row.
+  DbResult<std::optional<UploadStatus>> entry_status(std::string_view id);
   // Every uploading entry becomes pending and due at once; returns how many.
   DbResult<std::uint32_t> reset_stale_uploading();
   // Deletes synced and cancelled entries created more than `days` days ago.

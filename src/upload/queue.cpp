@@ -1,0 +1,153 @@
+#include "upload/queue.h"
+
+#include <sys/random.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <system_error>
+
+#include "lib/app.h"
+#include "lib/log.h"
+#include "library/retention.h"
+#include "platform/curl_http_client.h"
+#include "upload/queue_db.h"
+#include "upload/upload_json.h"
+
+namespace quorvel::upload {
+namespace {
+
+std::unique_ptr<HttpClient> default_http_client() {
+  return std::make_unique<CurlHttpClient>(CurlHttpOptions{kHttpTimeout, kHttpConnectTimeout});
+}
+
+}  // namespace
+
+UploadQueue::UploadQueue(App& app, std::shared_ptr<UploadDb> database, QueueDeps deps)
+    : db(std::move(database)),
+      app_(app),
+      http_(deps.http ? std::move(deps.http) : default_http_client()),
+      backend_(*http_, std::move(deps.backend)),
+      waits_(deps.waits ? std::move(deps.waits) : real_queue_waits()),
+      timing_(deps.timing),
+      clock_(deps.clock ? std::move(deps.clock) : platform::system_wall_clock()),
+      retention_(std::move(deps.apply_local_retention)),
+      new_id_(std::move(deps.new_entry_id)) {
+  if (!retention_) {
+    retention_ = [clock = clock_](UploadDb& d) { (void)library::apply_local_retention(d, *clock); };
+  }
+}
+
+UploadQueue::~UploadQueue() = default;
+
+Runtime& UploadQueue::runtime() const { return app_.runtime(); }
+
+std::string UploadQueue::new_entry_id() const { return new_id_ ? new_id_() : random_uuid_v4(); }
+
+std::optional<std::string> UploadQueue::auth_token_for(const std::string& user_id) const {
+  std::shared_lock lock(tokens_mutex_);
+  auto it = tokens_.find(user_id);
+  if (it == tokens_.end()) return std::nullopt;
+  return it->second;
+}
+
+void UploadQueue::update_upload_auth_token(const std::string& user_id, const std::string& access_token) {
+  if (user_id.empty() || access_token.empty()) return;
+  {
+    std::unique_lock lock(tokens_mutex_);
+    tokens_.insert_or_assign(user_id, access_token);
+  }
+  token_notify_.notify_all();
+  wake_.notify();
+}
+
+void UploadQueue::invalidate_auth_token(const std::string& user_id, const std::string& rejected_token) {
+  std::unique_lock lock(tokens_mutex_);
+  auto it = tokens_.find(user_id);
+  if (it != tokens_.end() && it->second == rejected_token) tokens_.erase(it);
+}
+
+void UploadQueue::clear_upload_auth_tokens() {
+  std::unique_lock lock(tokens_mutex_);
+  tokens_.clear();
+}
+
+void UploadQueue::emit_stats() {
+  auto stats = db->queue_stats(std::nullopt);
+  if (!stats) return;
+  (void)app_.shell().emit(kStatsEvent, to_json(UploadStatsEvent{*stats}));
+}
+
+void UploadQueue::emit_progress(const UploadEntry& entry, UploadStatus status,
+                                const std::optional<std::string>& message) {
+  UploadProgressEvent event{entry.id, entry.meeting_id, status, message, entry.retry_count};
+  (void)app_.shell().emit(kProgressEvent, to_json(event));
+}
+
+void UploadQueue::stop() {
+  stop_.stop();
+  wake_.interrupt();
+  token_notify_.interrupt();
+}
+
+void UploadQueue::wait_processor_finished() {
+  if (processor_started_.load()) stop_.wait_finished();
+}
+
+void spawn_upload_processor(const std::shared_ptr<UploadQueue>& queue) {
+  if (!queue || queue->processor_started_.exchange(true)) return;
+  queue->runtime().spawn([queue] { run_upload_processor(queue); });
+}
+
+ErrorCategory classify_upload_error(const UploadError& error) {
+  switch (error.kind()) {
+    case UploadError::Kind::Database:
+    case UploadError::Kind::FileNotFound:
+    case UploadError::Kind::Io:
+    case UploadError::Kind::Duplicate:
+    case UploadError::Kind::UploadRejected: return ErrorCategory::Permanent;
+    case UploadError::Kind::AuthExpired: return ErrorCategory::AuthExpired;
+    case UploadError::Kind::Http:
+    case UploadError::Kind::Other: return ErrorCategory::Retriable;
+  }
+  return ErrorCategory::Retriable;
+}
+
+bool audio_file_exists(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto st = std::filesystem::status(path, ec);
+  return !ec && std::filesystem::exists(st);
+}
+
+std::string random_uuid_v4() {
+  std::array<std::uint8_t, 16> b{};
+  std::size_t filled = 0;
+  while (filled < b.size()) {
+    ssize_t n = ::getrandom(b.data() + filled, b.size() - filled, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    filled += static_cast<std::size_t>(n);
+  }
+  if (filled < b.size()) {
+    // The kernel's generator is unavailable: fall back to the library's source.
+    std::random_device rd;
+    for (auto& x : b) x = static_cast<std::uint8_t>(rd());
+  }
+  b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40);
+  b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(36);
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    out += kHex[b[i] >> 4];
+    out += kHex[b[i] & 0x0F];
+  }
+  return out;
+}
+
+}  // namespace quorvel::upload
