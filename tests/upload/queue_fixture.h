@@ -61,8 +61,9 @@ class VirtualWaits final : public QueueWaits {
   std::vector<std::chrono::nanoseconds> waited_;
 };
 
-// The page: records events; answers a token request for a user it holds a
-// token for, from inside the emit (as early as an answer can come).
+// The page: records events; answers a token request for a user it holds
+// tokens for (each in turn, the last one again and again), from inside the
+// emit (as early as an answer can come).
 class PageShell final : public quorvel::testing::FakeShell {
  public:
   Status<> emit(std::string_view event, const Json& payload) override {
@@ -81,7 +82,8 @@ class PageShell final : public quorvel::testing::FakeShell {
         auto it = answers_.find(payload.get<std::string>());
         if (it != answers_.end() && !it->second.empty()) {
           token = it->second.front();
-          it->second.erase(it->second.begin());
+          // The last token keeps answering.
+          if (it->second.size() > 1) it->second.erase(it->second.begin());
         }
         queue = queue_;
       }
