@@ -64,5 +64,16 @@ TEST_F(Dispatched, RepliesInWireForm) {
   EXPECT_EQ(read(dir_ / "Downloads" / "a.txt"), "hi");
 }
 
+TEST_F(Dispatched, StartupSweepsRunOverTheQueuesDatabase) {
+  ASSERT_TRUE(db_->set_setting("local_retention", "after_upload_and_transcription").ok());
+  const fs::path file = rec("Kept.ogg");
+  ASSERT_TRUE(db_->register_skipped_recording({"m1", "u", file.string(), kNow}).ok());
+  ASSERT_TRUE(*db_->set_processed_at("m1"));
+  commands::run_startup_retention_sweep(*queue_);
+  EXPECT_FALSE(fs::exists(file));
+  commands::run_startup_orphan_sweep(*queue_);  // its first run only stores its moment
+  EXPECT_TRUE(db_->get_setting("orphan_sweep_since")->has_value());
+}
+
 }  // namespace
 }  // namespace quorvel::library::testing
