@@ -24,10 +24,12 @@ Result<bool> read_maintenance_flag(const std::string& body, const std::string& u
   const Json& first = answer.front();
   auto value = first.find("value");
   if (value == first.end()) return false;
-  return (value->is_boolean() && value->get<bool>()) || (value->is_string() && value->get<std::string>() == "true");
+  return (value->is_boolean() && value->get<bool>()) ||
+         (value->is_string() && value->get<std::string>() == "true");
 }
 
-Result<bool> check_maintenance(HttpClient& http, const std::string& base_url, const std::string& publishable_key) {
+Result<bool> check_maintenance(HttpClient& http, const std::string& base_url,
+                               const std::string& publishable_key) {
   HttpRequest request = maintenance_request(base_url, publishable_key);
   auto response = http.send(request);
   const std::string url = request.url + "?key=eq.maintenance_mode_enabled&select=value";
@@ -39,7 +41,9 @@ MaintenanceClient::MaintenanceClient(Factory make_client)
     : MaintenanceClient(std::move(make_client), build::kBackendUrl, build::kBackendPublishableKey) {}
 
 MaintenanceClient::MaintenanceClient(Factory make_client, std::string base_url, std::string publishable_key)
-    : make_client_(std::move(make_client)), base_url_(std::move(base_url)), publishable_key_(std::move(publishable_key)) {}
+    : make_client_(std::move(make_client)),
+      base_url_(std::move(base_url)),
+      publishable_key_(std::move(publishable_key)) {}
 
 Result<bool> MaintenanceClient::check() {
   std::call_once(made_, [this] { client_ = make_client_(); });

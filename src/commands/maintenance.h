@@ -33,7 +33,8 @@ Result<bool> read_maintenance_flag(const std::string& body, const std::string& u
 
 // One check against `base_url`: the flag, or the HTTP client's error text.
 // The HTTP status is not looked at; only the body decides.
-Result<bool> check_maintenance(HttpClient& http, const std::string& base_url, const std::string& publishable_key);
+Result<bool> check_maintenance(HttpClient& http, const std::string& base_url,
+                               const std::string& publishable_key);
 
 // The process's maintenance client: built on first use (concurrent first
 // calls build it once), then reused.

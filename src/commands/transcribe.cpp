@@ -6,6 +6,7 @@
 
 #include "audio/recordings_dir.h"
 #include "platform/crash_reporter.h"
+#include "transcribe/model_client.h"
 #include "transcribe/private_mode_error.h"
 #include "transcribe/private_mode_status.h"
 #include "transcribe/recording_check.h"
@@ -33,11 +34,7 @@ std::map<std::string, CommandBody> transcribe_command_bodies(TranscribeDeps deps
   if (!deps.recordings_dir) deps.recordings_dir = [] { return audio::recordings_dir(); };
   if (!deps.disk) deps.disk = std::make_shared<transcribe::StatvfsDiskSpace>();
   if (!deps.now) deps.now = [] { return std::chrono::steady_clock::now(); };
-  if (!deps.make_client) {
-    deps.make_client = [](const transcribe::ModelClientSettings&) -> Result<std::shared_ptr<HttpClient>> {
-      return Err(std::string("no HTTP client is configured"));
-    };
-  }
+  if (!deps.make_client) deps.make_client = transcribe::model_download_client;
   auto context = std::make_shared<Context>();
   context->deps = std::move(deps);
 

@@ -25,8 +25,9 @@ namespace quorvel::commands {
 
 class Dispatcher;
 
-// What the bodies work with; every member has the product's default except
-// make_client, which setup provides (the model download client).
+// What the bodies work with; an unset member takes the product's default
+// (the libcurl model client, the process-wide flags, the built-in catalogue,
+// audio::recordings_dir, statvfs, the steady clock).
 struct TranscribeDeps {
   transcribe::ModelClientFactory make_client;
   CrashReporter* crash = nullptr;  // null: breadcrumbs go nowhere

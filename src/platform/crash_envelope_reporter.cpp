@@ -8,6 +8,8 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "lib/build_config.h"
+
 namespace quorvel {
 namespace {
 
@@ -168,6 +170,10 @@ void CrashEnvelopeReporter::post(const std::string& envelope) {
 std::unique_ptr<CrashReporter> make_crash_reporter(const CrashSettings& settings) {
   if (!settings.dsn) return std::make_unique<NullCrashReporter>();
   return std::make_unique<CrashEnvelopeReporter>(settings);
+}
+
+std::unique_ptr<CrashReporter> start_crash_reporting() {
+  return make_crash_reporter(crash_settings_from_env(process_environment(), build::kCrashDsn));
 }
 
 }  // namespace quorvel

@@ -66,6 +66,11 @@ class CrashEnvelopeReporter final : public CrashReporter {
 // The envelope reporter when the settings carry a DSN, else the null reporter.
 std::unique_ptr<CrashReporter> make_crash_reporter(const CrashSettings& settings);
 
+// The desktop start's first step: settings from this process's environment
+// and the built-in DSN (build setting QUORVEL_CRASH_DSN), then the reporter.
+// Logs nothing (the logger starts later, in setup).
+std::unique_ptr<CrashReporter> start_crash_reporting();
+
 std::string_view crash_level_word(CrashLevel level);
 
 }  // namespace quorvel

@@ -174,13 +174,26 @@ std::size_t on_read(char* buffer, std::size_t size, std::size_t count, void* use
   return n;
 }
 
+// libcurl rewinds the body when it must send it again (a redirect, or a fresh
+// connection after a reused one died before any answer).
+int on_seek(void* user, curl_off_t offset, int origin) {
+  auto& t = *static_cast<Transfer*>(user);
+  if (origin != SEEK_SET || offset < 0) return CURL_SEEKFUNC_CANTSEEK;
+  if (t.body_file) {
+    return ::fseeko(t.body_file, static_cast<off_t>(offset), SEEK_SET) == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+  }
+  if (static_cast<std::size_t>(offset) > t.memory_body.size()) return CURL_SEEKFUNC_FAIL;
+  t.memory_offset = static_cast<std::size_t>(offset);
+  return CURL_SEEKFUNC_OK;
+}
+
 int on_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
   auto& t = *static_cast<Transfer*>(user);
   if (!t.request->on_progress) return 0;
-  // While a request body is going out, report its bytes; afterwards the answer's.
-  bool uploading = t.sends_body && dlnow == 0 && dltotal == 0;
-  bool ok = uploading ? t.request->on_progress(static_cast<std::uint64_t>(ulnow), static_cast<std::uint64_t>(ultotal))
-                      : t.request->on_progress(static_cast<std::uint64_t>(dlnow), static_cast<std::uint64_t>(dltotal));
+  // A request with a body reports the bytes sent, one without the bytes received.
+  bool ok = t.sends_body
+                ? t.request->on_progress(static_cast<std::uint64_t>(ulnow), static_cast<std::uint64_t>(ultotal))
+                : t.request->on_progress(static_cast<std::uint64_t>(dlnow), static_cast<std::uint64_t>(dltotal));
   if (!ok) t.progress_aborted = true;
   return ok ? 0 : 1;
 }
@@ -246,11 +259,11 @@ Status<HttpError> check_request_target(const std::string& url, bool release_buil
 
 Status<HttpError> check_header(const std::string& name, const std::string& value) {
   auto refuse = [&](const char* why) {
-    return Err(HttpError{Kind::Refused, "request refused: header " + name + " " + why});
+    return Err(HttpError{Kind::Refused, "header " + name + " " + why});
   };
-  if (name.empty()) return Err(HttpError{Kind::Refused, "request refused: empty header name"});
+  if (name.empty()) return Err(HttpError{Kind::Refused, "empty header name"});
   for (unsigned char c : name) {
-    if (c <= 0x20 || c >= 0x7f || c == ':') return Err(HttpError{Kind::Refused, "request refused: invalid header name"});
+    if (c <= 0x20 || c >= 0x7f || c == ':') return Err(HttpError{Kind::Refused, "invalid header name"});
   }
   for (unsigned char c : value) {
     if ((c < 0x20 && c != '\t') || c == 0x7f) return refuse("holds a control character");
@@ -389,6 +402,8 @@ Result<HttpResponse, HttpError> CurlHttpClient::send(const HttpRequest& request)
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     curl_easy_setopt(h, CURLOPT_READFUNCTION, on_read);
     curl_easy_setopt(h, CURLOPT_READDATA, &t);
+    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, on_seek);
+    curl_easy_setopt(h, CURLOPT_SEEKDATA, &t);
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, body_size);
     if (request.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   } else if (request.method != "GET") {

@@ -32,7 +32,8 @@ struct HttpRequest {
   std::optional<std::filesystem::path> response_file;  // response body streamed to disk (appended)
   std::chrono::milliseconds timeout{0};          // total; 0 = the client's default
   std::chrono::milliseconds connect_timeout{0};  // 0 = the client's default
-  // Called as bytes move; return false to abort the transfer.
+  // Called as bytes move: for a request with a body the bytes sent of it, else
+  // the answer's bytes received (total 0 while unknown). Return false to abort.
   std::function<bool(std::uint64_t done, std::uint64_t total)> on_progress;
   // Called once when the final answer's status line and headers are in, before
   // any body byte is stored; return false to skip the body (send() then answers

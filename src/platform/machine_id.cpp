@@ -45,7 +45,8 @@ std::string machine_id_hmac(std::string_view system_id, std::string_view key) {
   unsigned char mac[crypto_auth_hmacsha256_BYTES];
   crypto_auth_hmacsha256_state state;
   crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key.data()), key.size());
-  crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(system_id.data()), system_id.size());
+  crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(system_id.data()),
+                                system_id.size());
   crypto_auth_hmacsha256_final(&state, mac);
   char hex[2 * sizeof mac + 1];
   sodium_bin2hex(hex, sizeof hex, mac, sizeof mac);

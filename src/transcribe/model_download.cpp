@@ -1,5 +1,6 @@
 #include "transcribe/model_download.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,7 +11,7 @@
 #include <system_error>
 
 #include "platform/crash_reporter.h"
-#include "transcribe/http_reason.h"
+#include "platform/http_status.h"
 
 namespace quorvel::transcribe {
 
@@ -21,6 +22,14 @@ namespace {
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+// Makes a rename inside `folder` durable; a failure only costs durability.
+void sync_folder(const fs::path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
 }
 
 PrivateModeError errno_error(int err) { return PrivateModeError::from_io(std::error_code(err, std::generic_category())); }
@@ -160,7 +169,7 @@ class ModelRun {
     if (!file_.is_open()) {
       // The head was refused (or never reported): the partial file is untouched.
       long status = head_status_ ? *head_status_ : response->status;
-      return Err(PrivateModeError::download("server answered " + http_status_line(status)));
+      return Err(PrivateModeError::download("server answered " + http_status_text(status)));
     }
     if (auto closed = file_.close(); !closed) return closed;
     progress_.send(received_);
@@ -228,6 +237,7 @@ class ModelRun {
     }
     fs::rename(partial_, model_path(context_.models_dir, model_), ec);
     if (ec) return Err(PrivateModeError::from_io(ec));
+    sync_folder(context_.models_dir);
     base_ = saturating_add(base_, model_.size);
     return {};
   }

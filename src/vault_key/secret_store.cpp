@@ -96,7 +96,8 @@ Status<> write_file_atomically(const fs::path& path, std::span<const std::uint8_
   // The rename itself is durable only once the folder is synced.
   fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   Fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir_fd.get() < 0 || ::fsync(dir_fd.get()) != 0) return Err("Failed to sync the vault folder: " + errno_text(errno));
+  if (dir_fd.get() < 0 || ::fsync(dir_fd.get()) != 0)
+    return Err("Failed to sync the vault folder: " + errno_text(errno));
   return {};
 }
 
@@ -182,8 +183,13 @@ Status<> SecretStore::save(const std::string& snapshot_path) {
   auto it = snapshots_.find(*path);
   if (it == snapshots_.end()) return Err("Vault not loaded: " + snapshot_path);
   Snapshot& snapshot = *it->second;
+  if (path->filename() == kLegacySnapshotFileName) {
+    // The legacy file is only read (for its migration) and deleted.
+    return Err(std::string("Refusing to save the legacy vault file"));
+  }
   if (snapshot.throwaway) {
-    log::logger("quorvel_lib::vault_key")->error("[Vault] refusing to save a vault opened before prepare_vault_key");
+    log::logger("quorvel_lib::vault_key")
+        ->error("[Vault] refusing to save a vault opened before prepare_vault_key");
     return Err(std::string("Refusing to save the vault: it was opened before the vault key was prepared"));
   }
 
@@ -225,8 +231,8 @@ Result<std::optional<std::vector<std::uint8_t>>> SecretStore::get_record(const s
   return std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(value.begin(), value.end()));
 }
 
-Status<> SecretStore::save_record(const std::string& snapshot_path, const std::string& client, const std::string& key,
-                                  std::span<const std::uint8_t> value) {
+Status<> SecretStore::save_record(const std::string& snapshot_path, const std::string& client,
+                                  const std::string& key, std::span<const std::uint8_t> value) {
   std::lock_guard lock(mutex_);
   auto found = client_of(snapshot_path, client);
   if (!found) return Err(found.error());

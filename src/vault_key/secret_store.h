@@ -5,8 +5,9 @@
 // unloaded (destroy) and reach the disk only through save.
 //
 // Only the two snapshot names ("quorvel-auth-v2.hold", "quorvel-auth.hold") in
-// the data folder may be opened; any other path is refused. Saving under a
-// throwaway key (the marker hashed before prepare_vault_key) is refused.
+// the data folder may be opened; any other path is refused. The legacy file
+// is never written, and saving under a throwaway key (the marker hashed
+// before prepare_vault_key) is refused.
 // Thread-safe: every call holds the store's lock.
 #pragma once
 
@@ -55,7 +56,8 @@ class SecretStore {
   // Nothing loaded is no error.
   Status<> destroy(const std::string& snapshot_path);
   // Writes the snapshot atomically: temporary file (mode 0600) in the same
-  // folder, fsync, rename over the old file, fsync of the folder.
+  // folder, fsync, rename over the old file, fsync of the folder. Refused for
+  // the legacy file and for a snapshot opened under a throwaway key.
   Status<> save(const std::string& snapshot_path);
 
   // Fails with "Client already exists: {}" when the client exists.
@@ -64,7 +66,8 @@ class SecretStore {
   Status<> load_client(const std::string& snapshot_path, const std::string& client);
 
   Result<std::optional<std::vector<std::uint8_t>>> get_record(const std::string& snapshot_path,
-                                                              const std::string& client, const std::string& key);
+                                                              const std::string& client,
+                                                              const std::string& key);
   Status<> save_record(const std::string& snapshot_path, const std::string& client, const std::string& key,
                        std::span<const std::uint8_t> value);
   // Removing a record that does not exist is no error.

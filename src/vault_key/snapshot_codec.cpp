@@ -61,7 +61,8 @@ std::size_t serialized_size(const VaultClients& clients) {
   for (const auto& [name, client] : clients) {
     n += 4 + name.size() + 4 + 4;
     for (const auto& [key, value] : client.records) n += 4 + key.size() + 4 + value.size();
-    for (const auto& [where, value] : client.secrets) n += 4 + where.first.size() + 4 + where.second.size() + 4 + value.size();
+    for (const auto& [where, value] : client.secrets)
+      n += 4 + where.first.size() + 4 + where.second.size() + 4 + value.size();
   }
   return n;
 }
@@ -103,8 +104,8 @@ std::optional<VaultClients> parse(std::span<const std::uint8_t> plain) {
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> seal_snapshot(const VaultClients& clients, std::span<const std::uint8_t> key,
-                                                 RandomSource& random) {
+Result<std::vector<std::uint8_t>> seal_snapshot(const VaultClients& clients,
+                                                std::span<const std::uint8_t> key, RandomSource& random) {
   if (!sodium_ready()) return Err(std::string("Cryptography library unavailable"));
   if (key.size() != crypto_aead_xchacha20poly1305_ietf_KEYBYTES) return Err(std::string("Invalid vault key"));
   const std::size_t plain_size = serialized_size(clients);
@@ -131,10 +132,12 @@ Result<std::vector<std::uint8_t>> seal_snapshot(const VaultClients& clients, std
   std::vector<std::uint8_t> file(kSnapshotHeaderSize + kSnapshotNonceSize + plain_size + kSnapshotTagSize);
   header(file.data());
   std::uint8_t* nonce = file.data() + kSnapshotHeaderSize;
-  if (auto filled = random.fill({nonce, kSnapshotNonceSize}); !filled) return Err("no OS randomness: " + filled.error());
+  if (auto filled = random.fill({nonce, kSnapshotNonceSize}); !filled)
+    return Err("no OS randomness: " + filled.error());
   unsigned long long sealed_size = 0;
-  crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + kSnapshotNonceSize, &sealed_size, plain.data(), plain.size(),
-                                             file.data(), kSnapshotHeaderSize, nullptr, nonce, key.data());
+  crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + kSnapshotNonceSize, &sealed_size, plain.data(),
+                                             plain.size(), file.data(), kSnapshotHeaderSize, nullptr, nonce,
+                                             key.data());
   file.resize(kSnapshotHeaderSize + kSnapshotNonceSize + sealed_size);
   return file;
 }
@@ -155,8 +158,8 @@ Result<VaultClients> open_snapshot(std::span<const std::uint8_t> file, std::span
   const std::size_t sealed_size = file.size() - kSnapshotHeaderSize - kSnapshotNonceSize;
   GuardedBytes plain(sealed_size - kSnapshotTagSize);
   unsigned long long plain_size = 0;
-  if (crypto_aead_xchacha20poly1305_ietf_decrypt(plain.data(), &plain_size, nullptr, sealed, sealed_size, file.data(),
-                                                 kSnapshotHeaderSize, nonce, key.data()) != 0) {
+  if (crypto_aead_xchacha20poly1305_ietf_decrypt(plain.data(), &plain_size, nullptr, sealed, sealed_size,
+                                                 file.data(), kSnapshotHeaderSize, nonce, key.data()) != 0) {
     return Err(std::string("Wrong password or damaged vault file"));
   }
   auto clients = parse(plain.span().first(plain_size));

@@ -33,8 +33,8 @@ struct VaultClient {
 using VaultClients = std::map<std::string, VaultClient>;
 
 // The file's bytes for `clients` under `key` (32 bytes), with a fresh nonce.
-Result<std::vector<std::uint8_t>> seal_snapshot(const VaultClients& clients, std::span<const std::uint8_t> key,
-                                                 RandomSource& random);
+Result<std::vector<std::uint8_t>> seal_snapshot(const VaultClients& clients,
+                                                std::span<const std::uint8_t> key, RandomSource& random);
 
 // The clients of a snapshot file. Errors: "Not a vault file",
 // "Unsupported vault file version: {n}", "Wrong password or damaged vault file",

@@ -1,10 +1,9 @@
 #include "vault_key/vault_key.h"
 
-#include <sys/random.h>
-#include <unistd.h>
-
 #include <blake3.h>
 #include <sodium.h>
+#include <sys/random.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -236,8 +235,12 @@ Result<std::string> prepare_vault_key(PreparedVaultKey& prepared, VaultKeyStore&
     }
   }
 
-  prepared.set(key->key);  // a key set meanwhile stays
+  const bool set = prepared.set(key->key);  // a key set meanwhile stays
   sodium_memzero(key->key.data(), key->key.size());
+  if (!set && !prepared.get()) {
+    vault_log()->warn("[Vault] OS credential store unavailable: no protected memory for the vault key");
+    return Err(std::string("OS credential store unavailable: no protected memory for the vault key"));
+  }
   return std::string(kMarkerPassword);
 }
 

@@ -28,7 +28,8 @@ namespace quorvel::vault_key {
 inline constexpr std::string_view kMarkerPassword = "quorvel:vault-key-marker:keychain1";
 // BLAKE3 key-derivation context of the snapshot key; every snapshot depends on
 // it, so it never changes.
-inline constexpr std::string_view kDeriveContext = "Quorvel desktop 2026-01-15 session-vault snapshot key v1.00";
+inline constexpr std::string_view kDeriveContext =
+    "Quorvel desktop 2026-01-15 session-vault snapshot key v1.00";
 // Account (user) name of the credential-store entry.
 inline constexpr std::string_view kAccount = "quorvel-vault-key-v1";
 // Service name used when the application identifier is blank.

@@ -19,7 +19,8 @@ class Args {
   Args(std::string_view command, const Json& args) : command_(command), args_(args) {}
 
   Result<const Json*, ArgError> field(const char* key) const {
-    if (!args_.is_object()) return Err(ArgError{"invalid args for command `" + command_ + "`: expected an object"});
+    if (!args_.is_object())
+      return Err(ArgError{"invalid args for command `" + command_ + "`: expected an object"});
     auto it = args_.find(key);
     if (it == args_.end() || it->is_null()) {
       return Err(ArgError{"command " + command_ + " missing required key " + key});
@@ -77,22 +78,39 @@ Json byte_array(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
-#define QV_ARG(var, expr)                                    \
-  auto var = (expr);                                         \
+#define QV_ARG(var, expr) \
+  auto var = (expr);      \
   if (!var) return Outcome::error(std::move(var).error().text)
 
 }  // namespace
 
+namespace {
+Outcome run_vault_command(SecretStore& store, std::string_view command, const Json& json);
+}
+
 std::optional<Outcome> invoke_vault_plugin(SecretStore& store, std::string_view command, const Json& json) {
-  if (std::find(kVaultPluginCommands.begin(), kVaultPluginCommands.end(), command) == kVaultPluginCommands.end()) {
+  if (std::find(kVaultPluginCommands.begin(), kVaultPluginCommands.end(), command) ==
+      kVaultPluginCommands.end()) {
     return std::nullopt;
   }
+  try {
+    return run_vault_command(store, command, json);
+  } catch (const std::bad_alloc&) {
+    // Guarded memory is locked memory; its limit is far below ordinary memory.
+    return Outcome::error("Out of protected memory for the vault");
+  }
+}
+
+namespace {
+
+Outcome run_vault_command(SecretStore& store, std::string_view command, const Json& json) {
   const Args args(command, json);
   QV_ARG(path, args.text("snapshotPath"));
 
   if (command == "initialize") {
     QV_ARG(password, args.text("password"));
-    auto done = store.initialize(*path, {reinterpret_cast<const std::uint8_t*>(password->data()), password->size()});
+    auto done =
+        store.initialize(*path, {reinterpret_cast<const std::uint8_t*>(password->data()), password->size()});
     sodium_memzero(password->data(), password->size());
     return reply(done);
   }
@@ -129,4 +147,5 @@ std::optional<Outcome> invoke_vault_plugin(SecretStore& store, std::string_view 
   return reply(done);
 }
 
+}  // namespace
 }  // namespace quorvel::vault_key

@@ -23,11 +23,12 @@ namespace quorvel::vault_key {
 
 inline constexpr std::string_view kVaultPluginName = "vault";
 inline constexpr std::array<std::string_view, 10> kVaultPluginCommands = {
-    "create_client",      "destroy", "execute_procedure", "get_store_record",   "initialize",
-    "load_client",        "remove_store_record", "save",  "save_secret",        "save_store_record"};
+    "create_client",       "destroy", "execute_procedure", "get_store_record", "initialize", "load_client",
+    "remove_store_record", "save",    "save_secret",       "save_store_record"};
 
 // Runs the vault command `command` (the name after "plugin:vault|"); none when
 // the name is not one of kVaultPluginCommands.
-std::optional<commands::Outcome> invoke_vault_plugin(SecretStore& store, std::string_view command, const Json& args);
+std::optional<commands::Outcome> invoke_vault_plugin(SecretStore& store, std::string_view command,
+                                                     const Json& args);
 
 }  // namespace quorvel::vault_key

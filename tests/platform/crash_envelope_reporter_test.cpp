@@ -193,5 +193,11 @@ TEST(CrashEnvelopeReporter, NoDsnMeansTheNullReporter) {
   EXPECT_NE(dynamic_cast<CrashEnvelopeReporter*>(make_crash_reporter(settings_for(ingest.port())).get()), nullptr);
 }
 
+TEST(CrashEnvelopeReporter, StartFromTheEnvironmentWithReportingOff) {
+  ::setenv("SENTRY_DSN", "", 1);  // set but empty: off, whatever the built-in DSN is
+  EXPECT_NE(dynamic_cast<NullCrashReporter*>(start_crash_reporting().get()), nullptr);
+  ::unsetenv("SENTRY_DSN");
+}
+
 }  // namespace
 }  // namespace quorvel

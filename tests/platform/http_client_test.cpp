@@ -3,7 +3,10 @@
 // come back, and how each transport failure is reported.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
+#include <vector>
 #include <sstream>
 
 #include "platform/curl_http_client.h"
@@ -227,6 +230,96 @@ TEST_F(HttpClientTest, ResponseBodyStreamsToAFileOrToTheCaller) {
   ASSERT_TRUE(declined.ok()) << declined.error().message;
   EXPECT_EQ(declined->status, 404);
   EXPECT_EQ(read_file(dir / "untouched"), "");
+}
+
+// libcurl sends a request again on a fresh connection when a reused one dies
+// before any answer; the body must then go out again from its first byte.
+TEST_F(HttpClientTest, BodyIsRewoundWhenARequestIsSentAgain) {
+  testing::TempDir dir;
+  const std::string bytes(2000, 'r');
+  write_file(dir / "body.bin", bytes);
+  for (bool from_file : {false, true}) {
+    SCOPED_TRACE(from_file ? "file body" : "memory body");
+    HttpRequest warm;
+    warm.url = standin_->url() + "/probe";
+    ASSERT_TRUE(client_.send(warm).ok());  // leaves a kept-alive connection
+    standin_->clear_log();
+    standin_->fault(Json{{"method", "POST"}, {"path", "/probe"}, {"drop", true}});
+    HttpRequest req;
+    req.method = "POST";
+    req.url = standin_->url() + "/probe";
+    if (from_file) req.body_file = dir / "body.bin";
+    else req.body = bytes;
+    auto r = client_.send(req);
+    Json log = standin_->log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(log[0].value("dropped", false));
+    if (r.ok()) {
+      ASSERT_EQ(log.size(), 2u);
+      EXPECT_EQ(BackendStandin::decode_base64(log[1].at("bodyBase64")), bytes);
+    } else {
+      // The drop came while the body was still going out: no second attempt.
+      EXPECT_EQ(r.error().message.find("rewind"), std::string::npos) << r.error().message;
+      EXPECT_EQ(log.size(), 1u);
+    }
+  }
+}
+
+TEST_F(HttpClientTest, RedirectsAndStallsFollowTheClientsOptions) {
+  write_file(standin_->files_dir() / "model.bin", "0123456789");
+  auto redirect = Json{{"path", "/moved"}, {"status", 302}, {"headers", {{"location", "/__files/model.bin"}}}, {"count", 0}};
+  standin_->fault(redirect);
+  HttpRequest req;
+  req.url = standin_->url() + "/moved";
+  long head_status = 0;
+  req.on_head = [&](long status, const HttpFields&) { head_status = status; return true; };
+
+  auto plain = client_.send(req);  // follows nothing by default
+  ASSERT_TRUE(plain.ok()) << plain.error().message;
+  EXPECT_EQ(plain->status, 302);
+
+  CurlHttpClient following{CurlHttpOptions{{}, std::chrono::seconds(5), {}, 10}};
+  auto followed = following.send(req);
+  ASSERT_TRUE(followed.ok()) << followed.error().message;
+  EXPECT_EQ(followed->status, 200);
+  EXPECT_EQ(head_status, 200) << "the head callback sees only the final answer";
+  EXPECT_EQ(followed->body, "0123456789");
+
+  standin_->fault(Json{{"path", "/loop"}, {"status", 302}, {"headers", {{"location", "/loop"}}}, {"count", 0}});
+  req.url = standin_->url() + "/loop";
+  auto looped = following.send(req);
+  ASSERT_FALSE(looped.ok());
+  EXPECT_EQ(looped.error().kind, HttpError::Kind::Other);
+
+  // No byte for longer than the stall limit ends the transfer as a time-out,
+  // although the request has no overall limit.
+  CurlHttpClient stalling{CurlHttpOptions{{}, std::chrono::seconds(5), std::chrono::seconds(1), 0}};
+  standin_->fault(Json{{"path", "/__files/model.bin"}, {"delayMs", 4000}});
+  HttpRequest slow;
+  slow.url = standin_->url() + "/__files/model.bin";
+  auto stalled = stalling.send(slow);
+  ASSERT_FALSE(stalled.ok());
+  EXPECT_EQ(stalled.error().kind, HttpError::Kind::Timeout);
+}
+
+TEST_F(HttpClientTest, OneClientServesManyThreads) {
+  write_file(standin_->files_dir() / "f.bin", "payload");
+  constexpr int kThreads = 6, kEach = 5;
+  std::atomic<int> ok{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        HttpRequest req;
+        req.url = standin_->url() + "/__files/f.bin";
+        req.headers = {{"X-Thread", std::to_string(t)}};
+        auto r = client_.send(req);
+        if (r.ok() && r->status == 200 && r->body == "payload") ++ok;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(ok.load(), kThreads * kEach);
 }
 
 TEST_F(HttpClientTest, ProgressReportsUploadBytesAndCanAbort) {

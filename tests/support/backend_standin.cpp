@@ -77,11 +77,16 @@ Result<std::unique_ptr<BackendStandin>, std::string> BackendStandin::start() {
 }
 
 BackendStandin::~BackendStandin() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  // Give it a few seconds to close its database, then stop it hard.
+  int status = 0;
+  for (int i = 0; i < 250; ++i) {
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) return;
+    ::usleep(20000);
   }
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, &status, 0);
 }
 
 Json BackendStandin::control(const std::string& method, const std::string& route, const Json* body) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "lib/shell.h"
-#include "platform/crash_reporter.h"
+#include "support/fake_crash_reporter.h"
 #include "platform/http_client.h"
 #include "transcribe/disk_space.h"
 
@@ -97,18 +97,12 @@ class RecordingChannel final : public ChannelSender {
   std::vector<Json> messages_;
 };
 
-class RecordingCrashReporter final : public CrashReporter {
- public:
-  void capture_message(CrashLevel, std::string_view) override {}
-  void add_breadcrumb(std::string_view category, std::string_view message) override {
-    std::lock_guard lock(mutex_);
-    breadcrumbs.push_back(std::string(category) + "|" + std::string(message));
-  }
-  std::vector<std::string> breadcrumbs;
-
- private:
-  std::mutex mutex_;
-};
+// The breadcrumbs of the shared fake as "{category}|{message}" texts.
+inline std::vector<std::string> breadcrumb_texts(const FakeCrashReporter& crash) {
+  std::vector<std::string> out;
+  for (const auto& b : crash.breadcrumbs()) out.push_back(b.category + "|" + b.message);
+  return out;
+}
 
 // A steady clock that only moves when told to.
 struct ManualClock {

@@ -19,7 +19,8 @@ using quorvel::testing::FakeDisk;
 using quorvel::testing::FakeModelServer;
 using quorvel::testing::ManualClock;
 using quorvel::testing::RecordingChannel;
-using quorvel::testing::RecordingCrashReporter;
+using quorvel::testing::FakeCrashReporter;
+using quorvel::testing::breadcrumb_texts;
 using quorvel::testing::ServeScript;
 using quorvel::testing::TempDir;
 using quorvel::testing::generated_bytes;
@@ -89,7 +90,7 @@ class ModelDownload : public ::testing::Test {
   FakeModelServer server;
   FakeDisk disk;
   PrivateModeFlags flags;
-  RecordingCrashReporter crash;
+  FakeCrashReporter crash;
   ManualClock clock;
   std::shared_ptr<RecordingChannel> channel = std::make_shared<RecordingChannel>();
   std::vector<SpeakerModel> catalogue;
@@ -130,7 +131,7 @@ TEST_F(ModelDownload, FreshRunThenPresentModelsAtRealSizes) {
   EXPECT_FALSE(server.requests()[0].range.has_value());
   EXPECT_EQ(server.requests()[0].connect_timeout, std::chrono::seconds(15));
   EXPECT_FALSE(flags.model_download_active.load());
-  EXPECT_TRUE(crash.breadcrumbs.empty());
+  EXPECT_TRUE(crash.breadcrumbs().empty());
 
   // Both present and verified: one message each, no request.
   std::size_t requests = server.requests().size();
@@ -189,7 +190,7 @@ TEST_F(ModelDownload, FullSizePartialGoesStraightToVerification) {
   EXPECT_TRUE(installed(0));
   EXPECT_FALSE(fs::exists(partial(0)));
   EXPECT_FALSE(fs::exists(partial(1)));
-  EXPECT_EQ(crash.breadcrumbs, std::vector<std::string>{"private-mode|model download failed: hash_mismatch"});
+  EXPECT_EQ(breadcrumb_texts(crash), std::vector<std::string>{"private-mode|model download failed: hash_mismatch"});
   // The next run starts the second model afresh.
   ASSERT_TRUE(run().ok());
   ASSERT_EQ(server.requests().size(), 1u);
@@ -245,11 +246,11 @@ TEST_F(ModelDownload, FailuresOfTheFirstModel) {
       {"body one byte long", {.extra_bytes = 1}, "Download failed: the server sent more data than expected", false, 0},
       {"connection drops", {.fail_after = 150000}, "Download failed: connection reset by peer", true, 151000},
   };
+  std::size_t failures = 0;
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir);
     write_partial(0, 1000, 1);
-    crash.breadcrumbs.clear();
     server.script(c.script);
     auto result = run();
     EXPECT_EQ(message_of(result), c.message);
@@ -261,7 +262,9 @@ TEST_F(ModelDownload, FailuresOfTheFirstModel) {
     EXPECT_FALSE(fs::exists(complete(0)));
     EXPECT_FALSE(fs::exists(partial(1)));  // no later model is handled
     EXPECT_FALSE(flags.model_download_active.load());
-    EXPECT_EQ(crash.breadcrumbs, std::vector<std::string>{"private-mode|model download failed: download"});
+    auto crumbs = breadcrumb_texts(crash);  // one per failed run
+    ASSERT_EQ(crumbs.size(), ++failures);
+    EXPECT_EQ(crumbs.back(), "private-mode|model download failed: download");
   }
 }
 
@@ -303,7 +306,7 @@ TEST_F(ModelDownload, CancelDuringStreamingKeepsThePartialAndResumes) {
   EXPECT_FALSE(flags.model_download_active.load());
   // The piece in flight when the cancel came is still written, then the run stops.
   EXPECT_EQ(fs::file_size(partial(0)), 4u * 65536);
-  EXPECT_EQ(crash.breadcrumbs, std::vector<std::string>{"private-mode|model download failed: cancelled"});
+  EXPECT_EQ(breadcrumb_texts(crash), std::vector<std::string>{"private-mode|model download failed: cancelled"});
 
   server.after_piece = nullptr;
   ASSERT_TRUE(run().ok());  // the start clears the cancel flag
@@ -336,7 +339,7 @@ TEST_F(ModelDownload, SecondRunWhileOneRunsIsBusy) {
   EXPECT_EQ(second_messages, 0u);
   EXPECT_TRUE(installed(0));
   EXPECT_TRUE(installed(1));
-  EXPECT_TRUE(crash.breadcrumbs.empty());  // "busy" leaves none
+  EXPECT_TRUE(crash.breadcrumbs().empty());  // "busy" leaves none
 }
 
 TEST_F(ModelDownload, ClientThatCannotBeBuilt) {
@@ -344,7 +347,7 @@ TEST_F(ModelDownload, ClientThatCannotBeBuilt) {
   auto result = run();
   EXPECT_EQ(message_of(result), "Download failed: no TLS backend");
   EXPECT_FALSE(flags.model_download_active.load());
-  EXPECT_TRUE(crash.breadcrumbs.empty());
+  EXPECT_TRUE(crash.breadcrumbs().empty());
   EXPECT_FALSE(fs::exists(dir));
 }
 

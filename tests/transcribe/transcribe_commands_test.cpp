@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 using quorvel::testing::FakeDisk;
 using quorvel::testing::FakeModelServer;
 using quorvel::testing::RecordingChannel;
-using quorvel::testing::RecordingCrashReporter;
+using quorvel::testing::FakeCrashReporter;
+using quorvel::testing::breadcrumb_texts;
 using quorvel::testing::TempDir;
 using quorvel::testing::generated_sha256;
 using quorvel::testing::write_generated;
@@ -67,7 +68,7 @@ class TranscribeCommands : public ::testing::Test {
   fs::path recordings = tmp / "Quorvel" / "recordings";
   fs::path models = tmp / "Quorvel" / "private-mode" / "models";
   transcribe::PrivateModeFlags flags;
-  RecordingCrashReporter crash;
+  FakeCrashReporter crash;
   FakeModelServer server;
   std::shared_ptr<FakeDisk> disk = std::make_shared<FakeDisk>();
   std::shared_ptr<RecordingChannel> channel = std::make_shared<RecordingChannel>();
@@ -183,7 +184,7 @@ TEST_F(TranscribeCommands, DownloadFailureRepliesTheErrorObject) {
   args.set("onProgress", std::shared_ptr<ChannelSender>(channel));
   EXPECT_EQ(error_text(call("download_speaker_models", args)),
             R"({"code":"download","message":"Download failed: server answered 404 Not Found"})");
-  EXPECT_EQ(crash.breadcrumbs, std::vector<std::string>{"private-mode|model download failed: download"});
+  EXPECT_EQ(breadcrumb_texts(crash), std::vector<std::string>{"private-mode|model download failed: download"});
 }
 
 TEST_F(TranscribeCommands, TranscriptionChecksTheFileThenAnswersUnavailable) {
@@ -237,7 +238,7 @@ TEST_F(TranscribeCommands, TranscriptionChecksTheFileThenAnswersUnavailable) {
   EXPECT_EQ(error_text(transcribe(downloads / "outside.ogg", 1000)), kNotARecording);
   EXPECT_TRUE(channel->messages().empty());
   EXPECT_FALSE(flags.transcription_active.load());
-  EXPECT_TRUE(crash.breadcrumbs.empty());
+  EXPECT_TRUE(crash.breadcrumbs().empty());
 }
 
 TEST_F(TranscribeCommands, WithoutARecordingsFolderEveryPathIsRefused) {

@@ -11,7 +11,8 @@ namespace quorvel::testing {
 
 class FakeHttpClient final : public HttpClient {
  public:
-  explicit FakeHttpClient(std::vector<Result<HttpResponse, HttpError>> answers) : answers_(std::move(answers)) {}
+  explicit FakeHttpClient(std::vector<Result<HttpResponse, HttpError>> answers)
+      : answers_(std::move(answers)) {}
 
   Result<HttpResponse, HttpError> send(const HttpRequest& request) override {
     std::lock_guard lock(mutex_);

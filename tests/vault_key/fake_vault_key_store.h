@@ -14,12 +14,12 @@ namespace quorvel::testing {
 
 class FakeVaultKeyStore final : public vault_key::VaultKeyStore {
  public:
-  std::optional<std::string> entry;                                // the credential's text
+  std::optional<std::string> entry;                               // the credential's text
   std::deque<Result<std::optional<std::string>>> scripted_loads;  // answered before `entry`
-  std::optional<std::string> store_error;                          // store() fails with this
-  bool persist = true;                                             // store() updates `entry`
+  std::optional<std::string> store_error;                         // store() fails with this
+  bool persist = true;                                            // store() updates `entry`
   int loads = 0;
-  std::vector<std::string> stored;                                 // every text store() was given
+  std::vector<std::string> stored;  // every text store() was given
 
   Result<std::optional<std::string>> load() override {
     ++loads;

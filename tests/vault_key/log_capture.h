@@ -1,11 +1,11 @@
 // Captures the lines one logger writes while the object lives (all levels).
 #pragma once
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "lib/log.h"
 

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 #include "fake_http_client.h"
 #include "lib/build_config.h"
 #include "platform/machine_id.h"
 #include "support/temp_dir.h"
-
-#include <fstream>
 
 namespace quorvel {
 namespace {
@@ -96,7 +95,8 @@ TEST(CheckMaintenance, SendsTheQueryHeadersAndTimeouts) {
 }
 
 TEST(MaintenanceClient, BuildsOneClientForConcurrentFirstCallsAndUsesTheBuildSettings) {
-  auto http = std::make_shared<FakeHttpClient>(std::vector<Result<HttpResponse, HttpError>>{http_answer(200, "[]")});
+  auto http =
+      std::make_shared<FakeHttpClient>(std::vector<Result<HttpResponse, HttpError>>{http_answer(200, "[]")});
   std::atomic<int> built{0};
   commands::MaintenanceClient client([&] {
     ++built;
@@ -127,7 +127,8 @@ TEST(MachineId, HmacSha256Vectors) {
   // RFC 4231 test case 2, and a key longer than the block size (case 6).
   EXPECT_EQ(platform::machine_id_hmac("what do ya want for nothing?", "Jefe"),
             "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
-  EXPECT_EQ(platform::machine_id_hmac("Test Using Larger Than Block-Size Key - Hash Key First", std::string(131, '\xaa')),
+  EXPECT_EQ(platform::machine_id_hmac("Test Using Larger Than Block-Size Key - Hash Key First",
+                                      std::string(131, '\xaa')),
             "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
 }
 
@@ -170,8 +171,8 @@ TEST(FileMachineIdSource, FirstNonBlankFileWins) {
   platform::FileMachineIdSource none({dir / "a", dir / "b"});
   auto missing = none.system_id();
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error(), (dir / "a").string() + ": No such file or directory (os error 2); " + (dir / "b").string() +
-                                 ": No such file or directory (os error 2)");
+  EXPECT_EQ(missing.error(), (dir / "a").string() + ": No such file or directory (os error 2); " +
+                                 (dir / "b").string() + ": No such file or directory (os error 2)");
 }
 
 }  // namespace

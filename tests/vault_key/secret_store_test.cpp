@@ -25,18 +25,21 @@ std::vector<std::uint8_t> read_all(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 void write_all(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
-                                                             static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(p, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A store over a temp data folder whose marker password derives from a fixed
 // prepared key (or from none: throwaway keys).
 class SecretStoreTest : public ::testing::Test {
  protected:
-  SecretStore make_store(std::optional<Key> prepared = Key{7, 7, 7}, std::function<void(const fs::path&)> hook = {}) {
+  SecretStore make_store(std::optional<Key> prepared = Key{7, 7, 7},
+                         std::function<void(const fs::path&)> hook = {}) {
     SecretStoreOptions options;
     options.data_dir = dir_.path();
-    options.hash_password = [prepared](std::span<const std::uint8_t> pw) { return derive_password_key(pw, prepared); };
+    options.hash_password = [prepared](std::span<const std::uint8_t> pw) {
+      return derive_password_key(pw, prepared);
+    };
     options.before_rename = std::move(hook);
     return SecretStore(std::move(options));
   }
@@ -70,11 +73,13 @@ class SecretStoreTest : public ::testing::Test {
 TEST_F(SecretStoreTest, RoundTripThroughTheFile) {
   {
     SecretStore store = make_store();
-    ASSERT_TRUE(store.initialize(current(), bytes_of(kMarkerPassword)).ok()) << "a missing file is an empty vault";
+    ASSERT_TRUE(store.initialize(current(), bytes_of(kMarkerPassword)).ok())
+        << "a missing file is an empty vault";
     EXPECT_EQ(store.load_client(current(), "quorvel").error(), "Client not found: quorvel");
     ASSERT_TRUE(store.create_client(current(), "quorvel").ok());
     EXPECT_EQ(store.create_client(current(), "quorvel").error(), "Client already exists: quorvel");
-    ASSERT_TRUE(store.save_record(current(), "quorvel", "session", bytes_of("{\"refresh_token\":\"r1\"}")).ok());
+    ASSERT_TRUE(
+        store.save_record(current(), "quorvel", "session", bytes_of("{\"refresh_token\":\"r1\"}")).ok());
     ASSERT_TRUE(store.save_record(current(), "quorvel", "empty", {}).ok());
     ASSERT_TRUE(store.save_record(current(), "quorvel", "gone", bytes_of("x")).ok());
     ASSERT_TRUE(store.remove_record(current(), "quorvel", "gone").ok());
@@ -92,7 +97,8 @@ TEST_F(SecretStoreTest, RoundTripThroughTheFile) {
   auto file = read_all(current());
   ASSERT_GE(file.size(), 12u);
   EXPECT_EQ(std::string(file.begin(), file.begin() + 8), "QRVLSNAP");
-  EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 8, file.begin() + 12), (std::vector<std::uint8_t>{1, 0, 0, 0}));
+  EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 8, file.begin() + 12),
+            (std::vector<std::uint8_t>{1, 0, 0, 0}));
   const std::string raw(file.begin(), file.end());
   EXPECT_EQ(raw.find("refresh_token"), std::string::npos);
   EXPECT_EQ(raw.find("s3cret"), std::string::npos);
@@ -124,7 +130,8 @@ TEST_F(SecretStoreTest, WrongKeyFailsAndLeavesFileAndLoadedVaultUntouched) {
   {
     // Another vault key (a new credential entry) cannot read it either.
     SecretStore other = make_store(Key{9});
-    EXPECT_EQ(other.initialize(current(), bytes_of(kMarkerPassword)).error(), "Wrong password or damaged vault file");
+    EXPECT_EQ(other.initialize(current(), bytes_of(kMarkerPassword)).error(),
+              "Wrong password or damaged vault file");
   }
   EXPECT_EQ(read_all(current()), before);
 
@@ -179,37 +186,66 @@ TEST_F(SecretStoreTest, CrashBetweenTemporaryWriteAndRenameKeepsTheOldSnapshot) 
   EXPECT_FALSE(fs::exists(current() + ".tmp"));
 }
 
+TEST_F(SecretStoreTest, FailedWriteIsReportedAndKeepsTheOldSnapshot) {
+  write_session("old session");
+  fs::create_directory(current() + ".tmp");  // the temporary file cannot be opened
+  SecretStore store = make_store();
+  ASSERT_TRUE(store.initialize(current(), bytes_of(kMarkerPassword)).ok());
+  ASSERT_TRUE(store.save_record(current(), "quorvel", "session", bytes_of("new session")).ok());
+  EXPECT_EQ(store.save(current()).error(), "Failed to write the vault file: Is a directory (os error 21)");
+  EXPECT_EQ(read_session(), "old session");
+}
+
 TEST_F(SecretStoreTest, ThrowawayKeyIsNeverSaved) {
   write_session("kept");
   const auto before = read_all(current());
   SecretStore early = make_store(std::nullopt);  // the marker before prepare_vault_key
-  EXPECT_EQ(early.initialize(current(), bytes_of(kMarkerPassword)).error(), "Wrong password or damaged vault file");
+  EXPECT_EQ(early.initialize(current(), bytes_of(kMarkerPassword)).error(),
+            "Wrong password or damaged vault file");
 
   TempDir other;
   SecretStoreOptions options;
   options.data_dir = other.path();
-  options.hash_password = [](std::span<const std::uint8_t> pw) { return derive_password_key(pw, std::nullopt); };
+  options.hash_password = [](std::span<const std::uint8_t> pw) {
+    return derive_password_key(pw, std::nullopt);
+  };
   SecretStore fresh(std::move(options));
   const std::string path = (other / std::string(kSnapshotFileName)).string();
   ASSERT_TRUE(fresh.initialize(path, bytes_of(kMarkerPassword)).ok());
   ASSERT_TRUE(fresh.create_client(path, "quorvel").ok());
-  EXPECT_EQ(fresh.save(path).error(), "Refusing to save the vault: it was opened before the vault key was prepared");
+  EXPECT_EQ(fresh.save(path).error(),
+            "Refusing to save the vault: it was opened before the vault key was prepared");
   EXPECT_FALSE(fs::exists(path));
   EXPECT_EQ(read_all(current()), before);
 }
 
-TEST_F(SecretStoreTest, LegacyFileOpensWithItsPassword) {
+TEST_F(SecretStoreTest, LegacyFileIsReadWithItsPasswordButNeverWritten) {
   const std::string machine_id = "7d1f0c8e5d7a4b8fa3d2c1b0e9f8a7d67d1f0c8e5d7a4b8fa3d2c1b0e9f8a7d6";
   {
-    SecretStore store = make_store();
-    ASSERT_TRUE(store.initialize(legacy(), bytes_of(machine_id)).ok());
-    ASSERT_TRUE(store.create_client(legacy(), "quorvel").ok());
-    ASSERT_TRUE(store.save_record(legacy(), "quorvel", "refresh_token", bytes_of("r0")).ok());
-    ASSERT_TRUE(store.save(legacy()).ok());
+    // A legacy file as an older build left it: sealed under the BLAKE3 hash
+    // of the machine identifier.
+    VaultClients clients;
+    clients["quorvel"].records.emplace("refresh_token", GuardedBytes(bytes_of("r0")));
+    const Key key = hash_vault_password(bytes_of(machine_id), std::nullopt);
+    auto sealed = seal_snapshot(clients, key, system_random());
+    ASSERT_TRUE(sealed.ok());
+    write_all(legacy(), *sealed);
   }
   SecretStore store = make_store(std::nullopt);  // the legacy password needs no vault key
   ASSERT_TRUE(store.initialize(legacy(), bytes_of(machine_id)).ok());
   EXPECT_EQ(store.get_record(legacy(), "quorvel", "refresh_token").value(), vec("r0"));
+
+  const auto before = read_all(legacy());
+  ASSERT_TRUE(store.save_record(legacy(), "quorvel", "session", bytes_of("s")).ok());
+  EXPECT_EQ(store.save(legacy()).error(), "Refusing to save the legacy vault file");
+  EXPECT_EQ(read_all(legacy()), before);
+
+  fs::remove(legacy());
+  ASSERT_TRUE(store.initialize(legacy(), bytes_of(machine_id)).ok())
+      << "a missing legacy file reads as empty";
+  ASSERT_TRUE(store.create_client(legacy(), "quorvel").ok());
+  EXPECT_FALSE(store.save(legacy()).ok());
+  EXPECT_FALSE(fs::exists(legacy())) << "no legacy file is ever created";
 }
 
 TEST_F(SecretStoreTest, OnlyItsTwoFilesInTheDataFolderAreAllowed) {
@@ -237,13 +273,15 @@ TEST_F(SecretStoreTest, OnlyItsTwoFilesInTheDataFolderAreAllowed) {
   }
   EXPECT_FALSE(fs::exists(elsewhere / std::string(kSnapshotFileName)));
   // The same file named through a detour is still the allowed one.
-  EXPECT_TRUE(store.initialize((dir_ / "sub" / ".." / std::string(kSnapshotFileName)).string(),
-                               bytes_of(kMarkerPassword))
+  EXPECT_TRUE(store
+                  .initialize((dir_ / "sub" / ".." / std::string(kSnapshotFileName)).string(),
+                              bytes_of(kMarkerPassword))
                   .ok());
   EXPECT_TRUE(store.is_loaded(current()));
 
   SecretStore no_folder{SecretStoreOptions{}};
-  EXPECT_EQ(no_folder.initialize(current(), bytes_of(kMarkerPassword)).error(), "Vault path not allowed: " + current());
+  EXPECT_EQ(no_folder.initialize(current(), bytes_of(kMarkerPassword)).error(),
+            "Vault path not allowed: " + current());
 }
 
 TEST_F(SecretStoreTest, SymlinkInPlaceOfTheSnapshotIsNotFollowed) {
@@ -273,7 +311,8 @@ TEST_F(SecretStoreTest, PluginCommandsRoundTrip) {
   EXPECT_EQ(call("load_client", {{"client", "quorvel"}}).json, "Client not found: quorvel");
   expect_ok(call("create_client", {{"client", Json::array({'q', 'u', 'o', 'r', 'v', 'e', 'l'})}}));
   expect_ok(call("save_store_record", {{"client", "quorvel"}, {"key", "session"}, {"value", {104, 105}}}));
-  expect_ok(call("save_secret", {{"client", "quorvel"}, {"vault", "v"}, {"recordPath", "r"}, {"secret", {1, 2}}}));
+  expect_ok(
+      call("save_secret", {{"client", "quorvel"}, {"vault", "v"}, {"recordPath", "r"}, {"secret", {1, 2}}}));
   expect_ok(call("save", Json::object()));
   expect_ok(call("destroy", Json::object()));
   expect_ok(call("initialize", {{"password", std::string(kMarkerPassword)}}));
@@ -282,7 +321,8 @@ TEST_F(SecretStoreTest, PluginCommandsRoundTrip) {
   expect_ok(call("remove_store_record", {{"client", "quorvel"}, {"key", "session"}}));
   expect_ok(call("get_store_record", {{"client", "quorvel"}, {"key", "session"}}), nullptr);
 
-  const commands::Outcome refused = call("execute_procedure", {{"client", "quorvel"}, {"procedure", Json::object()}});
+  const commands::Outcome refused =
+      call("execute_procedure", {{"client", "quorvel"}, {"procedure", Json::object()}});
   EXPECT_EQ(refused.kind, commands::Outcome::Kind::Error);
   EXPECT_EQ(refused.json, "Vault procedures are not supported");
   EXPECT_FALSE(invoke_vault_plugin(store, "unload_everything", Json::object()).has_value());
@@ -299,22 +339,36 @@ TEST_F(SecretStoreTest, PluginArgumentErrors) {
     std::string error;
   } cases[] = {
       {"no path", "save", Json::object(), "command save missing required key snapshotPath"},
-      {"path not text", "save", {{"snapshotPath", 5}}, "invalid args `snapshotPath` for command `save`: expected a string"},
-      {"no password", "initialize", {{"snapshotPath", current()}}, "command initialize missing required key password"},
-      {"null client", "load_client", {{"snapshotPath", current()}, {"client", nullptr}},
+      {"path not text",
+       "save",
+       {{"snapshotPath", 5}},
+       "invalid args `snapshotPath` for command `save`: expected a string"},
+      {"no password",
+       "initialize",
+       {{"snapshotPath", current()}},
+       "command initialize missing required key password"},
+      {"null client",
+       "load_client",
+       {{"snapshotPath", current()}, {"client", nullptr}},
        "command load_client missing required key client"},
-      {"value not bytes", "save_store_record",
+      {"value not bytes",
+       "save_store_record",
        {{"snapshotPath", current()}, {"client", "quorvel"}, {"key", "k"}, {"value", "hi"}},
        "invalid args `value` for command `save_store_record`: expected an array of bytes"},
-      {"byte out of range", "save_store_record",
+      {"byte out of range",
+       "save_store_record",
        {{"snapshotPath", current()}, {"client", "quorvel"}, {"key", "k"}, {"value", {1, 256}}},
        "invalid args `value` for command `save_store_record`: expected an array of bytes"},
-      {"negative byte", "save_store_record",
+      {"negative byte",
+       "save_store_record",
        {{"snapshotPath", current()}, {"client", "quorvel"}, {"key", "k"}, {"value", {-1}}},
        "invalid args `value` for command `save_store_record`: expected an array of bytes"},
-      {"name of the wrong kind", "get_store_record", {{"snapshotPath", current()}, {"client", "quorvel"}, {"key", 3}},
+      {"name of the wrong kind",
+       "get_store_record",
+       {{"snapshotPath", current()}, {"client", "quorvel"}, {"key", 3}},
        "invalid args `key` for command `get_store_record`: expected a string or an array of bytes"},
-      {"arguments not an object", "save", Json::array(), "invalid args for command `save`: expected an object"},
+      {"arguments not an object", "save", Json::array(),
+       "invalid args for command `save`: expected an object"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -323,7 +377,8 @@ TEST_F(SecretStoreTest, PluginArgumentErrors) {
     EXPECT_EQ(out->kind, commands::Outcome::Kind::Error);
     EXPECT_EQ(out->json, c.error);
   }
-  EXPECT_EQ(store.get_record(current(), "quorvel", "k").value(), std::nullopt) << "no bad call stored anything";
+  EXPECT_EQ(store.get_record(current(), "quorvel", "k").value(), std::nullopt)
+      << "no bad call stored anything";
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ Key key_from(std::uint8_t first, std::uint8_t step) {
 
 class FailingRandom final : public RandomSource {
  public:
-  Status<> fill(std::span<std::uint8_t>) override { return Err(std::string("Function not implemented (os error 38)")); }
+  Status<> fill(std::span<std::uint8_t>) override {
+    return Err(std::string("Function not implemented (os error 38)"));
+  }
 };
 
 void write_file(const fs::path& p, std::string_view text) { std::ofstream(p, std::ios::binary) << text; }
@@ -48,7 +50,8 @@ TEST(VaultPasswordHash, MatchesB3sumVectors) {
       {"abc", "abc", "6437b3ac38465133ffb63b75273a8db548c558465d79db03fd359c6cd5bd9d85"},
       {"34 bytes differing from the marker in the last byte", "quorvel:vault-key-marker:keychain2",
        "300be71a37b58e6de3c77066a9d86364cc0a5915dae6b7f526398a244b89c7ee"},
-      {"more than two chunks", long_input, "5f4d72f40d7a5f82b15ca2b2e44b1de3c2ef86c426c95c1af0b6879522563030"},
+      {"more than two chunks", long_input,
+       "5f4d72f40d7a5f82b15ca2b2e44b1de3c2ef86c426c95c1af0b6879522563030"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,7 +88,8 @@ TEST(VaultPasswordHash, MarkerBeforePrepareGivesFreshThrowawayKeysAndLogs) {
   EXPECT_TRUE(first.throwaway);
   EXPECT_TRUE(second.throwaway);
   EXPECT_NE(first.key, second.key);
-  EXPECT_EQ(log.count("error [Vault] keychain vault opened before prepare_vault_key; using a throwaway key"), 2);
+  EXPECT_EQ(log.count("error [Vault] keychain vault opened before prepare_vault_key; using a throwaway key"),
+            2);
 }
 
 // ---- get_or_create_vault_key ------------------------------------------------
@@ -163,10 +167,11 @@ TEST(GetOrCreateVaultKey, FailuresAreErrorsNeverANewKey) {
     bool use_failing_random;
     const char* error;
   } cases[] = {
-      {"load fails", [](auto& s) { s.scripted_loads.push_back(Err(std::string("keyring is locked"))); }, false,
-       "keyring is locked"},
+      {"load fails", [](auto& s) { s.scripted_loads.push_back(Err(std::string("keyring is locked"))); },
+       false, "keyring is locked"},
       {"store fails", [](auto& s) { s.store_error = "access denied"; }, false, "access denied"},
-      {"not persisted", [](auto& s) { s.persist = false; }, false, "credential store did not persist the vault key"},
+      {"not persisted", [](auto& s) { s.persist = false; }, false,
+       "credential store did not persist the vault key"},
       {"another text read back",
        [](auto& s) {
          s.persist = false;
@@ -187,7 +192,8 @@ TEST(GetOrCreateVaultKey, FailuresAreErrorsNeverANewKey) {
     FakeVaultKeyStore store;
     c.script(store);
     FailingRandom failing;
-    auto got = c.use_failing_random ? get_or_create_vault_key(store, failing) : get_or_create_vault_key(store);
+    auto got =
+        c.use_failing_random ? get_or_create_vault_key(store, failing) : get_or_create_vault_key(store);
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error(), c.error);
   }
@@ -263,8 +269,10 @@ TEST_F(PrepareVaultKey, SnapshotThatCannotBeRemovedOnlyLogs) {
   auto marker = prepare_vault_key(prepared_, store_, dir_.path());
   ASSERT_TRUE(marker.ok()) << marker.error();
   EXPECT_TRUE(prepared_.get().has_value());
-  EXPECT_EQ(log.count("error [Vault] could not remove the vault keyed by the previous key: Is a directory (os error 21)"),
-            1);
+  EXPECT_EQ(
+      log.count(
+          "error [Vault] could not remove the vault keyed by the previous key: Is a directory (os error 21)"),
+      1);
 }
 
 TEST_F(PrepareVaultKey, UnknownDataFolderSkipsTheRemoval) {
@@ -336,6 +344,25 @@ TEST(LegacyVault, UnknownDataFolder) {
   EXPECT_EQ(legacy_vault_path(std::nullopt).error(), "unknown path");
   EXPECT_EQ(legacy_vault_exists(std::nullopt).error(), "unknown path");
   EXPECT_EQ(delete_legacy_vault(std::nullopt).error(), "unknown path");
+}
+
+}  // namespace
+}  // namespace quorvel::vault_key
+
+namespace quorvel::vault_key {
+namespace {
+
+// Touches the process's PREPARED_VAULT_KEY; CTest runs every case in its own
+// process, and no other case here reads the process-wide key.
+TEST(ProcessVaultPasswordHash, UsesThePreparedKeyOnceSet) {
+  const auto marker = bytes_of(kMarkerPassword);
+  EXPECT_TRUE(vault_password_key(marker).throwaway);
+  ASSERT_TRUE(prepared_vault_key().set(key_from(0, 1)));
+  EXPECT_FALSE(vault_password_key(marker).throwaway);
+  EXPECT_EQ(to_hex(vault_password_hash(marker)),
+            "5ceb775143fc73a2e26de7821930eeb5f7711bacb4e2c63a6fa10cf04093c98a");
+  EXPECT_EQ(to_hex(vault_password_hash(bytes_of("abc"))),
+            "6437b3ac38465133ffb63b75273a8db548c558465d79db03fd359c6cd5bd9d85");
 }
 
 }  // namespace

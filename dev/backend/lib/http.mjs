@@ -19,6 +19,10 @@ export function sendJson(res, status, value, headers = {}) {
 // MEMORY_BODY_LIMIT, past which `tooLarge` is set and the rest is dropped).
 export function readBody(req, { toFile } = {}) {
   return new Promise((resolve, reject) => {
+    if (req.destroyed || req.readableAborted) {
+      reject(new Error('request aborted'));
+      return;
+    }
     const hash = createHash('sha256');
     const kept = [];
     let keptBytes = 0;

@@ -1,0 +1,192 @@
+#include "audio/engine_handle.h"
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "audio/chunk_files.h"
+#include "audio/durable_file.h"
+#include "audio/recordings_dir.h"
+#include "audio/session_file.h"
+#include "lib/log.h"
+
+namespace quorvel::audio {
+namespace fs = std::filesystem;
+
+namespace {
+log::Logger audio_log() { return log::logger("quorvel_lib::audio"); }
+log::Logger engine_log() { return log::logger("quorvel_lib::audio::engine"); }
+}  // namespace
+
+std::shared_ptr<EngineHandle> EngineHandle::create(EngineDeps deps) {
+  std::shared_ptr<EngineHandle> handle(new EngineHandle(std::move(deps)));
+  std::weak_ptr<EngineHandle> weak = handle;
+  handle->engine().set_microphone_restart_requester([weak] {
+    // A detached thread: the worker never waits for it, and it holds the
+    // handle only while it runs.
+    try {
+      std::thread([weak] {
+        if (auto h = weak.lock()) microphone_restart(*h);
+      }).detach();
+    } catch (const std::system_error& e) {
+      engine_log()->warn("Could not start the microphone restart: {}", e.what());
+    }
+  });
+  return handle;
+}
+
+void microphone_restart(EngineHandle& handle) {
+  Status<AudioError> result;
+  {
+    std::unique_lock lock(handle.lock());
+    result = handle.engine().restart_microphone();
+  }
+  if (!result) {
+    const std::string text = result.error().display();
+    engine_log()->warn("Microphone restart after device change failed: {}", text);
+    handle.engine().warnings().push("Microphone restart failed: " + text);
+  }
+}
+
+namespace {
+std::mutex global_mutex;
+std::optional<EngineDeps>& pending_config() {
+  static std::optional<EngineDeps> deps;
+  return deps;
+}
+std::shared_ptr<EngineHandle>& global_handle() {
+  static auto* handle = new std::shared_ptr<EngineHandle>();  // never dropped
+  return *handle;
+}
+}  // namespace
+
+void configure_audio_engine(EngineDeps deps) {
+  std::lock_guard lock(global_mutex);
+  if (!global_handle()) pending_config() = std::move(deps);
+}
+
+std::shared_ptr<EngineHandle> audio_engine() {
+  std::lock_guard lock(global_mutex);
+  auto& handle = global_handle();
+  if (!handle) {
+    EngineDeps deps = pending_config() ? std::move(*pending_config()) : EngineDeps::system(nullptr, nullptr);
+    pending_config().reset();
+    handle = EngineHandle::create(std::move(deps));
+  }
+  return handle;
+}
+
+bool is_recording_active(EngineHandle& handle) {
+  std::shared_lock lock(handle.lock(), std::try_to_lock);
+  if (!lock.owns_lock()) return true;  // busy changing state, e.g. a stop encoding
+  return is_live(handle.engine().status());
+}
+
+bool is_recording_active() { return is_recording_active(*audio_engine()); }
+
+void preserve_live_recording(EngineHandle& handle, std::string_view reason) {
+  std::unique_lock lock(handle.lock());
+  auto kept = handle.engine().stop_for_recovery();
+  if (kept && *kept) {
+    audio_log()->info("Live recording kept for recovery ({})", reason);
+  } else if (!kept) {
+    const std::string text = kept.error().display();
+    audio_log()->error("Could not keep the live recording for recovery ({}): {}", reason, text);
+    handle.engine().crash_reporter().capture_message(
+        CrashLevel::Error, fmt::format("preserve_live_recording failed ({}): {}", reason, text));
+  }
+}
+
+void preserve_live_recording(std::string_view reason) { preserve_live_recording(*audio_engine(), reason); }
+
+namespace {
+// Removes every "chunk_{id}_*" and "session_{id}.json"; failures are ignored.
+void remove_session_quietly(const fs::path& folder, const std::string& id) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return;
+  const std::string chunk_prefix = fmt::format("chunk_{}_", id);
+  const std::string session_name = session_file_name(id);
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const std::string name = it->path().filename().native();
+    if (!is_valid_utf8(name)) continue;
+    if (name.starts_with(chunk_prefix) || name == session_name) {
+      std::error_code ignored;
+      fs::remove(it->path(), ignored);
+    }
+  }
+}
+}  // namespace
+
+void cleanup_stale_recovery_in(const fs::path& folder, std::int64_t max_age, std::int64_t now) {
+  auto first = list_dir_names(folder);
+  if (!first) return;
+
+  // Orphaned chunks: no session file of theirs, judged by modification time.
+  if (auto names = list_dir_names(folder)) {
+    std::set<std::string> sessions;
+    for (const auto& n : *names) {
+      if (n.size() >= 13 && n.starts_with("session_") && n.ends_with(".json")) sessions.insert(n.substr(8, n.size() - 13));
+    }
+    for (const auto& n : *names) {
+      if (n.size() < 10 || !n.starts_with("chunk_") || !n.ends_with(".bin")) continue;
+      const std::string middle = n.substr(6, n.size() - 10);
+      const auto cut = middle.rfind('_');
+      if (cut == std::string::npos || cut == 0) continue;
+      const std::string session = middle.substr(0, cut);
+      const std::string number = middle.substr(cut + 1);
+      if (number.empty() || !parse_chunk_number(number)) continue;
+      if (sessions.count(session)) continue;
+      const fs::path path = folder / n;
+      std::error_code ec;
+      const auto mtime = fs::last_write_time(path, ec);
+      if (ec) continue;
+      const auto sys = std::chrono::file_clock::to_sys(mtime);
+      const auto mtime_s = std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
+      if (sys.time_since_epoch().count() < 0) continue;
+      const std::int64_t age = now - mtime_s;
+      if (age < max_age) continue;
+      if (fs::remove(path, ec) && !ec) {
+        engine_log()->info("Removed orphaned recovery chunk {}", to_utf8_lossy(path.native()));
+      } else {
+        engine_log()->warn("Could not remove orphaned recovery chunk {}: {}", to_utf8_lossy(path.native()),
+                           ec ? ec.message() : "not found");
+      }
+    }
+  }
+
+  // Stale sessions, by the savedAt inside the file.
+  for (const auto& n : *first) {
+    if (!n.ends_with(".json") || !n.starts_with("session_")) continue;
+    auto text = read_whole_file(folder / n);
+    if (!text) continue;
+    auto parsed = parse_session_file(*text);
+    if (!parsed || !parsed->has_session_id) continue;
+    const std::int64_t age = now - parsed->file.saved_at;
+    if (age < max_age) continue;
+    remove_session_quietly(folder, parsed->file.session_id);
+    engine_log()->info("Cleaned up stale recovery session {} ({}s old)", parsed->file.session_id, age);
+  }
+}
+
+void cleanup_stale_recovery(std::int64_t max_age) {
+  const auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  cleanup_stale_recovery_in(recordings_dir(), max_age, now);
+}
+
+Status<std::string> init_audio_system(AudioBackend& backend) {
+  audio_log()->info("Initializing audio system");
+  if (!backend.available()) return Err(std::string("WASAPI is not available"));
+  audio_log()->info("WASAPI initialized");
+  audio_log()->info("Audio system initialized successfully");
+  return {};
+}
+
+}  // namespace quorvel::audio

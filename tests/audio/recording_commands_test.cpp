@@ -1,0 +1,206 @@
+// The recording command bodies, called as the dispatcher calls them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "audio/recordings_dir.h"
+#include "commands/recording.h"
+#include "engine_fixture.h"
+#include "lib/app.h"
+
+namespace quorvel::audio::testing_engine {
+namespace {
+namespace fs = std::filesystem;
+using commands::CommandArgs;
+using commands::Outcome;
+
+struct FakeWindow : Window {
+  int closes = 0;
+  std::string label() const override { return "main"; }
+  Status<> show() override { return {}; }
+  Status<> hide() override { return {}; }
+  Status<> unminimize() override { return {}; }
+  Status<> set_focus() override { return {}; }
+  Result<bool> is_visible() override { return true; }
+  Result<bool> is_fullscreen() override { return false; }
+  Status<> set_fullscreen(bool) override { return {}; }
+  Status<> close() override {
+    ++closes;
+    return {};
+  }
+};
+
+struct MiniShell : Shell {
+  std::shared_ptr<FakeWindow> main;
+  std::shared_ptr<Window> window(std::string_view label) override {
+    return label == "main" ? std::static_pointer_cast<Window>(main) : nullptr;
+  }
+  Status<> emit(std::string_view, const Json&) override { return {}; }
+  Status<> set_app_menu(const MenuSpec&) override { return {}; }
+  Status<> set_tray(const TraySpec&) override { return {}; }
+  Status<> register_deep_link_schemes(const std::vector<std::string>&) override { return {}; }
+  Status<> open_url(const std::string&) override { return {}; }
+  Status<> reveal_path(const fs::path&) override { return {}; }
+  std::optional<fs::path> app_data_dir() override { return std::nullopt; }
+  void exit(int) override {}
+  void restart() override {}
+  Status<> open_auth_window(const std::string&) override { return {}; }
+  void close_auth_window() override {}
+};
+
+class RecordingCommandsTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    ::setenv("APPDATA", dir.path().c_str(), 1);
+    storage = recordings_dir();
+    make();
+    bodies = commands::recording_command_bodies({handle, &warnings});
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    ::unsetenv("APPDATA");
+  }
+  Outcome call(const std::string& name, std::vector<std::pair<std::string, commands::ArgValue>> values = {}) {
+    CommandArgs args(name, &app, nullptr);
+    for (auto& [k, v] : values) args.set(k, v);
+    return bodies.at(name)(args);
+  }
+  static std::string error_text(const Outcome& o) { return o.kind == Outcome::Kind::Error ? o.json.get<std::string>() : ""; }
+
+  std::map<std::string, commands::CommandBody> bodies;
+  MiniShell shell;
+  Runtime runtime{1, 1};
+  NullCrashReporter null_crash;
+  App app{shell, runtime, null_crash};
+};
+
+TEST_F(RecordingCommandsTest, RegistersEveryRecordingCommand) {
+  EXPECT_EQ(bodies.size(), 23u);
+  for (const char* name : {"get_status", "get_progress", "get_audio_level", "get_capabilities", "check_permissions",
+                           "get_platform_info", "get_recovery_info", "get_system_audio_capturing", "request_permissions",
+                           "start_recording", "pause_recording", "resume_recording", "stop_recording",
+                           "cancel_recording", "save_chunk", "restart_microphone_capture", "stop_recording_for_recovery",
+                           "recover_session", "dismiss_recovery", "close_main_window", "read_recording_file",
+                           "delete_recording_file", "get_capture_error"})
+    EXPECT_TRUE(bodies.count(name)) << name;
+}
+
+TEST_F(RecordingCommandsTest, RecordingRoundTripThroughTheCommands) {
+  EXPECT_EQ(call("get_status").json, "idle");
+  EXPECT_EQ(call("get_system_audio_capturing").json, false);
+  EXPECT_EQ(call("request_permissions", {{"sources", std::vector<std::string>{"microphone"}}}).json.dump(),
+            R"({"microphone":"granted","system_audio":"granted"})");
+  auto started = call("start_recording", {{"sources", std::vector<std::string>{"microphone", "system"}},
+                                          {"projectId", std::optional<std::string>("p1")}});
+  ASSERT_EQ(started.kind, Outcome::Kind::Json) << started.json.dump();
+  ASSERT_TRUE(clock->wait_for_sleepers(3));
+  run(1s, 3);
+  EXPECT_EQ(call("get_status").json, "recording");
+  // request_permissions during a live recording leaves it live.
+  call("request_permissions", {{"sources", std::vector<std::string>{}}});
+  EXPECT_EQ(call("get_status").json, "recording");
+  EXPECT_EQ(error_text(call("start_recording", {{"sources", std::vector<std::string>{"microphone"}},
+                                                {"projectId", std::optional<std::string>()}})),
+            "Already recording");
+  EXPECT_EQ(call("get_progress").json["duration"], 1);
+  EXPECT_GT(call("get_audio_level").json["peak"].get<int>(), 0);
+  auto stopped = call("stop_recording");
+  ASSERT_EQ(stopped.kind, Outcome::Kind::Json) << stopped.json.dump();
+  EXPECT_EQ(stopped.json["metadata"]["duration"], 1);
+  EXPECT_EQ(call("get_status").json, "stopped");
+  EXPECT_EQ(call("get_system_audio_capturing").json, true);
+
+  auto bytes = call("read_recording_file", {{"filePath", stopped.json["data"].get<std::string>()}});
+  ASSERT_EQ(bytes.kind, Outcome::Kind::Bytes);
+  EXPECT_EQ(bytes.bytes.size(), stopped.json["metadata"]["fileSizeBytes"].get<std::size_t>());
+  EXPECT_EQ(error_text(call("pause_recording")), "Recording not active");
+  EXPECT_EQ(call("get_capture_error").json, nullptr);
+}
+
+TEST_F(RecordingCommandsTest, QueriesDoNotWaitForAnExclusiveHolder) {
+  start({AudioSource::Microphone}, 1, "p1");
+  run(2s, 2);
+  std::unique_lock writer(handle->lock());  // as a stop that is encoding
+  EXPECT_EQ(call("get_status").json, "recording");
+  EXPECT_EQ(call("get_progress").json["duration"], 2);
+  EXPECT_EQ(call("get_system_audio_capturing").json, false);
+  EXPECT_EQ(call("get_recovery_info", {{"projectId", std::optional<std::string>()}}).json, nullptr);
+  EXPECT_EQ(call("get_capabilities").json["maxDurationSeconds"], 14400);
+  EXPECT_TRUE(is_recording_active(*handle));
+  engine().cancel();
+}
+
+TEST_F(RecordingCommandsTest, DeleteRecordingFileRules) {
+  fs::create_directories(folder() / "sub");
+  for (const char* n : {"a.ogg", "b.OGG", "c.bin", "s.json"}) std::ofstream(folder() / n) << "x";
+  std::ofstream(dir / "outside.ogg") << "x";
+  struct Case {
+    const char* name;
+    fs::path path;
+    const char* error;  // nullptr: null reply
+    bool gone;
+  } cases[] = {
+      {"missing inside", folder() / "none.ogg", nullptr, false},
+      {"missing outside", dir / "none.ogg", nullptr, false},
+      {"recording", folder() / "a.ogg", nullptr, true},
+      {"capital extension", folder() / "b.OGG", nullptr, true},
+      {"chunk", folder() / "c.bin", "Access denied: not a recording in the recordings directory", false},
+      {"session file", folder() / "s.json", "Access denied: not a recording in the recordings directory", false},
+      {"the folder", folder(), "Access denied: not a recording in the recordings directory", false},
+      {"a sub-folder", folder() / "sub", "Access denied: not a recording in the recordings directory", false},
+      {"outside", dir / "outside.ogg", "Access denied: not a recording in the recordings directory", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto out = call("delete_recording_file", {{"filePath", c.path.string()}});
+    if (c.error) {
+      EXPECT_EQ(error_text(out), c.error);
+      EXPECT_TRUE(fs::exists(c.path));
+    } else {
+      EXPECT_EQ(out.kind, Outcome::Kind::Json);
+      EXPECT_FALSE(fs::exists(c.path));
+    }
+  }
+}
+
+TEST_F(RecordingCommandsTest, ReadRecordingFileGuards) {
+  std::ofstream(folder() / "chunk_x_1.bin") << "abc";
+  std::ofstream(dir / "secret.txt") << "no";
+  fs::create_symlink(dir / "secret.txt", folder() / "link.ogg");
+  auto chunk = call("read_recording_file", {{"filePath", (folder() / "chunk_x_1.bin").string()}});
+  ASSERT_EQ(chunk.kind, Outcome::Kind::Bytes);
+  EXPECT_EQ(chunk.bytes, (std::vector<std::uint8_t>{'a', 'b', 'c'}));
+  EXPECT_EQ(error_text(call("read_recording_file", {{"filePath", (folder() / ".." / ".." / "secret.txt").string()}})),
+            "Access denied: path is outside the recordings directory");
+  EXPECT_EQ(error_text(call("read_recording_file", {{"filePath", (folder() / "link.ogg").string()}})),
+            "Access denied: path is outside the recordings directory");
+  EXPECT_EQ(error_text(call("read_recording_file", {{"filePath", (folder() / "gone.ogg").string()}}))
+                .rfind("Failed to read recording file: ", 0),
+            0u);
+}
+
+TEST_F(RecordingCommandsTest, CloseMainWindowKeepsTheRecording) {
+  start({AudioSource::Microphone}, 1, "p1");
+  run(1s, 2);
+  EXPECT_EQ(call("close_main_window").kind, Outcome::Kind::Json);  // no window: null
+  EXPECT_EQ(call("get_status").json, "idle");
+  shell.main = std::make_shared<FakeWindow>();
+  EXPECT_EQ(call("close_main_window").kind, Outcome::Kind::Json);
+  EXPECT_EQ(shell.main->closes, 1);
+  auto info = call("get_recovery_info", {{"projectId", std::optional<std::string>("p1")}});
+  ASSERT_TRUE(info.json.is_object());
+  EXPECT_EQ(info.json["chunkCount"], 1);
+  auto dismissed = call("dismiss_recovery", {{"sessionId", info.json["id"].get<std::string>()}});
+  EXPECT_EQ(dismissed.kind, Outcome::Kind::Json);
+  EXPECT_EQ(call("get_recovery_info", {{"projectId", std::optional<std::string>()}}).json, nullptr);
+}
+
+TEST_F(RecordingCommandsTest, CaptureErrorHandsOutEachWarningOnce) {
+  warnings.push("Microphone capture failed: x");
+  EXPECT_EQ(call("get_capture_error").json, "Microphone capture failed: x");
+  EXPECT_EQ(call("get_capture_error").json, nullptr);
+}
+
+}  // namespace
+}  // namespace quorvel::audio::testing_engine
