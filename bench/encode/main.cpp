@@ -77,21 +77,28 @@ struct Run {
   long peak_kib = 0;
 };
 
-Run encode_ours(const std::vector<fs::path>& chunks) {
+// What stop does: chunk files in, the Ogg file written out as it grows.
+Run encode_ours(const std::vector<fs::path>& chunks, const fs::path& out) {
   reset_peak_rss();
   Run r;
   const double w0 = now_s(), c0 = cpu_s();
-  OpusOggEncoder enc(16000, 1);
+  auto sink = FileSink::create(out);
+  if (!sink) {
+    std::fprintf(stderr, "cannot create %s\n", out.c_str());
+    std::exit(1);
+  }
+  OpusOggEncoder enc(16000, 1, std::move(sink).value());
   auto stats = encode_chunk_files(chunks, {}, enc);
-  auto bytes = enc.finish();
+  auto size = enc.finish_to_sink();
   r.wall = now_s() - w0;
   r.cpu = cpu_s() - c0;
-  if (!stats || !bytes) {
+  if (!stats || !size) {
     std::fprintf(stderr, "encoding failed\n");
     std::exit(1);
   }
-  r.bytes = bytes->size();
+  r.bytes = *size;
   r.peak_kib = peak_rss_kib();
+  fs::remove(out);
   return r;
 }
 
@@ -106,8 +113,8 @@ int main(int argc, char** argv) {
 
   // Peak memory: a 1-minute run, then the full run.
   std::vector<fs::path> first_minute(chunks.begin(), chunks.begin() + std::min<std::size_t>(6, chunks.size()));
-  const Run short_run = encode_ours(first_minute);
-  const Run ours = encode_ours(chunks);
+  const Run short_run = encode_ours(first_minute, dir / "short.ogg");
+  const Run ours = encode_ours(chunks, dir / "ours.ogg");
 
   // (a) The floor: libopus alone over the same decimated samples, in memory.
   std::vector<float> mono;

@@ -14,6 +14,7 @@
 #include "audio/recordings_dir.h"
 #include "audio/session_file.h"
 #include "lib/log.h"
+#include "platform/audio/backend_selection.h"
 
 namespace quorvel::audio {
 namespace fs = std::filesystem;
@@ -187,6 +188,11 @@ Status<std::string> init_audio_system(AudioBackend& backend) {
   audio_log()->info("WASAPI initialized");
   audio_log()->info("Audio system initialized successfully");
   return {};
+}
+
+Status<std::string> init_audio_system() {
+  auto backend = audio_backend_from_environment(std::make_shared<SystemClock>());
+  return init_audio_system(*backend);
 }
 
 }  // namespace quorvel::audio
