@@ -1,0 +1,81 @@
+// Stand-in for the command dispatcher while src/lib/dispatcher.cpp is not in
+// this tree (CMake drops this file as soon as it is): knows the 57 names and
+// their shape, answers each with its installed body or the placeholder
+// "not available in this build: {command}". Text arguments are passed on
+// as they are; the real dispatcher decodes every kind of argument.
+#include <set>
+#include <string>
+
+#include "lib/app.h"
+#include "lib/dispatcher.h"
+
+namespace quorvel::commands {
+namespace {
+
+const std::set<std::string, std::less<>>& synchronous() {
+  static const std::set<std::string, std::less<>> names{
+      "get_status", "get_progress", "get_audio_level", "get_capabilities", "check_permissions",
+      "get_platform_info", "get_recovery_info", "get_system_audio_capturing", "get_capture_error",
+      "save_download", "enqueue_upload", "retry_upload", "cancel_upload", "get_upload_queue_stats",
+      "get_upload_queue_entries", "update_upload_auth_token", "clear_upload_auth_tokens", "check_mom_idempotency",
+      "record_mom_triggered", "cancel_model_download", "delete_speaker_models", "cancel_transcription",
+      "prepare_vault_key", "legacy_vault_exists", "delete_legacy_vault", "open_auth_window", "close_auth_window",
+      "get_machine_id"};
+  return names;
+}
+
+const std::set<std::string, std::less<>>& asynchronous() {
+  static const std::set<std::string, std::less<>> names{
+      "start_recording", "pause_recording", "resume_recording", "stop_recording", "cancel_recording", "save_chunk",
+      "stop_recording_for_recovery", "recover_session", "dismiss_recovery", "request_permissions",
+      "restart_microphone_capture", "read_recording_file", "delete_recording_file", "close_main_window",
+      "discard_recording_file", "register_local_recording", "get_meeting_local_recording",
+      "reveal_meeting_recording", "reveal_recordings_folder", "get_recordings_folder",
+      "mark_local_recording_processed", "set_local_retention", "get_local_retention",
+      "copy_meeting_recording_to_downloads", "save_meeting_markdown", "private_mode_status",
+      "download_speaker_models", "transcribe_recording", "check_maintenance"};
+  return names;
+}
+
+void answer(ReplyHandle& reply, const Outcome& outcome) {
+  switch (outcome.kind) {
+    case Outcome::Kind::Json: reply.ok_json(outcome.json.dump()); break;
+    case Outcome::Kind::Bytes: reply.ok_bytes(outcome.bytes); break;
+    case Outcome::Kind::Error: reply.error(outcome.json); break;
+  }
+}
+
+}  // namespace
+
+struct Dispatcher::Impl {
+  App& app;
+  std::map<std::string, CommandBody, std::less<>> bodies;
+};
+
+Dispatcher::Dispatcher(App& app) : impl_(std::make_unique<Impl>(Impl{app, {}})) {}
+Dispatcher::~Dispatcher() = default;
+
+void Dispatcher::set_body(std::string_view command, CommandBody body) {
+  impl_->bodies.insert_or_assign(std::string(command), std::move(body));
+}
+
+bool Dispatcher::invoke(Call& call) {
+  const bool sync = synchronous().count(call.command) > 0;
+  if (!sync && asynchronous().count(call.command) == 0) return false;
+  CommandArgs args(call.command, &impl_->app, impl_->app.queue());
+  if (const Json* object = std::get_if<Json>(&call.payload); object != nullptr && object->is_object()) {
+    for (auto it = object->begin(); it != object->end(); ++it) {
+      if (it->is_string()) args.set(it.key(), it->get<std::string>());
+    }
+  }
+  CommandBody body;
+  if (auto it = impl_->bodies.find(call.command); it != impl_->bodies.end()) body = it->second;
+  auto run = [body, args = std::move(args), reply = std::shared_ptr<ReplyHandle>(std::move(call.reply))] {
+    answer(*reply, body ? body(args) : Outcome::error("not available in this build: " + args.command()));
+  };
+  if (sync) run();
+  else impl_->app.runtime().spawn(run);
+  return true;
+}
+
+}  // namespace quorvel::commands
