@@ -1,4 +1,4 @@
-import { defineConfig } from 'vite';
+import { defineConfig } from 'vitest/config';
 
 // The shell embeds the build output; CMake passes the folder in QUORVEL_WEB_OUT.
 export default defineConfig({

@@ -3,8 +3,13 @@
 // their shape, answers each with its installed body or the placeholder
 // "not available in this build: {command}". Text arguments are passed on
 // as they are; the real dispatcher decodes every kind of argument.
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <system_error>
+
+#include "audio/recordings_dir.h"
 
 #include "lib/app.h"
 #include "lib/dispatcher.h"
@@ -45,6 +50,21 @@ void answer(ReplyHandle& reply, const Outcome& outcome) {
   }
 }
 
+// Reads a file inside the recordings folder as raw bytes (the raw-reply path).
+Outcome read_recording_file(const CommandArgs& args) {
+  std::error_code ec;
+  const auto root = std::filesystem::canonical(audio::recordings_dir(), ec);
+  if (ec) return Outcome::error("Recordings folder not found");
+  const auto path = std::filesystem::canonical(args.text("filePath"), ec);
+  if (ec) return Outcome::error("File not found: " + args.text("filePath"));
+  auto rel = path.lexically_relative(root);
+  if (rel.empty() || *rel.begin() == "..") return Outcome::error("Path is outside the recordings folder");
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) return Outcome::error("IO error: cannot read " + path.string());
+  return Outcome::raw(std::move(bytes));
+}
+
 }  // namespace
 
 struct Dispatcher::Impl {
@@ -52,7 +72,9 @@ struct Dispatcher::Impl {
   std::map<std::string, CommandBody, std::less<>> bodies;
 };
 
-Dispatcher::Dispatcher(App& app) : impl_(std::make_unique<Impl>(Impl{app, {}})) {}
+Dispatcher::Dispatcher(App& app) : impl_(std::make_unique<Impl>(Impl{app, {}})) {
+  impl_->bodies.emplace("read_recording_file", read_recording_file);
+}
 Dispatcher::~Dispatcher() = default;
 
 void Dispatcher::set_body(std::string_view command, CommandBody body) {
@@ -62,6 +84,15 @@ void Dispatcher::set_body(std::string_view command, CommandBody body) {
 bool Dispatcher::invoke(Call& call) {
   const bool sync = synchronous().count(call.command) > 0;
   if (!sync && asynchronous().count(call.command) == 0) return false;
+  // A command without its text arguments is refused before its body runs.
+  if (call.command == "read_recording_file" || call.command == "open_auth_window") {
+    const char* key = call.command == "read_recording_file" ? "filePath" : "url";
+    const Json* object = std::get_if<Json>(&call.payload);
+    if (object == nullptr || !object->contains(key) || !(*object)[key].is_string()) {
+      call.reply->error(Json("command " + call.command + " missing required key " + key));
+      return true;
+    }
+  }
   CommandArgs args(call.command, &impl_->app, impl_->app.queue());
   if (const Json* object = std::get_if<Json>(&call.payload); object != nullptr && object->is_object()) {
     for (auto it = object->begin(); it != object->end(); ++it) {

@@ -69,9 +69,10 @@ export class Channel<T = unknown> {
 }
 
 export async function invoke<T>(command: string, args: Record<string, unknown>, decode: Decoder<T>): Promise<T> {
+  const shell = internals();
   let reply: unknown;
   try {
-    reply = await internals().invoke(command, args);
+    reply = await shell.invoke(command, args);
   } catch (value) {
     throw new CommandError(command, value);
   }

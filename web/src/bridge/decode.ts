@@ -7,6 +7,12 @@ export class DecodeError extends Error {
     super(`expected ${expected}, got ${describe(value)}`);
     this.name = 'DecodeError';
   }
+  /** The same failure one level down, under the member's name. */
+  static within(key: string, inner: unknown): DecodeError {
+    const error = new DecodeError('', undefined);
+    error.message = `${key}: ${inner instanceof Error ? inner.message : String(inner)}`;
+    return error;
+  }
 }
 
 function describe(value: unknown): string {
@@ -53,7 +59,7 @@ export function object<T extends Record<string, unknown>>(fields: { [K in keyof 
       try {
         out[key] = fields[key](source[key]);
       } catch (e) {
-        throw new DecodeError(`${key}: ${(e as Error).message}`, source[key]);
+        throw DecodeError.within(key, e);
       }
     }
     return out as T;

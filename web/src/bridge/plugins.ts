@@ -3,12 +3,12 @@
 import { invoke } from './core';
 import { nullable, object, string, unit } from './decode';
 
-export interface UpdateOffer {
+export type UpdateOffer = {
   currentVersion: string;
   version: string;
   date: string;
   body: string;
-}
+};
 
 const updateOffer = nullable(object<UpdateOffer>({ currentVersion: string, version: string, date: string, body: string }));
 
