@@ -46,7 +46,7 @@ Status<> AuthWindows::open(const std::string& url_text) {
   window->resize(480, 720);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
-    window->move(area.center() - QPoint(240, 360));
+    window->move(area.x() + (area.width() - 480) / 2, area.y() + (area.height() - 720) / 2);
   }
   window_ = window;
   window->view()->load(url);

@@ -230,7 +230,7 @@ void QtShell::create_main_window() {
   if (wc.center) {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
       const QRect area = screen->availableGeometry();
-      window->move(area.center() - QPoint(wc.width / 2, wc.height / 2));
+      window->move(area.x() + (area.width() - wc.width) / 2, area.y() + (area.height() - wc.height) / 2);
     }
   }
   if (dir) {

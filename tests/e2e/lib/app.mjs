@@ -158,10 +158,10 @@ export async function invokeInPage(page, command, args = {}) {
  * where puppeteer's own session would hold the page (it pauses new targets,
  * so a refused window.open would never return).
  */
-export async function rawEvaluate(port, expression) {
+export async function rawEvaluate(port, expression, match = (t) => t.url.startsWith('quorvel-app://')) {
   const { default: WebSocket } = await import('ws');
   const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
-  const target = list.find((t) => t.type === 'page' && t.url.startsWith('quorvel-app://'));
+  const target = list.find((t) => t.type === 'page' && match(t));
   const ws = new WebSocket(target.webSocketDebuggerUrl);
   await new Promise((resolveOpen, reject) => {
     ws.once('open', resolveOpen);
@@ -173,7 +173,7 @@ export async function rawEvaluate(port, expression) {
         const j = JSON.parse(m);
         if (j.id === 1) resolveReply(j);
       });
-      ws.send(JSON.stringify({ id: 1, method: 'Runtime.evaluate', params: { expression, returnByValue: true } }));
+      ws.send(JSON.stringify({ id: 1, method: 'Runtime.evaluate', params: { expression, returnByValue: true, awaitPromise: true } }));
     });
     return reply.result?.result?.value;
   } finally {
