@@ -56,8 +56,8 @@ class BridgeReply final : public commands::ReplyHandle {
 // A progress channel of one call; dead once its document is gone.
 class BridgeChannel final : public ChannelSender {
  public:
-  BridgeChannel(Bridge* bridge, QString channel_id, quint64 generation)
-      : bridge_(bridge), id_(std::move(channel_id)), generation_(generation) {}
+  BridgeChannel(Bridge* bridge, QString channel_id, std::shared_ptr<std::atomic<quint64>> current, quint64 generation)
+      : bridge_(bridge), id_(std::move(channel_id)), current_(std::move(current)), generation_(generation) {}
   Status<> send(const Json& message) override {
     std::string text;
     try {
@@ -65,12 +65,10 @@ class BridgeChannel final : public ChannelSender {
     } catch (const std::exception& e) {
       return Err(std::string("the channel message cannot be serialized: ") + e.what());
     }
+    if (current_->load() != generation_) return Err(std::string("the page that created the channel has gone"));
     QPointer<Bridge> bridge = bridge_;
-    const quint64 generation = generation_;
-    bool alive = call_on_ui([&] { return bridge && bridge->generation() == generation; });
-    if (!alive) return Err(std::string("the page that created the channel has gone"));
-    post_to_ui([bridge, id = id_, generation, payload = qstr(text)] {
-      if (bridge && bridge->generation() == generation) bridge->send_channel(id, payload);
+    post_to_ui([bridge, current = current_, generation = generation_, id = id_, payload = qstr(text)] {
+      if (bridge && current->load() == generation) bridge->send_channel(id, payload);
     });
     return {};
   }
@@ -78,6 +76,7 @@ class BridgeChannel final : public ChannelSender {
  private:
   QPointer<Bridge> bridge_;
   QString id_;
+  std::shared_ptr<std::atomic<quint64>> current_;
   quint64 generation_;
 };
 
@@ -88,7 +87,7 @@ Bridge::Bridge(const ShellConfig& config, QWebEnginePage& page, RawReplyStore& r
     : QObject(parent), config_(config), page_(page), raw_(raw), label_(std::move(window_label)) {
   // A new document starts: earlier channels and unclaimed raw replies die with the old one.
   connect(&page_, &QWebEnginePage::loadStarted, this, [this] {
-    ++generation_;
+    ++*generation_;
     raw_.clear();
   });
 }
@@ -150,14 +149,14 @@ void Bridge::route(const QString& id, const std::string& command, Json args) {
     call.payload = std::move(args);
     call.reply = std::make_unique<BridgeReply>(this, id);
     QPointer<Bridge> self(this);
-    const quint64 generation = generation_;
-    call.resolve_channel = [self, generation](const Json& reference) -> Result<std::shared_ptr<ChannelSender>> {
+    const quint64 generation = generation_->load();
+    call.resolve_channel = [self, current = generation_, generation](const Json& reference) -> Result<std::shared_ptr<ChannelSender>> {
       if (!reference.is_string() || reference.get<std::string>().rfind(kChannelPrefix, 0) != 0) {
         return Err(std::string("expected a channel created by the page"));
       }
       const std::string channel_id = reference.get<std::string>().substr(kChannelPrefix.size());
       if (channel_id.empty()) return Err(std::string("expected a channel created by the page"));
-      return std::shared_ptr<ChannelSender>(std::make_shared<BridgeChannel>(self.data(), qstr(channel_id), generation));
+      return std::shared_ptr<ChannelSender>(std::make_shared<BridgeChannel>(self.data(), qstr(channel_id), current, generation));
     };
     call.window_label = label_.toStdString();
     call.origin = page_origin().toStdString();

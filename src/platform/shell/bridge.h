@@ -34,8 +34,12 @@ class Bridge : public QObject {
   void set_dispatcher(commands::Dispatcher* dispatcher) { dispatcher_ = dispatcher; }
   void set_plugins(PluginHost* plugins) { plugins_ = plugins; }
 
-  // The current document's number; channels of an older document are dead.
-  quint64 generation() const { return generation_; }
+  ~Bridge() override { generation_->store(kGone); }
+
+  // The current document's number, readable from any thread; channels of an
+  // older document (or of a gone bridge) are dead.
+  static constexpr quint64 kGone = ~quint64{0};
+  std::shared_ptr<std::atomic<quint64>> generation() const { return generation_; }
   // The calling document's origin ("quorvel-app://localhost").
   QString page_origin() const;
 
@@ -65,7 +69,7 @@ class Bridge : public QObject {
   QString label_;
   commands::Dispatcher* dispatcher_ = nullptr;
   PluginHost* plugins_ = nullptr;
-  quint64 generation_ = 0;
+  std::shared_ptr<std::atomic<quint64>> generation_ = std::make_shared<std::atomic<quint64>>(0);
 };
 
 }  // namespace quorvel::shell

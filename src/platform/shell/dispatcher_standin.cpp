@@ -96,7 +96,18 @@ bool Dispatcher::invoke(Call& call) {
   CommandArgs args(call.command, &impl_->app, impl_->app.queue());
   if (const Json* object = std::get_if<Json>(&call.payload); object != nullptr && object->is_object()) {
     for (auto it = object->begin(); it != object->end(); ++it) {
-      if (it->is_string()) args.set(it.key(), it->get<std::string>());
+      if (!it->is_string()) continue;
+      const std::string& text = it->get<std::string>();
+      if (text.rfind("__CHANNEL__:", 0) == 0 && call.resolve_channel) {
+        auto channel = call.resolve_channel(*it);
+        if (!channel) {
+          call.reply->error(Json("invalid args `" + it.key() + "` for command `" + call.command + "`: " + channel.error()));
+          return true;
+        }
+        args.set(it.key(), *channel);
+      } else {
+        args.set(it.key(), text);
+      }
     }
   }
   CommandBody body;

@@ -85,16 +85,21 @@ void ShellWindow::apply_state(const WindowState& s, std::uint32_t flags) {
   if ((flags & kStateFullscreen) != 0 && s.fullscreen) setWindowState(windowState() | Qt::WindowFullScreen);
 }
 
-std::string QtWindow::label_cache() const {
-  return call_on_ui([this]() -> std::string { return window_ ? window_->label() : std::string(); });
-}
-
+// On the UI thread the action runs now; from another thread it is queued and
+// reported done, so a task never waits for the UI thread (which may itself be
+// waiting on a lock that the task holds).
 Status<> QtWindow::act(const std::function<void(ShellWindow&)>& action) {
-  return call_on_ui([&]() -> Status<> {
+  if (on_ui_thread()) {
     if (!window_) return Err(std::string("the window no longer exists"));
     action(*window_);
     return {};
+  }
+  QPointer<ShellWindow> target = window_;
+  if (!target) return Err(std::string("the window no longer exists"));
+  post_to_ui([target, action] {
+    if (target) action(*target);
   });
+  return {};
 }
 
 Result<bool> QtWindow::ask(const std::function<bool(ShellWindow&)>& question) {

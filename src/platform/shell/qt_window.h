@@ -60,8 +60,8 @@ class ShellWindow : public QMainWindow {
 
 class QtWindow final : public Window {
  public:
-  explicit QtWindow(ShellWindow* window) : window_(window) {}
-  std::string label() const override { return label_cache(); }
+  explicit QtWindow(ShellWindow* window) : window_(window), label_(window->label()) {}
+  std::string label() const override { return label_; }
   Status<> show() override;
   Status<> hide() override;
   Status<> unminimize() override;
@@ -72,10 +72,10 @@ class QtWindow final : public Window {
   Status<> close() override;
 
  private:
-  std::string label_cache() const;
   Status<> act(const std::function<void(ShellWindow&)>& action);
   Result<bool> ask(const std::function<bool(ShellWindow&)>& question);
   QPointer<ShellWindow> window_;
+  std::string label_;
 };
 
 }  // namespace quorvel::shell

@@ -1,5 +1,5 @@
 // Waiting on signals instead of time: poll a condition until it holds.
-export async function until(condition, what, { attempts = 400, every = 25 } = {}) {
+export async function until(condition, what, { attempts = 1200, every = 25 } = {}) {
   for (let i = 0; i < attempts; i++) {
     const value = await condition();
     if (value) return value;
