@@ -15,6 +15,9 @@ constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
 
 QString qstr(const std::string& s) { return QString::fromStdString(s); }
 
+// Text that is not valid UTF-8 is replaced rather than failing the reply.
+std::string wire(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 // Answers one call from whatever thread the body finishes on.
 class BridgeReply final : public commands::ReplyHandle {
  public:
@@ -32,7 +35,7 @@ class BridgeReply final : public commands::ReplyHandle {
       if (bridge) bridge->send_bytes(id, std::move(bytes));
     });
   }
-  void error(const Json& value) override { deliver("err", qstr(value.dump())); }
+  void error(const Json& value) override { deliver("err", qstr(wire(value))); }
   // The dispatcher did not take the call: this handle sends nothing.
   void dismiss() { answered_ = true; }
 
@@ -132,7 +135,7 @@ void Bridge::route(const QString& id, const std::string& command, Json args) {
     auto reply = std::make_shared<BridgeReply>(this, id);
     auto done = [reply](commands::Outcome outcome) {
       switch (outcome.kind) {
-        case commands::Outcome::Kind::Json: reply->ok_json(outcome.json.dump()); break;
+        case commands::Outcome::Kind::Json: reply->ok_json(wire(outcome.json)); break;
         case commands::Outcome::Kind::Bytes: reply->ok_bytes(std::move(outcome.bytes)); break;
         case commands::Outcome::Kind::Error: reply->error(outcome.json); break;
       }

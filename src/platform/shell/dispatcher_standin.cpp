@@ -44,7 +44,7 @@ const std::set<std::string, std::less<>>& asynchronous() {
 
 void answer(ReplyHandle& reply, const Outcome& outcome) {
   switch (outcome.kind) {
-    case Outcome::Kind::Json: reply.ok_json(outcome.json.dump()); break;
+    case Outcome::Kind::Json: reply.ok_json(outcome.json.dump(-1, ' ', false, Json::error_handler_t::replace)); break;
     case Outcome::Kind::Bytes: reply.ok_bytes(outcome.bytes); break;
     case Outcome::Kind::Error: reply.error(outcome.json); break;
   }
