@@ -17,11 +17,18 @@ auto logger() { return log::logger("quorvel_lib::commands::auth"); }
 }  // namespace
 
 AuthWindows::AuthWindows(std::function<void(const std::string&)> forward, QObject* parent)
-    : QObject(parent), forward_(std::move(forward)) {
-  profile_ = new QWebEngineProfile(this);  // no storage name: off the record
-  profile_->setHttpUserAgent(kAuthUserAgent);
-  profile_->installUrlSchemeHandler(QByteArray(kDeepLinkScheme.data(), static_cast<int>(kDeepLinkScheme.size())),
-                                    new RefusingSchemeHandler(profile_));
+    : QObject(parent), forward_(std::move(forward)) {}
+
+QWebEngineProfile* AuthWindows::profile() {
+  // Made on first use, so a start that only forwards to the running instance
+  // never starts the web engine.
+  if (profile_ == nullptr) {
+    profile_ = new QWebEngineProfile(this);  // no storage name: off the record
+    profile_->setHttpUserAgent(kAuthUserAgent);
+    profile_->installUrlSchemeHandler(QByteArray(kDeepLinkScheme.data(), static_cast<int>(kDeepLinkScheme.size())),
+                                      new RefusingSchemeHandler(profile_));
+  }
+  return profile_;
 }
 
 AuthWindows::~AuthWindows() {
@@ -39,7 +46,7 @@ Status<> AuthWindows::open(const std::string& url_text) {
 
   auto* window = new ShellWindow("oauth");
   window->setAttribute(Qt::WA_DeleteOnClose, true);
-  auto* page = new AuthPage(profile_, [this](const QUrl& u) { return on_navigation(u); }, window->view());
+  auto* page = new AuthPage(profile(), [this](const QUrl& u) { return on_navigation(u); }, window->view());
   window->view()->setPage(page);
   window->setWindowTitle("Sign in");
   window->setMinimumSize(360, 560);

@@ -54,6 +54,7 @@ class AuthWindows : public QObject {
 
  private:
   bool on_navigation(const QUrl& url);
+  QWebEngineProfile* profile();
 
   std::function<void(const std::string&)> forward_;
   QWebEngineProfile* profile_ = nullptr;

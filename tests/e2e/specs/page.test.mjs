@@ -38,6 +38,32 @@ describe('main window page', () => {
     await app.page.waitForFunction(() => document.querySelector('[data-testid="version"]')?.textContent === 'Version 1.1.3');
   });
 
+  test('bundle paths fall back to the entry document', async () => {
+    const results = await app.page.evaluate(async () => {
+      const get = (path) =>
+        new Promise((resolve) => {
+          const xhr = new XMLHttpRequest();
+          xhr.open('GET', path);
+          xhr.onload = () => resolve({ type: xhr.getResponseHeader('content-type'), root: xhr.responseText.includes('<div id="root">') });
+          xhr.onerror = () => resolve({ error: true });
+          xhr.send();
+        });
+      const script = document.querySelector('script[type="module"]').getAttribute('src');
+      return {
+        slash: await get('/'),
+        route: await get('/projects/p1/meetings/m1'),
+        missingScript: await get('/assets/missing-12345678.js'),
+        script: await get(script),
+        map: await get(script + '.map'),
+      };
+    });
+    assert.deepEqual(results.slash, { type: 'text/html', root: true });
+    assert.deepEqual(results.route, { type: 'text/html', root: true });
+    assert.deepEqual(results.missingScript, { type: 'text/html', root: true });
+    assert.deepEqual(results.script, { type: 'text/javascript', root: false });
+    assert.deepEqual(results.map, { type: 'application/json', root: false });
+  });
+
   test('an inline script is refused by the policy', async () => {
     const outcome = await app.page.evaluate(
       () =>
