@@ -41,6 +41,19 @@ describe('opener and shell open', () => {
     assert.equal(app.page.url().startsWith('quorvel-app://localhost/'), true);
   });
 
+  test('a plain link to an outside page is vetoed and handed to the system handler', async () => {
+    const before = opened().length;
+    await app.page.evaluate(() => {
+      const a = document.createElement('a');
+      a.href = 'https://example.invalid/plain';
+      document.body.appendChild(a);
+      a.click();
+    });
+    await until(() => opened().length === before + 1, 'the handler to run');
+    assert.equal(opened().at(-1), 'https://example.invalid/plain');
+    assert.equal(app.page.url().startsWith('quorvel-app://localhost/'), true);
+  });
+
   const cases = [
     { name: 'shell open within the pattern', cmd: 'plugin:shell|open', args: { path: 'mailto:team@example.invalid' }, ok: true },
     { name: 'shell open of a file target', cmd: 'plugin:shell|open', args: { path: 'file:///etc/passwd' }, ok: false },
