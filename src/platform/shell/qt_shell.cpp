@@ -244,6 +244,9 @@ void QtShell::create_main_window() {
   window->on_closed = [this](ShellWindow&) {
     save_window_state();
     if (auth_) auth_->close();  // the sign-in window goes with the main window
+    // The application ends with its main window, even while it was hidden
+    // (tray) and another window closed last.
+    QCoreApplication::exit(0);
   };
 }
 
@@ -272,6 +275,7 @@ int QtShell::run(ShellHooks& hooks) {
             if (hooks_ && hooks_->on_second_instance) hooks_->on_second_instance(args, second_cwd.toStdString());
           });
 
+  QApplication::setQuitOnLastWindowClosed(false);
   create_main_window();
   if (hooks.setup) {
     if (auto s = hooks.setup(); !s) {
