@@ -56,6 +56,7 @@ class PulseLoop {
   const PulseOptions& options() const { return options_; }
   pa_context* context() { return context_; }
 
+  int context_errno() const { return context_ ? pa_context_errno(context_) : PA_ERR_CONNECTIONTERMINATED; }
   // The server's text for the last failure of the connection.
   std::string context_error() const {
     if (!context_) return "Connection terminated";
@@ -118,12 +119,19 @@ class PulseLoop {
         return Err(text);
       }
     }
+    // The wait lets go of the lock: another caller may give up on this
+    // connection meanwhile (and drop it).
+    pa_context* connecting = context_;
     const bool settled = wait_until(
         [&] {
+          if (context_ != connecting) return true;
           const auto s = pa_context_get_state(context_);
           return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
         },
         Clock::now() + timeout);
+    if (context_ != connecting) {
+      return Err(std::string(context_ ? "Connection terminated" : "Timeout"));
+    }
     if (!settled) {
       drop_context();
       return Err(std::string("Timeout"));
@@ -335,6 +343,10 @@ Result<std::unique_ptr<CaptureStream>, AudioError> PulseAudioBackend::open_defau
   if (!defaults) return Err(AudioError::initialization(defaults.error()));
   if ((loopback ? defaults->sink : defaults->source).empty()) return Err(AudioError::device_not_found());
 
+  // The query let go of the lock; another caller may have dropped a failed connection.
+  if (!loop_->context() || pa_context_get_state(loop_->context()) != PA_CONTEXT_READY) {
+    return Err(AudioError::initialization(loop_->context_error()));
+  }
   pa_channel_map map;
   pa_channel_map_init_stereo(&map);
   pa_stream* stream = pa_stream_new(loop_->context(), loopback ? "System audio" : "Microphone", &kStreamSpec, &map);
@@ -365,7 +377,7 @@ Result<std::unique_ptr<CaptureStream>, AudioError> PulseAudioBackend::open_defau
       Clock::now() + loop_->options().operation_timeout);
   if (!settled) return give_up(AudioError::initialization("Timeout"));
   if (pa_stream_get_state(stream) != PA_STREAM_READY) {
-    if (pa_context_errno(loop_->context()) == PA_ERR_NOENTITY) return give_up(AudioError::device_not_found());
+    if (loop_->context_errno() == PA_ERR_NOENTITY) return give_up(AudioError::device_not_found());
     return give_up(AudioError::initialization(loop_->context_error()));
   }
   const pa_buffer_attr* got = pa_stream_get_buffer_attr(stream);
