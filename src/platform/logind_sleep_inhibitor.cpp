@@ -36,7 +36,7 @@ Status<std::string> open_bus(sd_bus** out, const std::string& address) {
     if (r >= 0) r = sd_bus_set_bus_client(*out, 1);
     if (r >= 0) r = sd_bus_start(*out);
   }
-  if (r < 0) return Err(errno_text(r));
+  if (r < 0) return Err("D-Bus not reachable: " + errno_text(r));
   return {};
 }
 
@@ -54,10 +54,7 @@ Status<std::string> LogindSleepInhibitor::acquire(const KeepAwakeRequest& reques
   const int r = sd_bus_call_method(call.bus, "org.freedesktop.login1", "/org/freedesktop/login1",
                                    "org.freedesktop.login1.Manager", "Inhibit", &call.error, &call.reply, "ssss",
                                    "sleep:idle", request.app_name.c_str(), request.reason.c_str(), "block");
-  if (r < 0) {
-    if (call.error.message) return Err(std::string(call.error.message));
-    return Err(errno_text(r));
-  }
+  if (r < 0) return Err("logind inhibitor request failed: " + (call.error.message ? std::string(call.error.message) : errno_text(r)));
   int received = -1;
   if (const int rr = sd_bus_message_read(call.reply, "h", &received); rr < 0) return Err(errno_text(rr));
   // The descriptor belongs to the reply message; keep a copy of our own.

@@ -23,8 +23,9 @@ class LogindSleepInhibitor final : public SleepInhibitor {
   LogindSleepInhibitor(const LogindSleepInhibitor&) = delete;
   LogindSleepInhibitor& operator=(const LogindSleepInhibitor&) = delete;
 
-  // Replaces an inhibitor still held. On failure the bus's or the system's
-  // text, e.g. "No such file or directory" when there is no system bus.
+  // Replaces an inhibitor still held. On failure a text with the bus's or
+  // the system's reason: "D-Bus not reachable: No such file or directory"
+  // without a system bus, "logind inhibitor request failed: ..." otherwise.
   Status<std::string> acquire(const KeepAwakeRequest& request) override;
   void release() override;
   bool held() const;

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "audio/engine_fixture.h"
+#include "support/log_capture.h"
 #include "platform/logind_sleep_inhibitor.h"
 #include "vault_key/session_bus.h"
 
@@ -172,8 +173,10 @@ TEST_F(LogindInhibitorTest, ARefusalOrNoLogindOnTheBusLeavesTheRecordingRunning)
     const char* name;
     bool logind_there;
   };
+  log::set_filter(log::parse_filter("quorvel_lib::audio::engine=warn"));
   for (const Case& c : {Case{"refused", true}, Case{"no logind", false}}) {
     SCOPED_TRACE(c.name);
+    testing::LogCapture log;
     if (c.logind_there) {
       logind->set_refuse(true);
     } else {
@@ -185,14 +188,22 @@ TEST_F(LogindInhibitorTest, ARefusalOrNoLogindOnTheBusLeavesTheRecordingRunning)
     EXPECT_FALSE(inhibitor->held());
     run(200ms, 2);
     ASSERT_TRUE(engine().stop().ok());
+    int warned = 0;
+    for (const auto& line : log.lines()) {
+      warned += line.level == spdlog::level::warn &&
+                line.text.starts_with("Failed to acquire sleep inhibitor (recording continues): "
+                                      "logind inhibitor request failed: ");
+    }
+    EXPECT_EQ(warned, 1);
   }
+  log::set_filter(log::Filter{});
 }
 
 TEST(LogindInhibitorUnitTest, NoBusIsAnErrorWithTheSystemsText) {
   LogindSleepInhibitor inhibitor("unix:path=/nonexistent/quorvel-test/bus");
   auto acquired = inhibitor.acquire(KeepAwakeRequest{});
   ASSERT_FALSE(acquired.ok());
-  EXPECT_EQ(acquired.error(), "No such file or directory");
+  EXPECT_EQ(acquired.error(), "D-Bus not reachable: No such file or directory");
   EXPECT_FALSE(inhibitor.held());
   inhibitor.release();  // nothing held: nothing happens
 }
