@@ -2,7 +2,8 @@
 // the default sink and speech in the default source end up in the saved Ogg
 // file; a change of the default source restarts the microphone capture while
 // the recording goes on; a server that stops mid-recording leaves warnings
-// and a recording that still saves.
+// and a recording that still saves; a server without devices has each
+// capture report that it found none.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -146,6 +147,32 @@ TEST_F(PulseEngineTest, AServerThatStopsLeavesWarningsAndARecordingThatSaves) {
 
   const auto mono = stop_and_decode();
   EXPECT_GE(testing_pulse::windows_dominated_by(mono, 16000, 1000), 6) << "what was recorded before is missing";
+}
+
+TEST_F(PulseEngineTest, AServerWithoutDevicesHasEachCaptureReportThatItFoundNone) {
+  const char* server = std::getenv("QUORVEL_TEST_EMPTY_PULSE_SERVER");
+  if (!server) GTEST_SKIP() << "no PulseAudio server without devices (scripts/suites/25-pulse.sh starts one)";
+  if (auto why = testing_pulse::pulse_skip_reason(server)) GTEST_SKIP() << *why;
+
+  PulseOptions options;
+  options.server = server;
+  PulseAudioBackend pulse(options);
+  EXPECT_TRUE(pulse.available());
+  EXPECT_EQ(pulse.default_input_device_name(), std::nullopt);
+  for (EndpointFlow flow : {EndpointFlow::Capture, EndpointFlow::RenderLoopback}) {
+    auto opened = pulse.open_default(flow);
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error(), AudioError::device_not_found());
+  }
+
+  start_engine(server, {AudioSource::Microphone, AudioSource::System});
+  ASSERT_TRUE(warnings.wait_for_pushed(2, 10000ms));
+  auto queued = queued_warnings();
+  std::sort(queued.begin(), queued.end());
+  EXPECT_EQ(queued, (std::vector<std::string>{"Microphone capture failed: No audio input device found",
+                                              "System-audio capture failed: No audio input device found"}));
+  std::shared_lock lock(handle->lock());
+  EXPECT_EQ(handle->engine().status(), RecordingStatus::Recording);
 }
 
 }  // namespace
