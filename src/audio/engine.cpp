@@ -18,6 +18,7 @@
 #include "audio/session_file.h"
 #include "lib/log.h"
 #include "platform/audio/backend_selection.h"
+#include "platform/logind_sleep_inhibitor.h"
 
 namespace quorvel::audio {
 namespace fs = std::filesystem;
@@ -58,7 +59,7 @@ EngineDeps EngineDeps::system(std::shared_ptr<CrashReporter> crash, std::shared_
   d.clock = clock;
   d.sleeper = std::make_shared<SystemSleeper>();
   d.free_space = std::make_shared<StatvfsFreeSpace>();
-  d.keep_awake = keep_awake ? std::move(keep_awake) : std::make_shared<UnavailableSleepInhibitor>();
+  d.keep_awake = keep_awake ? std::move(keep_awake) : system_sleep_inhibitor();
   d.crash = crash ? std::move(crash) : std::make_shared<NullCrashReporter>();
   d.backend = audio_backend_from_environment(clock);
   return d;
