@@ -71,6 +71,12 @@ void configure_audio_engine(EngineDeps deps) {
   if (!global_handle()) pending_config() = std::move(deps);
 }
 
+void configure_audio_process(CrashReporter& crash, std::shared_ptr<SleepInhibitor> keep_awake) {
+  std::shared_ptr<CrashReporter> shared(&crash, [](CrashReporter*) {});  // not owned
+  audio_warnings().set_crash_reporter(shared);
+  configure_audio_engine(EngineDeps::system(shared, std::move(keep_awake)));
+}
+
 std::shared_ptr<EngineHandle> audio_engine() {
   std::lock_guard lock(global_mutex);
   auto& handle = global_handle();
