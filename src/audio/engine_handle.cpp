@@ -71,6 +71,12 @@ void configure_audio_engine(EngineDeps deps) {
   if (!global_handle()) pending_config() = std::move(deps);
 }
 
+void configure_audio_process(CrashReporter& crash, std::shared_ptr<SleepInhibitor> keep_awake) {
+  std::shared_ptr<CrashReporter> shared(&crash, [](CrashReporter*) {});  // not owned
+  audio_warnings().set_crash_reporter(shared);
+  configure_audio_engine(EngineDeps::system(shared, std::move(keep_awake)));
+}
+
 std::shared_ptr<EngineHandle> audio_engine() {
   std::lock_guard lock(global_mutex);
   auto& handle = global_handle();
@@ -160,6 +166,20 @@ void cleanup_stale_recovery_in(const fs::path& folder, std::int64_t max_age, std
                            ec ? ec.message() : "not found");
       }
     }
+  }
+
+  // Output files a stop or recovery was still writing when the process died
+  // (".recording_*.ogg.partial", ".recovered_*.ogg.partial"), by modification time.
+  for (const auto& n : *first) {
+    if (!n.ends_with(".ogg.partial") || !(n.starts_with(".recording_") || n.starts_with(".recovered_"))) continue;
+    const fs::path path = folder / n;
+    std::error_code ec;
+    const auto mtime = fs::last_write_time(path, ec);
+    if (ec) continue;
+    const auto sys = std::chrono::file_clock::to_sys(mtime);
+    const auto mtime_s = std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
+    if (now - mtime_s < max_age) continue;
+    if (fs::remove(path, ec) && !ec) engine_log()->info("Removed unfinished recording file {}", to_utf8_lossy(path.native()));
   }
 
   // Stale sessions, by the savedAt inside the file.

@@ -283,10 +283,10 @@ TEST_F(EngineTest, CloseGuardCountsABusyEngineAsActive) {
   EXPECT_FALSE(is_recording_active(*handle));
   start({AudioSource::Microphone}, 1);
   EXPECT_TRUE(is_recording_active(*handle));
+  engine().cancel();
   {
-    std::unique_lock writer(handle->lock());  // e.g. a stop encoding
+    ExclusiveHolder writer(handle->lock());  // e.g. a stop encoding
     EXPECT_TRUE(is_recording_active(*handle));
-    engine().cancel();
   }
   EXPECT_FALSE(is_recording_active(*handle));
 }
