@@ -9,6 +9,7 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)
 pkg_check_modules(OGG REQUIRED IMPORTED_TARGET ogg)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
+pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 
 add_library(quorvel_deps INTERFACE)
@@ -17,4 +18,4 @@ target_compile_definitions(quorvel_deps INTERFACE ASIO_STANDALONE ASIO_NO_DEPREC
 target_include_directories(quorvel_deps SYSTEM INTERFACE "${ASIO_INCLUDE_DIR}")
 target_link_libraries(quorvel_deps INTERFACE
   Threads::Threads nlohmann_json::nlohmann_json spdlog::spdlog SQLite::SQLite3 CURL::libcurl
-  PkgConfig::SODIUM PkgConfig::OPUS PkgConfig::OGG PkgConfig::PULSE)
+  PkgConfig::SODIUM PkgConfig::OPUS PkgConfig::OGG PkgConfig::PULSE PkgConfig::SYSTEMD)

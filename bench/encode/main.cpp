@@ -1,8 +1,9 @@
 // bench_encode [minutes=60]: N minutes of 10-second chunk files (48 kHz stereo)
 // turned into the recording's Ogg file, against (a) libopus alone encoding the
 // same decimated samples from memory (the floor) and (b) opusenc on the
-// equivalent 16 kHz mono WAV at 24 kbit/s. Also peak memory after a 1-minute
-// and an N-minute run, which should not differ by much.
+// equivalent 16 kHz mono WAV at 24 kbit/s (ours and the floor: best of three
+// runs). Also peak memory after a 1-minute and an N-minute run, which should
+// not differ.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -77,21 +78,28 @@ struct Run {
   long peak_kib = 0;
 };
 
-Run encode_ours(const std::vector<fs::path>& chunks) {
+// What stop does: chunk files in, the Ogg file written out as it grows.
+Run encode_ours(const std::vector<fs::path>& chunks, const fs::path& out) {
   reset_peak_rss();
   Run r;
   const double w0 = now_s(), c0 = cpu_s();
-  OpusOggEncoder enc(16000, 1);
+  auto sink = FileSink::create(out);
+  if (!sink) {
+    std::fprintf(stderr, "cannot create %s\n", out.c_str());
+    std::exit(1);
+  }
+  OpusOggEncoder enc(16000, 1, std::move(sink).value());
   auto stats = encode_chunk_files(chunks, {}, enc);
-  auto bytes = enc.finish();
+  auto size = enc.finish_to_sink();
   r.wall = now_s() - w0;
   r.cpu = cpu_s() - c0;
-  if (!stats || !bytes) {
+  if (!stats || !size) {
     std::fprintf(stderr, "encoding failed\n");
     std::exit(1);
   }
-  r.bytes = bytes->size();
+  r.bytes = *size;
   r.peak_kib = peak_rss_kib();
+  fs::remove(out);
   return r;
 }
 
@@ -106,8 +114,18 @@ int main(int argc, char** argv) {
 
   // Peak memory: a 1-minute run, then the full run.
   std::vector<fs::path> first_minute(chunks.begin(), chunks.begin() + std::min<std::size_t>(6, chunks.size()));
-  const Run short_run = encode_ours(first_minute);
-  const Run ours = encode_ours(chunks);
+  const Run short_run = encode_ours(first_minute, dir / "short.ogg");
+  // The machine may be shared: each side is timed three times, the best kept.
+  Run ours = encode_ours(chunks, dir / "ours.ogg");
+  for (int i = 1; i < 3; ++i) {
+    Run again = encode_ours(chunks, dir / "ours.ogg");
+    if (again.cpu < ours.cpu) {
+      again.peak_kib = std::max(again.peak_kib, ours.peak_kib);
+      ours = again;
+    } else {
+      ours.peak_kib = std::max(again.peak_kib, ours.peak_kib);
+    }
+  }
 
   // (a) The floor: libopus alone over the same decimated samples, in memory.
   std::vector<float> mono;
@@ -119,8 +137,8 @@ int main(int argc, char** argv) {
       decimate_48k_stereo_to_16k_mono(carry, buf, mono);
     }
   }
-  double floor_wall, floor_cpu;
-  {
+  double floor_wall = 1e30, floor_cpu = 1e30;
+  for (int round = 0; round < 3; ++round) {
     int err = 0;
     OpusEncoder* enc = opus_encoder_create(16000, 1, OPUS_APPLICATION_VOIP, &err);
     opus_encoder_ctl(enc, OPUS_SET_BITRATE(24000));
@@ -129,10 +147,10 @@ int main(int argc, char** argv) {
     const double w0 = now_s(), c0 = cpu_s();
     for (std::size_t pos = 0; pos + 320 <= mono.size(); pos += 320)
       total += std::size_t(opus_encode_float(enc, mono.data() + pos, 320, out.data(), 4000));
-    floor_wall = now_s() - w0;
-    floor_cpu = cpu_s() - c0;
+    floor_wall = std::min(floor_wall, now_s() - w0);
+    floor_cpu = std::min(floor_cpu, cpu_s() - c0);
     opus_encoder_destroy(enc);
-    std::printf("floor: %zu bytes of Opus packets\n", total);
+    if (round == 0) std::printf("floor: %zu bytes of Opus packets\n", total);
   }
 
   // (b) opusenc on the equivalent 16 kHz mono WAV (16-bit PCM).

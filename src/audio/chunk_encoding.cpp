@@ -15,20 +15,16 @@ Result<ChunkEncodeStats, AudioError> encode_chunk_files(const std::vector<std::f
   std::vector<float> output;
   std::vector<float> samples;
   for (const auto& path : chunks) {
-    auto bytes = read_whole_file(path);
-    if (!bytes) {
+    // Whole little-endian floats only; a crash may have cut the last one short.
+    auto read = read_f32_file(path, samples);
+    if (!read) {
       log::logger("quorvel_lib::audio::engine")
-          ->error("Skipping unreadable recovery chunk {}: {}", to_utf8_lossy(path.native()), bytes.error());
+          ->error("Skipping unreadable recovery chunk {}: {}", to_utf8_lossy(path.native()), read.error());
       ++stats.unreadable;
       continue;
     }
-    // Whole little-endian floats only; a crash may have cut the last one short.
-    samples.resize(bytes->size() / 4);
-    std::memcpy(samples.data(), bytes->data(), samples.size() * 4);
-    bytes->clear();
-    bytes->shrink_to_fit();
     output.clear();
-    decimate_48k_stereo_to_16k_mono(carry, samples, output);
+    decimate_48k_stereo_to_16k_mono(carry, std::span<const float>(samples.data(), *read), output);
     if (auto st = encoder.push(output); !st) return Err(st.error());
     stats.mono_samples += output.size();
   }

@@ -109,6 +109,35 @@ Result<std::string, std::string> read_whole_file(const std::filesystem::path& pa
   return out;
 }
 
+Result<std::size_t, std::string> read_f32_file(const std::filesystem::path& path, std::vector<float>& out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Err(errno_text(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return Err(errno_text(err));
+  }
+  // Read straight into the sample buffer; the size is only a first guess.
+  const std::size_t guess = static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 4;
+  if (out.size() * 4 < guess) out.resize((guess + 3) / 4);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == out.size() * 4) out.resize(out.size() * 2);
+    ssize_t r = ::read(fd, reinterpret_cast<char*>(out.data()) + got, out.size() * 4 - got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return Err(errno_text(err));
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  ::close(fd);
+  return got / 4;
+}
+
 namespace {
 // Length of the valid UTF-8 sequence at s[i], or 0.
 std::size_t utf8_sequence(std::string_view s, std::size_t i) {

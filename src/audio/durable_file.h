@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/result.h"
 
@@ -24,6 +25,12 @@ Status<std::string> replace_file_atomically(const std::filesystem::path& temp, c
 
 // Reads a whole file; the error is the system's text.
 Result<std::string, std::string> read_whole_file(const std::filesystem::path& path);
+
+// Reads a whole file as little-endian f32 samples into the front of `buffer`
+// (which only ever grows, so one buffer serves many files) and answers how
+// many samples it holds; 1 to 3 trailing bytes are dropped. The error is the
+// system's text.
+Result<std::size_t, std::string> read_f32_file(const std::filesystem::path& path, std::vector<float>& buffer);
 
 // UTF-8 helpers for file names, which are bytes on this platform.
 bool is_valid_utf8(std::string_view text);

@@ -1,6 +1,10 @@
 #include "audio/engine.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <random>
+#include <unistd.h>
 #include <sys/statvfs.h>
 #include <system_error>
 
@@ -14,6 +18,7 @@
 #include "audio/session_file.h"
 #include "lib/log.h"
 #include "platform/audio/backend_selection.h"
+#include "platform/logind_sleep_inhibitor.h"
 
 namespace quorvel::audio {
 namespace fs = std::filesystem;
@@ -54,7 +59,7 @@ EngineDeps EngineDeps::system(std::shared_ptr<CrashReporter> crash, std::shared_
   d.clock = clock;
   d.sleeper = std::make_shared<SystemSleeper>();
   d.free_space = std::make_shared<StatvfsFreeSpace>();
-  d.keep_awake = keep_awake ? std::move(keep_awake) : std::make_shared<UnavailableSleepInhibitor>();
+  d.keep_awake = keep_awake ? std::move(keep_awake) : system_sleep_inhibitor();
   d.crash = crash ? std::move(crash) : std::make_shared<NullCrashReporter>();
   d.backend = audio_backend_from_environment(clock);
   return d;
@@ -364,14 +369,29 @@ void AudioEngine::cancel() {
   engine_log()->info("Recording cancelled");
 }
 
-fs::path AudioEngine::free_output_path(std::string_view prefix) const {
+Result<fs::path, AudioError> AudioEngine::publish_output(const fs::path& temp, std::string_view prefix) const {
+  // "{prefix}_{unix seconds}.ogg"; within one second "{prefix}_{s}_{n}.ogg".
+  // link() never replaces an existing file.
   const std::int64_t now = deps_.clock->unix_seconds();
-  fs::path path = deps_.storage_dir / fmt::format("{}_{}.ogg", prefix, now);
-  std::error_code ec;
-  for (int n = 1; fs::exists(path, ec) && n < 1000; ++n) {
-    path = deps_.storage_dir / fmt::format("{}_{}_{}.ogg", prefix, now, n);
+  for (int n = 0; n < 1000; ++n) {
+    const fs::path path = deps_.storage_dir / (n == 0 ? fmt::format("{}_{}.ogg", prefix, now)
+                                                      : fmt::format("{}_{}_{}.ogg", prefix, now, n));
+    if (::link(temp.c_str(), path.c_str()) == 0) {
+      ::unlink(temp.c_str());
+      if (int fd = ::open(deps_.storage_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+      }
+      return path;
+    }
+    if (errno != EEXIST) {
+      const std::string text = std::strerror(errno);
+      ::unlink(temp.c_str());
+      return Err(AudioError::recording_failed(text));
+    }
   }
-  return path;
+  ::unlink(temp.c_str());
+  return Err(AudioError::recording_failed("no free file name"));
 }
 
 void AudioEngine::keep_tail_on_disk(const std::string& session_id, const std::optional<std::string>& project_id,
@@ -422,7 +442,12 @@ Result<RecordingResult, AudioError> AudioEngine::stop() {
       deps_.warnings->push_unrecoverable();
     }
   }
-  OpusOggEncoder encoder(static_cast<std::int32_t>(OUTPUT_SAMPLE_RATE), 1);
+  // The file grows on disk under a hidden temporary name, so memory does not
+  // grow with the recording; it gets its final name only when complete.
+  const fs::path temp = deps_.storage_dir / fmt::format(".recording_{}.ogg.partial", new_session_id());
+  auto sink = FileSink::create(temp);
+  if (!sink) return fail(AudioError::recording_failed(sink.error()));
+  OpusOggEncoder encoder(static_cast<std::int32_t>(OUTPUT_SAMPLE_RATE), 1, std::move(sink).value());
   Result<ChunkEncodeStats, AudioError> stats = ChunkEncodeStats{};
   {
     std::shared_lock lock(pending_->lock);
@@ -435,19 +460,20 @@ Result<RecordingResult, AudioError> AudioEngine::stop() {
                                  fmt::format("{} persisted chunk(s) unreadable during stop", stats->unreadable));
     deps_.warnings->push_unrecoverable();
   }
-  auto bytes = encoder.finish();
-  if (!bytes) return fail(bytes.error());
+  auto finished = encoder.finish_to_sink();
+  if (!finished) return fail(finished.error());
   engine_log()->info("Encoded {} mono samples (16kHz) from {} chunk file(s) plus the in-memory tail",
                      stats->mono_samples, chunks.size());
-  const std::uint64_t size = bytes->size();
+  const std::uint64_t size = *finished;
   if (size > deps_.limits.max_output_bytes) {
     engine_log()->error("File size {} bytes exceeds limit {} bytes", size, deps_.limits.max_output_bytes);
+    std::error_code ignored;
+    fs::remove(temp, ignored);
     return fail(AudioError::file_size_limit_exceeded(size, deps_.limits.max_output_bytes));
   }
-  const fs::path path = free_output_path("recording");
-  if (auto st = write_new_file(path, bytes->data(), bytes->size()); !st) {
-    return fail(AudioError::recording_failed(st.error()));
-  }
+  auto published = publish_output(temp, "recording");
+  if (!published) return fail(published.error());
+  const fs::path path = *published;
   const std::string path_text = to_utf8_lossy(path.native());
   engine_log()->info("Recording stopped - duration: {}s, size: {} bytes, saved to {}", duration, size, path_text);
   if (session_id) cleanup_session_files(deps_.storage_dir, *session_id, "stop", *deps_.crash);

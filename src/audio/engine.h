@@ -118,7 +118,10 @@ class AudioEngine {
   // the session file is rewritten, so the session stays recoverable.
   void keep_tail_on_disk(const std::string& session_id, const std::optional<std::string>& project_id,
                          std::uint32_t duration, std::string_view what);
-  std::filesystem::path free_output_path(std::string_view prefix) const;
+  // Gives a complete temporary file its final "{prefix}_{unix s}.ogg" name,
+  // never replacing a file; the temporary file is gone either way.
+  Result<std::filesystem::path, AudioError> publish_output(const std::filesystem::path& temp,
+                                                           std::string_view prefix) const;
 
   EngineDeps deps_;
   std::unique_ptr<CaptureHandle> microphone_capture_;

@@ -14,6 +14,7 @@
 #include "audio/recordings_dir.h"
 #include "audio/session_file.h"
 #include "lib/log.h"
+#include "platform/audio/backend_selection.h"
 
 namespace quorvel::audio {
 namespace fs = std::filesystem;
@@ -68,6 +69,12 @@ std::shared_ptr<EngineHandle>& global_handle() {
 void configure_audio_engine(EngineDeps deps) {
   std::lock_guard lock(global_mutex);
   if (!global_handle()) pending_config() = std::move(deps);
+}
+
+void configure_audio_process(CrashReporter& crash, std::shared_ptr<SleepInhibitor> keep_awake) {
+  std::shared_ptr<CrashReporter> shared(&crash, [](CrashReporter*) {});  // not owned
+  audio_warnings().set_crash_reporter(shared);
+  configure_audio_engine(EngineDeps::system(shared, std::move(keep_awake)));
 }
 
 std::shared_ptr<EngineHandle> audio_engine() {
@@ -161,6 +168,20 @@ void cleanup_stale_recovery_in(const fs::path& folder, std::int64_t max_age, std
     }
   }
 
+  // Output files a stop or recovery was still writing when the process died
+  // (".recording_*.ogg.partial", ".recovered_*.ogg.partial"), by modification time.
+  for (const auto& n : *first) {
+    if (!n.ends_with(".ogg.partial") || !(n.starts_with(".recording_") || n.starts_with(".recovered_"))) continue;
+    const fs::path path = folder / n;
+    std::error_code ec;
+    const auto mtime = fs::last_write_time(path, ec);
+    if (ec) continue;
+    const auto sys = std::chrono::file_clock::to_sys(mtime);
+    const auto mtime_s = std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
+    if (now - mtime_s < max_age) continue;
+    if (fs::remove(path, ec) && !ec) engine_log()->info("Removed unfinished recording file {}", to_utf8_lossy(path.native()));
+  }
+
   // Stale sessions, by the savedAt inside the file.
   for (const auto& n : *first) {
     if (!n.ends_with(".json") || !n.starts_with("session_")) continue;
@@ -187,6 +208,11 @@ Status<std::string> init_audio_system(AudioBackend& backend) {
   audio_log()->info("WASAPI initialized");
   audio_log()->info("Audio system initialized successfully");
   return {};
+}
+
+Status<std::string> init_audio_system() {
+  auto backend = audio_backend_from_environment(std::make_shared<SystemClock>());
+  return init_audio_system(*backend);
 }
 
 }  // namespace quorvel::audio

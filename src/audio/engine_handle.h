@@ -40,6 +40,10 @@ void microphone_restart(EngineHandle& handle);
 // no effect); without it the first use builds it with EngineDeps::system.
 void configure_audio_engine(EngineDeps deps);
 std::shared_ptr<EngineHandle> audio_engine();
+// The product's set-up in one call: warnings and engine report to `crash`
+// (which must outlive the process's audio use), keep-awake through
+// `keep_awake` (none: refused with a logged warning, recording goes on).
+void configure_audio_process(CrashReporter& crash, std::shared_ptr<SleepInhibitor> keep_awake = nullptr);
 
 // The close guard: true while a recording is live, and while a writer holds
 // the engine (a stop that is encoding); never waits.
@@ -58,5 +62,7 @@ void cleanup_stale_recovery(std::int64_t max_age);
 
 // The start-up probe: a plain error text when the audio system is unusable.
 Status<std::string> init_audio_system(AudioBackend& backend);
+// The same for the backend the process records with (QUORVEL_AUDIO_BACKEND).
+Status<std::string> init_audio_system();
 
 }  // namespace quorvel::audio

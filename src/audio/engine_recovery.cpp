@@ -59,27 +59,28 @@ Result<RecordingResult, AudioError> AudioEngine::recover_session(const std::stri
   auto chunks = list_session_chunks(deps_.storage_dir, session_id);
   if (!chunks) return Err(chunks.error());
   if (chunks->empty()) return Err(AudioError::unknown("No recovery data found"));
-  OpusOggEncoder encoder(static_cast<std::int32_t>(OUTPUT_SAMPLE_RATE), 1);
+  const fs::path temp = deps_.storage_dir / fmt::format(".recovered_{}.ogg.partial", new_session_id());
+  auto sink = FileSink::create(temp);
+  if (!sink) return Err(AudioError::recording_failed(sink.error()));
+  OpusOggEncoder encoder(static_cast<std::int32_t>(OUTPUT_SAMPLE_RATE), 1, std::move(sink).value());
   auto stats = encode_chunk_files(*chunks, {}, encoder);
   if (!stats) return Err(stats.error());
   if (stats->mono_samples == 0) return Err(AudioError::unknown("No recovery data found"));
   if (stats->unreadable > 0) {
     engine_log()->error("{} recovery chunk(s) unreadable while recovering {}", stats->unreadable, session_id);
   }
-  auto bytes = encoder.finish();
-  if (!bytes) return Err(bytes.error());
+  auto size = encoder.finish_to_sink();
+  if (!size) return Err(size.error());
   const auto duration = static_cast<std::uint32_t>(stats->mono_samples / OUTPUT_SAMPLE_RATE);
-  const fs::path path = free_output_path("recovered");
-  if (auto st = write_new_file(path, bytes->data(), bytes->size()); !st) {
-    return Err(AudioError::recording_failed(st.error()));
-  }
+  auto path = publish_output(temp, "recovered");
+  if (!path) return Err(path.error());
   cleanup_session_files(deps_.storage_dir, session_id, "recover", *deps_.crash);
   engine_log()->info("Recovered session {} - duration: {}s", session_id, duration);
   RecordingResult result;
-  result.data = to_utf8_lossy(path.native());
+  result.data = to_utf8_lossy(path->native());
   result.metadata.duration = duration;
   result.metadata.has_system_audio = false;
-  result.metadata.file_size_bytes = bytes->size();
+  result.metadata.file_size_bytes = *size;
   return result;
 }
 

@@ -1,6 +1,10 @@
 #include "audio/ogg_writer.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quorvel::audio {
 namespace {
@@ -84,7 +88,49 @@ Status<std::string> OggPacketWriter::flush_page(bool end_of_stream) {
   granule_ = -1;
   continued_ = false;
   if (end_of_stream) ended_ = true;
+  bytes_written_ += page_.size();
   return sink_->write(page_);
+}
+
+Result<std::unique_ptr<FileSink>, std::string> FileSink::create(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return Err(std::string(std::strerror(errno)));
+  return std::unique_ptr<FileSink>(new FileSink(path, fd));
+}
+
+FileSink::~FileSink() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!finished_) ::unlink(path_.c_str());
+}
+
+Status<std::string> FileSink::write(std::span<const std::uint8_t> bytes) {
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  if (buffer_.size() >= (1u << 16)) return flush();
+  return {};
+}
+
+Status<std::string> FileSink::flush() {
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    ssize_t w = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return Err(std::string(std::strerror(errno)));
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  buffer_.clear();
+  return {};
+}
+
+Status<std::string> FileSink::finish() {
+  if (auto st = flush(); !st) return st;
+  if (::fsync(fd_) != 0) return Err(std::string(std::strerror(errno)));
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) return Err(std::string(std::strerror(errno)));
+  finished_ = true;
+  return {};
 }
 
 }  // namespace quorvel::audio

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -21,6 +22,26 @@ class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual Status<std::string> write(std::span<const std::uint8_t> bytes) = 0;
+  // Called once after the last page: makes everything durable.
+  virtual Status<std::string> finish() { return {}; }
+};
+
+// Writes into a new file (never replacing one), buffered; finish() flushes,
+// syncs and closes it. A sink that is dropped unfinished removes its file.
+class FileSink final : public ByteSink {
+ public:
+  static Result<std::unique_ptr<FileSink>, std::string> create(const std::filesystem::path& path);
+  ~FileSink() override;
+  Status<std::string> write(std::span<const std::uint8_t> bytes) override;
+  Status<std::string> finish() override;
+
+ private:
+  FileSink(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+  Status<std::string> flush();
+  std::filesystem::path path_;
+  int fd_;
+  bool finished_ = false;
+  std::vector<std::uint8_t> buffer_;
 };
 
 class MemorySink final : public ByteSink {
@@ -50,6 +71,7 @@ class OggPacketWriter {
 
   ByteSink& sink() { return *sink_; }
   std::uint32_t pages_written() const { return sequence_; }
+  std::uint64_t bytes_written() const { return bytes_written_; }
 
  private:
   Status<std::string> flush_page(bool end_of_stream);
@@ -57,6 +79,7 @@ class OggPacketWriter {
   std::uint32_t serial_;
   std::unique_ptr<ByteSink> sink_;
   std::uint32_t sequence_ = 0;
+  std::uint64_t bytes_written_ = 0;
   bool ended_ = false;
   // The page being filled.
   std::vector<std::uint8_t> lacing_;

@@ -9,17 +9,15 @@ namespace quorvel::audio {
 
 struct OpusOggEncoder::Stream {
   OggPacketWriter writer;
-  MemorySink* sink;  // owned by writer
+  MemorySink* memory;  // owned by writer; null for an outside sink
   ::OpusEncoder* encoder = nullptr;
   std::uint8_t channels;
   std::uint64_t granule = 0;
   std::optional<std::pair<std::vector<std::uint8_t>, std::uint64_t>> held;  // packet, its granule
   std::vector<std::uint8_t> scratch = std::vector<std::uint8_t>(OPUS_MAX_PACKET);
 
-  Stream(std::unique_ptr<MemorySink> s, ::OpusEncoder* enc, std::uint8_t ch)
-      : writer(OGG_STREAM_SERIAL, std::move(s)), sink(nullptr), encoder(enc), channels(ch) {
-    sink = static_cast<MemorySink*>(&writer.sink());
-  }
+  Stream(std::unique_ptr<ByteSink> s, MemorySink* mem, ::OpusEncoder* enc, std::uint8_t ch)
+      : writer(OGG_STREAM_SERIAL, std::move(s)), memory(mem), encoder(enc), channels(ch) {}
   ~Stream() {
     if (encoder) opus_encoder_destroy(encoder);
   }
@@ -55,6 +53,8 @@ AudioError ogg_tags_error(const std::string& e) { return AudioError::recording_f
 
 OpusOggEncoder::OpusOggEncoder(std::int32_t sample_rate, std::uint8_t channels)
     : sample_rate_(sample_rate), channels_(channels) {}
+OpusOggEncoder::OpusOggEncoder(std::int32_t sample_rate, std::uint8_t channels, std::unique_ptr<ByteSink> sink)
+    : sample_rate_(sample_rate), channels_(channels), sink_(std::move(sink)) {}
 OpusOggEncoder::~OpusOggEncoder() = default;
 OpusOggEncoder::OpusOggEncoder(OpusOggEncoder&&) noexcept = default;
 OpusOggEncoder& OpusOggEncoder::operator=(OpusOggEncoder&&) noexcept = default;
@@ -76,7 +76,14 @@ Result<OpusOggEncoder::Stream*, AudioError> OpusOggEncoder::ensure_stream() {
     opus_encoder_destroy(enc);
     return Err(AudioError::recording_failed("opus bitrate: " + opus_error_text("opus_encoder_ctl(OPUS_SET_BITRATE)", rc)));
   }
-  auto stream = std::make_unique<Stream>(std::make_unique<MemorySink>(), enc, channels_);
+  std::unique_ptr<ByteSink> sink = std::move(sink_);
+  MemorySink* memory = nullptr;
+  if (!sink) {
+    auto m = std::make_unique<MemorySink>();
+    memory = m.get();
+    sink = std::move(m);
+  }
+  auto stream = std::make_unique<Stream>(std::move(sink), memory, enc, channels_);
   if (auto st = stream->writer.write_packet(opus_head_packet(channels_, sample_rate_), 0,
                                             OggPacketWriter::Ending::EndOfPage);
       !st) {
@@ -131,6 +138,12 @@ Status<AudioError> OpusOggEncoder::push(std::span<const float> samples) {
 }
 
 Result<std::vector<std::uint8_t>, AudioError> OpusOggEncoder::finish() {
+  auto done = finish_to_sink();
+  if (!done) return Err(done.error());
+  return std::move(finished_bytes_);
+}
+
+Result<std::uint64_t, AudioError> OpusOggEncoder::finish_to_sink() {
   std::vector<float> partial = std::move(partial_);
   partial_.clear();
   auto s = ensure_stream();
@@ -148,9 +161,11 @@ Result<std::vector<std::uint8_t>, AudioError> OpusOggEncoder::finish() {
     if (auto st = stream.writer.write_packet(held->first, held->second, OggPacketWriter::Ending::EndOfStream); !st)
       return Err(AudioError::recording_failed("ogg audio: " + st.error()));
   }
-  auto bytes = stream.sink->take();
+  if (auto st = stream.writer.sink().finish(); !st) return Err(AudioError::recording_failed("write recording: " + st.error()));
+  const std::uint64_t size = stream.writer.bytes_written();
+  if (stream.memory) finished_bytes_ = stream.memory->take();
   stream_.reset();
-  return bytes;
+  return size;
 }
 
 }  // namespace quorvel::audio

@@ -37,7 +37,9 @@ AudioError ogg_tags_error(const std::string& e);
 class OpusOggEncoder {
  public:
   // No I/O, cannot fail; channels other than 1 or 2 fail at the first frame.
+  // The file is built in memory, or written into `sink` as it grows.
   OpusOggEncoder(std::int32_t sample_rate, std::uint8_t channels);
+  OpusOggEncoder(std::int32_t sample_rate, std::uint8_t channels, std::unique_ptr<ByteSink> sink);
   ~OpusOggEncoder();
   OpusOggEncoder(OpusOggEncoder&&) noexcept;
   OpusOggEncoder& operator=(OpusOggEncoder&&) noexcept;
@@ -47,6 +49,9 @@ class OpusOggEncoder {
   // Pads and encodes the partial frame (or one silent frame when nothing was
   // encoded), ends the stream and hands out the whole file. Use once.
   Result<std::vector<std::uint8_t>, AudioError> finish();
+  // The same for an encoder with its own sink: ends the stream, finishes the
+  // sink and answers the file's size in bytes.
+  Result<std::uint64_t, AudioError> finish_to_sink();
 
   std::uint64_t granule() const;  // 48 kHz units encoded so far
 
@@ -58,7 +63,9 @@ class OpusOggEncoder {
   std::int32_t sample_rate_;
   std::uint8_t channels_;
   std::vector<float> partial_;
+  std::unique_ptr<ByteSink> sink_;  // until the stream takes it; null: memory
   std::unique_ptr<Stream> stream_;
+  std::vector<std::uint8_t> finished_bytes_;  // a memory stream's file after finish
 };
 
 }  // namespace quorvel::audio

@@ -31,4 +31,10 @@ std::vector<std::pair<std::string_view, CommandBody>> library_command_bodies(Lib
 // Installs the bodies above with Dispatcher::set_body.
 void register_library_commands(Dispatcher& dispatcher, LibraryCommandDeps deps = {});
 
+// Setup's two start-up sweeps over the queue's database, in the shape of
+// SetupSteps::apply_local_retention and ::sweep_orphan_recordings; their
+// counts are dropped. UI thread, during setup.
+void run_startup_retention_sweep(upload::UploadQueue& queue);
+void run_startup_orphan_sweep(upload::UploadQueue& queue);
+
 }  // namespace quorvel::commands

@@ -234,7 +234,7 @@ RecordingsFolder recordings_folder_stats(const fs::path& folder) {
     const std::uintmax_t size = entry.file_size(e);
     if (e) continue;
     if (out.count < UINT32_MAX) ++out.count;
-    out.total_bytes += size;
+    out.total_bytes = size > UINT64_MAX - out.total_bytes ? UINT64_MAX : out.total_bytes + size;
   }
   return out;
 }

@@ -186,7 +186,7 @@ std::uint32_t sweep_orphan_recordings(upload::UploadDb& db, const platform::Wall
       logger()->warn("orphan sweep could not delete {}: {}", path_text(path), errno_text(errno));
       continue;
     }
-    ++count;
+    bump(count);
   }
   if (count > 0) logger()->info("orphan sweep removed {} unsaved recording(s)", count);
   return count;

@@ -33,10 +33,6 @@ std::error_code FileHandle::close() {
   return rc == 0 ? std::error_code{} : std::error_code(errno, std::generic_category());
 }
 
-std::string os_error_text(const std::error_code& ec) {
-  return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
-}
-
 std::error_code write_all(int fd, std::span<const std::uint8_t> data) {
   std::size_t done = 0;
   while (done < data.size()) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "lib/result.h"
+#include "upload/db_error.h"
 
 namespace quorvel::library {
 
@@ -44,7 +45,7 @@ struct CreatedFile {
 std::error_code write_all(int fd, std::span<const std::uint8_t> data);
 
 // The system's text for an error: its message, then " (os error N)".
-std::string os_error_text(const std::error_code& ec);
+using upload::os_error_text;
 inline std::string errno_text(int err) { return os_error_text(std::error_code(err, std::generic_category())); }
 
 // Creates the first free candidate of `name` in `folder`, open for writing.

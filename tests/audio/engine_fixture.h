@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
+#include <shared_mutex>
+#include <thread>
 #include <memory>
 #include <set>
 #include <string>
@@ -45,6 +48,29 @@ inline SyntheticScript two_tone_script() {
   s.system.timeline = {{0, 660, 0.2f}};
   return s;
 }
+
+// Holds the engine lock exclusively on a thread of its own (as a stop that is
+// encoding does) until released.
+class ExclusiveHolder {
+ public:
+  explicit ExclusiveHolder(std::shared_mutex& lock) : thread_([&] {
+    std::unique_lock held(lock);
+    held_.set_value();
+    release_.get_future().wait();
+  }) {
+    held_.get_future().wait();
+  }
+  ~ExclusiveHolder() { release(); }
+  void release() {
+    if (!thread_.joinable()) return;
+    release_.set_value();
+    thread_.join();
+  }
+
+ private:
+  std::promise<void> held_, release_;
+  std::thread thread_;
+};
 
 class EngineTest : public ::testing::Test {
  protected:

@@ -61,6 +61,7 @@ TEST_F(EngineTest, BothSourcesThroughPauseAndResumeWithoutThePausedSpan) {
   EXPECT_LT(tone_share(pcm, 1500), 0.01);
   EXPECT_TRUE(files("chunk_").empty());
   EXPECT_TRUE(files("session_").empty());
+  EXPECT_TRUE(files(".").empty());
   EXPECT_EQ(fs::file_size(result->data), result->metadata.file_size_bytes);
 }
 
@@ -133,6 +134,7 @@ TEST_F(EngineTest, OversizedRecordingFailsAndStaysRecoverableWithItsTail) {
   EXPECT_EQ(result.error().display().find("bytes > 100 bytes)"), result.error().display().size() - 18);
   EXPECT_EQ(engine().status(), RecordingStatus::Stopped);
   EXPECT_TRUE(files("recording_").empty());
+  EXPECT_TRUE(files(".").empty());  // no temporary file left behind
   auto info = engine().recovery_info(std::string("p1"));
   ASSERT_TRUE(info);
   EXPECT_EQ(info->chunk_count, 1u);  // the in-memory tail went to disk
@@ -281,10 +283,10 @@ TEST_F(EngineTest, CloseGuardCountsABusyEngineAsActive) {
   EXPECT_FALSE(is_recording_active(*handle));
   start({AudioSource::Microphone}, 1);
   EXPECT_TRUE(is_recording_active(*handle));
+  engine().cancel();
   {
-    std::unique_lock writer(handle->lock());  // e.g. a stop encoding
+    ExclusiveHolder writer(handle->lock());  // e.g. a stop encoding
     EXPECT_TRUE(is_recording_active(*handle));
-    engine().cancel();
   }
   EXPECT_FALSE(is_recording_active(*handle));
 }

@@ -131,11 +131,13 @@ TEST_F(RecoveryFolderTest, StaleSweepByAge) {
   };
   orphan("chunk_gone_1.bin", 604800);
   orphan("chunk_young_1.bin", 604799);
+  orphan(".recording_x.ogg.partial", 604800);  // left by a stop that died
+  orphan(".recovered_y.ogg.partial", 604799);
   cleanup_stale_recovery_in(dir.path(), STALE_RECOVERY_MAX_AGE_SECS, now);
   std::set<std::string> left;
   for (auto& e : fs::directory_iterator(dir.path())) left.insert(e.path().filename());
   EXPECT_EQ(left, (std::set<std::string>{"session_fresh.json", chunk_file_name("fresh", 0), "recording_1.ogg",
-                                          "chunk_young_1.bin"}));
+                                          "chunk_young_1.bin", ".recovered_y.ogg.partial"}));
 }
 
 }  // namespace

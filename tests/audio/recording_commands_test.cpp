@@ -121,13 +121,14 @@ TEST_F(RecordingCommandsTest, RecordingRoundTripThroughTheCommands) {
 TEST_F(RecordingCommandsTest, QueriesDoNotWaitForAnExclusiveHolder) {
   start({AudioSource::Microphone}, 1, "p1");
   run(2s, 2);
-  std::unique_lock writer(handle->lock());  // as a stop that is encoding
+  ExclusiveHolder writer(handle->lock());  // as a stop that is encoding
   EXPECT_EQ(call("get_status").json, "recording");
   EXPECT_EQ(call("get_progress").json["duration"], 2);
   EXPECT_EQ(call("get_system_audio_capturing").json, false);
   EXPECT_EQ(call("get_recovery_info", {{"projectId", std::optional<std::string>()}}).json, nullptr);
   EXPECT_EQ(call("get_capabilities").json["maxDurationSeconds"], 14400);
   EXPECT_TRUE(is_recording_active(*handle));
+  writer.release();
   engine().cancel();
 }
 

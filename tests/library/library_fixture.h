@@ -18,15 +18,18 @@
 #include "upload/db.h"
 #include "upload/queue_db.h"
 
-namespace quorvel::upload {
-// The upload-queue state as far as the library sees it.
-class UploadQueue {
- public:
-  std::shared_ptr<UploadDb> db;
-};
-}  // namespace quorvel::upload
-
 namespace quorvel::library::testing {
+
+// The upload-queue state as far as the library sees it: its database. Handed
+// to the bodies as the opaque `queue` pointer; test_queue.cpp's queue_db
+// turns it back (the real state is never built here).
+struct TestQueueState {
+  std::shared_ptr<upload::UploadDb> db;
+};
+inline std::shared_ptr<upload::UploadQueue> as_queue(std::shared_ptr<TestQueueState> state) {
+  auto* opaque = reinterpret_cast<upload::UploadQueue*>(state.get());
+  return std::shared_ptr<upload::UploadQueue>(std::move(state), opaque);
+}
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -74,7 +77,7 @@ class LibraryTest : public ::testing::Test {
     auto db = upload::open_upload_db(dir_ / "data" / "upload_queue.db", clock_);
     ASSERT_TRUE(db.ok()) << db.error().display();
     db_ = *db;
-    queue_ = std::make_shared<upload::UploadQueue>(upload::UploadQueue{db_});
+    queue_ = as_queue(std::make_shared<TestQueueState>(TestQueueState{db_}));
     auto folder = ensure_recordings_folder();
     ASSERT_TRUE(folder.ok()) << folder.error();
     folder_ = *folder;

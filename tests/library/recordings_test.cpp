@@ -164,6 +164,7 @@ class ScriptedOps final : public FileOps {
  public:
   std::error_code link_error;
   std::error_code remove_error;
+  bool blind = false;  // exists() misses files, as when one appears after the check
   std::error_code hard_link(const fs::path& a, const fs::path& b) override {
     return link_error ? link_error : system_file_ops().hard_link(a, b);
   }
@@ -171,7 +172,7 @@ class ScriptedOps final : public FileOps {
   std::error_code rename_no_replace(const fs::path& a, const fs::path& b) override {
     return system_file_ops().rename_no_replace(a, b);
   }
-  bool exists(const fs::path& p) override { return system_file_ops().exists(p); }
+  bool exists(const fs::path& p) override { return !blind && system_file_ops().exists(p); }
 };
 
 TEST_F(Recordings, RenameFallsBackWithoutHardLinksAndNeverReplaces) {
@@ -193,6 +194,16 @@ TEST_F(Recordings, RenameFallsBackWithoutHardLinksAndNeverReplaces) {
   ASSERT_TRUE(linked);
   EXPECT_EQ(*linked, folder_ / "Daily.ogg");
   EXPECT_TRUE(fs::exists(kept));  // both names stay
+
+  // A name that appears between the check and the rename is not replaced.
+  ScriptedOps racing;
+  racing.link_error = std::error_code(EXDEV, std::generic_category());
+  racing.blind = true;
+  rec("Race.ogg", "theirs");
+  auto raced = rename_recording_for_meeting(rec("recording_4.ogg", "ours"), "Race", racing);
+  ASSERT_TRUE(raced) << raced.error();
+  EXPECT_EQ(*raced, folder_ / "Race (1).ogg");
+  EXPECT_EQ(read(folder_ / "Race.ogg"), "theirs");
 
   EXPECT_EQ(rename_recording_for_meeting("bare.ogg", "x").error(), "bare.ogg has no folder");
   for (int n = 0; n <= 999; ++n) rec(n == 0 ? "Full.ogg" : "Full (" + std::to_string(n) + ").ogg");

@@ -2,6 +2,7 @@
 // injected clock and file times set by hand.
 #include "library/retention.h"
 
+#include "library/text.h"
 #include "library_fixture.h"
 
 namespace quorvel::library::testing {
@@ -182,6 +183,25 @@ TEST_F(Retention, OrphanSweep) {
   EXPECT_EQ(sweep_orphan_recordings(*db_, *clock_), 0u);
   EXPECT_TRUE(fs::exists(folder_ / "recording_1700000005.ogg"));
   EXPECT_EQ(*db_->get_setting("orphan_sweep_since"), "not a time");
+}
+
+TEST_F(Retention, OrphanSweepMatchesPathsThatAreNotValidUtf8) {
+  // A recordings folder whose own path holds a byte that is not UTF-8: the
+  // database stores it with U+FFFD, the listing yields the raw byte.
+  ::setenv("APPDATA", (dir_ / std::string("bad\xff")).c_str(), 1);
+  auto folder = ensure_recordings_folder();
+  ASSERT_TRUE(folder);
+  folder_ = *folder;
+  const fs::path claimed = rec("recording_1700000000.ogg");
+  const fs::path unclaimed = rec("recording_1700000001.ogg");
+  ASSERT_TRUE(db_->register_skipped_recording({"m", "u", path_text(claimed), kNow}).ok());
+  ASSERT_NE(path_text(claimed), claimed.string());
+  EXPECT_EQ(sweep_orphan_recordings(*db_, *clock_), 0u);  // stores its moment
+  clock_->advance(24h * 8);
+  for (const auto& p : {claimed, unclaimed}) set_mtime(p, kNow + 1h);
+  EXPECT_EQ(sweep_orphan_recordings(*db_, *clock_), 1u);
+  EXPECT_TRUE(fs::exists(claimed));
+  EXPECT_FALSE(fs::exists(unclaimed));
 }
 
 }  // namespace

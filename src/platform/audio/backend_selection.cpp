@@ -4,6 +4,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "lib/log.h"
+#include "platform/audio/pulse_backend.h"
 #include "platform/audio/synthetic_backend.h"
 
 namespace quorvel::audio {
@@ -13,6 +15,13 @@ AudioBackendFactory& system_factory() {
   static AudioBackendFactory factory;
   return factory;
 }
+
+bool synthetic_requested() {
+  const char* choice = std::getenv("QUORVEL_AUDIO_BACKEND");
+  return choice && std::string_view(choice) == "synthetic";
+}
+
+log::Logger audio_log() { return log::logger("quorvel_lib::audio"); }
 }  // namespace
 
 void register_system_audio_backend(AudioBackendFactory factory) {
@@ -21,15 +30,44 @@ void register_system_audio_backend(AudioBackendFactory factory) {
 }
 
 std::shared_ptr<AudioBackend> audio_backend_from_environment(std::shared_ptr<EngineClock> clock) {
-  const char* choice = std::getenv("QUORVEL_AUDIO_BACKEND");
-  if (choice && std::string_view(choice) == "synthetic") {
+  if (synthetic_requested()) {
+    audio_log()->info("Recording from the synthetic audio backend (QUORVEL_AUDIO_BACKEND=synthetic)");
     return std::make_shared<SyntheticAudioBackend>(std::move(clock), default_synthetic_script());
   }
-  std::lock_guard lock(factory_mutex);
-  if (system_factory()) {
-    if (auto backend = system_factory()()) return backend;
+  std::shared_ptr<AudioBackend> backend;
+  {
+    std::lock_guard lock(factory_mutex);
+    if (system_factory()) backend = system_factory()();
   }
-  return std::make_shared<NoDeviceBackend>();
+  if (!backend) {
+    auto pulse = std::make_shared<PulseAudioBackend>();
+    if (auto probe = pulse->probe(); !probe) {
+      audio_log()->warn("No PulseAudio server reachable ({}); recording from the synthetic audio backend",
+                        probe.error());
+      return std::make_shared<SyntheticAudioBackend>(std::move(clock), default_synthetic_script());
+    }
+    audio_log()->info("Recording from PulseAudio");
+    return pulse;
+  }
+  if (!backend->available()) {
+    audio_log()->warn("The {} audio backend is not available; recording from the synthetic audio backend",
+                      backend->name());
+    return std::make_shared<SyntheticAudioBackend>(std::move(clock), default_synthetic_script());
+  }
+  return backend;
+}
+
+Status<std::string> init_audio_system() {
+  audio_log()->info("Initializing audio system");
+  if (synthetic_requested()) {
+    audio_log()->info("Synthetic audio backend selected");
+  } else {
+    PulseAudioBackend pulse;
+    if (auto probe = pulse.probe(); !probe) return Err("PulseAudio is not available: " + probe.error());
+    audio_log()->info("PulseAudio initialized");
+  }
+  audio_log()->info("Audio system initialized successfully");
+  return {};
 }
 
 }  // namespace quorvel::audio

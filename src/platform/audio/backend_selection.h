@@ -1,24 +1,32 @@
-// Which capture backend the process records with. QUORVEL_AUDIO_BACKEND=
-// "synthetic" selects the scripted backend; otherwise the system backend that
-// a platform layer registered at start, or, when none is registered, a
-// backend without devices (every capture then reports "No audio input device
-// found" as a warning). Any thread.
+// Which capture backend the process records with, and the start-up check of
+// the audio system. QUORVEL_AUDIO_BACKEND="synthetic" selects the scripted
+// backend; otherwise the system backend (PulseAudio, or whatever a platform
+// layer registered instead) when its server answers, and the synthetic
+// backend, with a Warning, when none does. Any thread.
 #pragma once
 
 #include <functional>
 #include <memory>
 
 #include "audio/engine_env.h"
+#include "lib/result.h"
 #include "platform/audio/audio_backend.h"
 
 namespace quorvel::audio {
 
 using AudioBackendFactory = std::function<std::shared_ptr<AudioBackend>()>;
 
-// Installs the system backend's factory (the PulseAudio layer calls this).
+// Installs another system backend's factory in place of PulseAudio.
 void register_system_audio_backend(AudioBackendFactory factory);
 
+// Never fails; see the header's first lines for the choice.
 std::shared_ptr<AudioBackend> audio_backend_from_environment(std::shared_ptr<EngineClock> clock);
+
+// The start-up check (setup runs it once, on the UI thread): with the
+// synthetic backend selected, success; otherwise whether the system's sound
+// server answers within a short connect time-out. On failure a plain text
+// such as "PulseAudio is not available: Connection refused".
+Status<std::string> init_audio_system();
 
 // No devices at all.
 class NoDeviceBackend final : public AudioBackend {

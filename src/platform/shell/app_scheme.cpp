@@ -1,0 +1,83 @@
+#include "platform/shell/app_scheme.h"
+
+#include <QBuffer>
+#include <QUrl>
+#include <QUuid>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+#include "lib/log.h"
+#include "platform/shell/asset_lookup.h"
+#include "platform/shell/shell_rules.h"
+
+namespace quorvel::shell {
+namespace {
+auto logger() { return log::logger("quorvel_lib::shell"); }
+constexpr int kMaxPendingRaw = 64;
+}  // namespace
+
+void register_url_schemes() {
+  QWebEngineUrlScheme app(QByteArray(kAppScheme.data(), static_cast<int>(kAppScheme.size())));
+  app.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  app.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+  QWebEngineUrlScheme::registerScheme(app);
+
+  QWebEngineUrlScheme deep(QByteArray(kDeepLinkScheme.data(), static_cast<int>(kDeepLinkScheme.size())));
+  deep.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+  QWebEngineUrlScheme::registerScheme(deep);
+}
+
+QString RawReplyStore::put(QByteArray bytes) {
+  if (pending_.size() >= kMaxPendingRaw) pending_.clear();  // abandoned replies of a gone document
+  const QString token = QUuid::createUuid().toString(QUuid::Id128) + QUuid::createUuid().toString(QUuid::Id128);
+  pending_.insert(token, std::move(bytes));
+  return QString::fromUtf8(kAppOrigin.data(), static_cast<int>(kAppOrigin.size())) +
+         QString::fromUtf8(kRawReplyPrefix.data(), static_cast<int>(kRawReplyPrefix.size())) + token;
+}
+
+std::optional<QByteArray> RawReplyStore::take(const QString& token) {
+  auto it = pending_.find(token);
+  if (it == pending_.end()) return std::nullopt;
+  QByteArray out = std::move(it.value());
+  pending_.erase(it);
+  return out;
+}
+
+void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+  const QUrl url = job->requestUrl();
+  if (job->requestMethod() != "GET" || url.host() != QString::fromUtf8(kAppHost.data(), kAppHost.size())) {
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
+  const QString path = url.path(QUrl::FullyDecoded);
+  const QString raw_prefix = QString::fromUtf8(kRawReplyPrefix.data(), static_cast<int>(kRawReplyPrefix.size()));
+  if (path.startsWith(raw_prefix)) {
+    auto bytes = raw_.take(path.mid(raw_prefix.size()));
+    if (!bytes) {
+      job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+      return;
+    }
+    auto* buffer = new QBuffer(job);
+    buffer->setData(std::move(*bytes));
+    job->reply("application/octet-stream", buffer);
+    return;
+  }
+  auto asset = lookup_asset(path.toStdString());
+  if (!asset) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  if (asset->content_type == "text/html") {
+    asset->bytes = inject_policy_meta(asset->bytes, policy_.toStdString());
+  }
+  logger()->debug("serving {} as {}", path.toStdString(), asset->content_type);
+  auto* buffer = new QBuffer(job);
+  buffer->setData(QByteArray::fromStdString(asset->bytes));
+  job->reply(QByteArray::fromStdString(asset->content_type), buffer);
+}
+
+void RefusingSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+  job->fail(QWebEngineUrlRequestJob::RequestDenied);
+}
+
+}  // namespace quorvel::shell

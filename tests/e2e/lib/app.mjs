@@ -1,0 +1,182 @@
+// Starts the real desktop executable under xvfb-run with remote debugging on
+// loopback and temporary HOME/XDG folders, and connects puppeteer-core to it.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync, chmodSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const root = resolve(here, '../../..');
+export const executable =
+  process.env.QUORVEL_EXE ?? join(root, 'build/ci/src/platform/shell/quorvel_shell_dev');
+
+/** A fresh set of user folders for one test (removed by cleanup()). */
+export function makeUserDirs() {
+  const base = mkdtempSync(join(tmpdir(), 'quorvel-e2e-'));
+  const dirs = {
+    base,
+    home: join(base, 'home'),
+    runtime: join(base, 'run'),
+    data: join(base, 'data'),
+    config: join(base, 'config'),
+    appdata: join(base, 'appdata'),
+  };
+  for (const d of [dirs.home, dirs.runtime, dirs.data, dirs.config, dirs.appdata]) mkdirSync(d, { recursive: true });
+  chmodSync(dirs.runtime, 0o700);
+  dirs.cleanup = () => rmSync(base, { recursive: true, force: true });
+  return dirs;
+}
+
+export async function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolvePort(port));
+    });
+  });
+}
+
+function environment(dirs, port, extra) {
+  return {
+    ...process.env,
+    HOME: dirs.home,
+    XDG_RUNTIME_DIR: dirs.runtime,
+    XDG_DATA_HOME: dirs.data,
+    XDG_CONFIG_HOME: dirs.config,
+    APPDATA: dirs.appdata,
+    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+    QTWEBENGINE_DISABLE_SANDBOX: '1',
+    QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu',
+    QT_QPA_PLATFORM: 'xcb',
+    QUORVEL_LOG: process.env.QUORVEL_LOG ?? 'info',
+    ...extra,
+  };
+}
+
+/** Runs the executable; resolves with {code, output} when it ends. */
+export function spawnApp(dirs, { args = [], env = {}, port = 0 } = {}) {
+  const child = spawn(
+    'xvfb-run',
+    ['-a', '-s', '-screen 0 1920x1080x24', executable, ...args],
+    { env: environment(dirs, port, env), detached: true, stdio: ['ignore', 'pipe', 'pipe'] },
+  );
+  let output = '';
+  child.stdout.on('data', (d) => (output += d));
+  child.stderr.on('data', (d) => (output += d));
+  const exited = new Promise((resolveExit) => {
+    child.on('exit', (code, signal) => resolveExit({ code, signal, output }));
+  });
+  return { child, exited, output: () => output };
+}
+
+export async function waitForDebugger(port, exited) {
+  let gone = false;
+  exited.then(() => (gone = true));
+  for (let i = 0; i < 600; i++) {
+    if (gone) throw new Error('the application ended before its page came up');
+    try {
+      const res = await fetch(`http://127.0.0.1:${port}/json/list`);
+      const list = await res.json();
+      if (list.some((t) => t.type === 'page' && t.url.startsWith('quorvel-app://'))) return;
+    } catch {
+      /* not listening yet */
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error('the page did not come up');
+}
+
+/** Starts the application and waits until its page is up (no puppeteer). */
+export async function launchBare(dirs, options = {}) {
+  const port = await freePort();
+  const app = spawnApp(dirs, { ...options, port });
+  await waitForDebugger(port, app.exited);
+  return {
+    ...app,
+    port,
+    async stop() {
+      try {
+        process.kill(-app.child.pid, 'SIGTERM');
+      } catch {
+        /* already gone */
+      }
+      await app.exited;
+    },
+  };
+}
+
+/** Starts the application and connects to its main window's page. */
+export async function launch(dirs, options = {}) {
+  const port = await freePort();
+  const app = spawnApp(dirs, { ...options, port });
+  await waitForDebugger(port, app.exited);
+  const browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null, protocolTimeout: 20000 });
+  const pages = await browser.pages();
+  const page = pages.find((p) => p.url().startsWith('quorvel-app://'));
+  await page.waitForFunction(() => document.readyState === 'complete');
+  return {
+    ...app,
+    browser,
+    page,
+    port,
+    async stop() {
+      if (browser.connected) browser.disconnect();
+      try {
+        process.kill(-app.child.pid, 'SIGTERM');
+      } catch {
+        /* already gone */
+      }
+      await app.exited;
+    },
+  };
+}
+
+/** Calls a command through the page's bridge; answers {ok, value} or {ok: false, error}. */
+export async function invokeInPage(page, command, args = {}) {
+  return page.evaluate(
+    async (cmd, a) => {
+      try {
+        const value = await window.__SHELL_INTERNALS__.invoke(cmd, a);
+        if (value instanceof ArrayBuffer) return { ok: true, bytes: value.byteLength };
+        return { ok: true, value };
+      } catch (error) {
+        return { ok: false, error };
+      }
+    },
+    command,
+    args,
+  );
+}
+
+/**
+ * Evaluates an expression over a plain CDP connection to the page. Needed
+ * where puppeteer's own session would hold the page (it pauses new targets,
+ * so a refused window.open would never return).
+ */
+export async function rawEvaluate(port, expression, match = (t) => t.url.startsWith('quorvel-app://')) {
+  const { default: WebSocket } = await import('ws');
+  const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+  const target = list.find((t) => t.type === 'page' && match(t));
+  const ws = new WebSocket(target.webSocketDebuggerUrl);
+  await new Promise((resolveOpen, reject) => {
+    ws.once('open', resolveOpen);
+    ws.once('error', reject);
+  });
+  try {
+    const reply = await new Promise((resolveReply) => {
+      ws.on('message', (m) => {
+        const j = JSON.parse(m);
+        if (j.id === 1) resolveReply(j);
+      });
+      ws.send(JSON.stringify({ id: 1, method: 'Runtime.evaluate', params: { expression, returnByValue: true, awaitPromise: true } }));
+    });
+    return reply.result?.result?.value;
+  } finally {
+    ws.close();
+  }
+}

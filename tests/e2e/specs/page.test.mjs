@@ -1,0 +1,160 @@
+// The main window's page: policy, bridge round trips, refusals, raw bytes,
+// the navigation veto and refused new windows.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { invokeInPage, launch, launchBare, makeUserDirs, rawEvaluate } from '../lib/app.mjs';
+import { until } from '../lib/wait.mjs';
+
+describe('main window page', () => {
+  let dirs;
+  let app;
+  before(async () => {
+    dirs = makeUserDirs();
+    app = await launch(dirs);
+  });
+  after(async () => {
+    await app?.stop();
+    dirs?.cleanup();
+  });
+
+  test('loads from the app scheme with the bridge and a secure context', async () => {
+    const facts = await app.page.evaluate(() => ({
+      origin: location.origin,
+      bridge: typeof window.__SHELL_INTERNALS__?.invoke,
+      secure: isSecureContext,
+      subtle: typeof crypto.subtle?.digest,
+      idb: typeof indexedDB?.open,
+      policies: document.querySelectorAll('meta[http-equiv="Content-Security-Policy"]').length,
+      rendered: document.querySelector('[data-testid="version"]')?.textContent,
+    }));
+    assert.equal(facts.origin, 'quorvel-app://localhost');
+    assert.equal(facts.bridge, 'function');
+    assert.equal(facts.secure, true);
+    assert.equal(facts.subtle, 'function');
+    assert.equal(facts.idb, 'function');
+    assert.equal(facts.policies, 2, "the application's policy and the document's own");
+    await app.page.waitForFunction(() => document.querySelector('[data-testid="version"]')?.textContent === 'Version 1.1.3');
+  });
+
+  test('bundle paths fall back to the entry document', async () => {
+    const results = await app.page.evaluate(async () => {
+      const get = (path) =>
+        new Promise((resolve) => {
+          const xhr = new XMLHttpRequest();
+          xhr.open('GET', path);
+          xhr.onload = () => resolve({ type: xhr.getResponseHeader('content-type'), root: xhr.responseText.includes('<div id="root">') });
+          xhr.onerror = () => resolve({ error: true });
+          xhr.send();
+        });
+      const script = document.querySelector('script[type="module"]').getAttribute('src');
+      return {
+        slash: await get('/'),
+        route: await get('/projects/p1/meetings/m1'),
+        missingScript: await get('/assets/missing-12345678.js'),
+        script: await get(script),
+        map: await get(script + '.map'),
+      };
+    });
+    assert.deepEqual(results.slash, { type: 'text/html', root: true });
+    assert.deepEqual(results.route, { type: 'text/html', root: true });
+    assert.deepEqual(results.missingScript, { type: 'text/html', root: true });
+    assert.deepEqual(results.script, { type: 'text/javascript', root: false });
+    assert.deepEqual(results.map, { type: 'application/json', root: false });
+  });
+
+  test('an inline script is refused by the policy', async () => {
+    const outcome = await app.page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          document.addEventListener('securitypolicyviolation', (e) => resolve({ directive: e.effectiveDirective }), { once: true });
+          const s = document.createElement('script');
+          s.textContent = 'window.__inlineRan = true;';
+          document.head.appendChild(s);
+        }),
+    );
+    assert.equal(outcome.directive, 'script-src-elem');
+    assert.equal(await app.page.evaluate(() => window.__inlineRan), undefined);
+  });
+
+  const roundTrips = [
+    { name: 'synchronous command', command: 'get_status', args: {}, error: 'not available in this build: get_status' },
+    { name: 'asynchronous command', command: 'start_recording', args: { sources: ['microphone'] }, error: 'not available in this build: start_recording' },
+    { name: 'unknown command', command: 'no_such_command', args: {}, error: 'Command no_such_command not found' },
+    { name: 'plugin outside the permission table', command: 'plugin:window|close', args: {}, error: 'Command plugin:window|close not allowed by ACL' },
+    { name: 'granted plugin without an implementation', command: 'plugin:menu|new', args: {}, error: 'Command plugin:menu|new not found' },
+    { name: 'opener outside its scope', command: 'plugin:opener|open_url', args: { url: 'file:///etc/passwd' }, error: 'Not allowed to open url file:///etc/passwd' },
+  ];
+  for (const c of roundTrips) {
+    test(`round trip: ${c.name}`, async () => {
+      const reply = await invokeInPage(app.page, c.command, c.args);
+      assert.deepEqual(reply, { ok: false, error: c.error });
+    });
+  }
+
+  test('a granted plugin answers its value', async () => {
+    assert.deepEqual(await invokeInPage(app.page, 'plugin:app|version'), { ok: true, value: '1.1.3' });
+  });
+
+  test('concurrent calls are each answered once, in any order', async () => {
+    const replies = await app.page.evaluate(async () => {
+      const calls = [];
+      for (let i = 0; i < 50; i++) {
+        calls.push(window.__SHELL_INTERNALS__.invoke(i % 2 ? 'get_status' : 'save_chunk', {}).catch((e) => e));
+      }
+      return Promise.all(calls);
+    });
+    assert.equal(replies.length, 50);
+    replies.forEach((r, i) => assert.equal(r, `not available in this build: ${i % 2 ? 'get_status' : 'save_chunk'}`));
+  });
+
+  test('raw bytes arrive as an ArrayBuffer of the right length', async () => {
+    const folder = join(dirs.appdata, 'Quorvel', 'recordings');
+    mkdirSync(folder, { recursive: true });
+    const file = join(folder, 'e2e-bytes.ogg');
+    const data = Buffer.alloc(70001);
+    for (let i = 0; i < data.length; i++) data[i] = i % 251;
+    writeFileSync(file, data);
+    const reply = await app.page.evaluate(async (path) => {
+      const buffer = await window.__SHELL_INTERNALS__.invoke('read_recording_file', { filePath: path });
+      const view = new Uint8Array(buffer);
+      let sum = 0;
+      for (const b of view) sum = (sum + b) % 1000003;
+      return { isBuffer: buffer instanceof ArrayBuffer, length: buffer.byteLength, sum };
+    }, file);
+    const expectedSum = data.reduce((s, b) => (s + b) % 1000003, 0);
+    assert.deepEqual(reply, { isBuffer: true, length: data.length, sum: expectedSum });
+  });
+
+  test('the main window refuses to navigate to an outside https origin', async () => {
+    await app.page.evaluate(() => {
+      location.href = 'https://example.invalid/phish';
+    });
+    await until(() => app.output().includes('refused a navigation of the main window to https://example.invalid'), 'the veto');
+    assert.equal(app.page.url().startsWith('quorvel-app://localhost/'), true);
+    assert.deepEqual(await invokeInPage(app.page, 'plugin:app|version'), { ok: true, value: '1.1.3' });
+  });
+});
+
+// Without puppeteer: it holds new targets paused, which would hold window.open too.
+describe('new windows', () => {
+  let dirs;
+  let app;
+  before(async () => {
+    dirs = makeUserDirs();
+    app = await launchBare(dirs);
+  });
+  after(async () => {
+    await app?.stop();
+    dirs?.cleanup();
+  });
+
+  test('window.open is refused for the own origin and outside ones', async () => {
+    await until(() => rawEvaluate(app.port, "document.readyState === 'complete'"), 'the page');
+    assert.equal(await rawEvaluate(app.port, "window.open('quorvel-app://localhost/index.html') === null"), true);
+    assert.equal(await rawEvaluate(app.port, "window.open('https://example.invalid/') === null"), true);
+    const targets = await (await fetch(`http://127.0.0.1:${app.port}/json/list`)).json();
+    assert.equal(targets.filter((t) => t.type === 'page').length, 1);
+  });
+});

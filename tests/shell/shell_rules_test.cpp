@@ -1,0 +1,119 @@
+#include "platform/shell/shell_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/shell/shell_config.h"
+
+namespace quorvel::shell {
+namespace {
+
+TEST(PolicyMeta, GoesFirstIntoHeadAndIsEscaped) {
+  struct Case {
+    const char* name;
+    const char* html;
+    const char* policy;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"plain head", "<html><head><title>x</title></head></html>", "default-src 'self'",
+       "<html><head><meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'self'\"><title>x</title></head></html>"},
+      {"head with attributes, upper case", "<HEAD lang=\"en\"><meta charset=utf-8>", "a",
+       "<HEAD lang=\"en\"><meta http-equiv=\"Content-Security-Policy\" content=\"a\"><meta charset=utf-8>"},
+      {"a header element is not the head", "<header>h</header>", "a",
+       "<meta http-equiv=\"Content-Security-Policy\" content=\"a\"><header>h</header>"},
+      {"no head at all", "<p>x</p>", "a", "<meta http-equiv=\"Content-Security-Policy\" content=\"a\"><p>x</p>"},
+      {"quotes and markup escaped", "<head>", "a\"><script>", 
+       "<head><meta http-equiv=\"Content-Security-Policy\" content=\"a&quot;&gt;&lt;script&gt;\">"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(inject_policy_meta(c.html, c.policy), c.expected);
+  }
+}
+
+TEST(ContentType, ByExtension) {
+  struct Case {
+    const char* path;
+    const char* type;
+  };
+  const Case cases[] = {
+      {"/index.html", "text/html"},          {"/assets/index-abc.js", "text/javascript"},
+      {"/a.mjs", "text/javascript"},         {"/assets/index-abc.css", "text/css"},
+      {"/favicon.ico", "image/vnd.microsoft.icon"}, {"/logo.svg", "image/svg+xml"},
+      {"/manifest.json", "application/json"}, {"/robots.txt", "text/plain"},
+      {"/pwa-192.png", "image/png"},         {"/LICENSE", "application/octet-stream"},
+      {"/dir.v2/file", "application/octet-stream"}, {"/odd.xyz", "text/html"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(content_type_for_path(c.path), c.type);
+  }
+}
+
+TEST(Targets, OpenerScopeAndShellOpenPattern) {
+  const std::string pattern = local_shell_config().shell_open_pattern;
+  struct Case {
+    const char* target;
+    bool opener;
+    bool shell_open;
+  };
+  const Case cases[] = {
+      {"https://example.com/help", true, true},
+      {"http://example.com", true, true},
+      {"https://a", true, false},  // one character after "//" is not enough
+      {"https://ab", true, true},
+      {"mailto:someone@example.com", true, true},
+      {"tel:+15551234", true, false},  // "+" is no word character
+      {"tel:5551234", true, true},
+      {"ms-settings:privacy-microphone", false, true},
+      {"ms-settings:privacy-webcam", false, false},
+      {"x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone", false, true},
+      {"file:///etc/passwd", false, false},
+      {"javascript:alert(1)", false, false},
+      {"HTTPS://EXAMPLE.COM", true, false},  // the pattern is case-sensitive
+      {"", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(opener_allows(c.target), c.opener);
+    EXPECT_EQ(shell_open_allows(pattern, c.target), c.shell_open);
+  }
+  EXPECT_FALSE(shell_open_allows("([unclosed", "anything"));
+}
+
+TEST(PluginTable, GrantsTheMainWindowOnly) {
+  const auto config = local_shell_config();
+  EXPECT_TRUE(config.plugin_allowed("main", "plugin:updater|check"));
+  EXPECT_TRUE(config.plugin_allowed("main", "plugin:window|is_fullscreen"));
+  EXPECT_FALSE(config.plugin_allowed("main", "plugin:window|close"));
+  EXPECT_FALSE(config.plugin_allowed("main", "plugin:window|set_size"));
+  EXPECT_FALSE(config.plugin_allowed("oauth", "plugin:updater|check"));
+  EXPECT_FALSE(config.plugin_allowed("main", "plugin:updater|check "));
+}
+
+TEST(Accelerators, PortableTexts) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"CmdOrCtrl+N", "Ctrl+N"}, {"CmdOrCtrl+=", "Ctrl+="}, {"CmdOrCtrl+-", "Ctrl+-"},
+      {"CmdOrCtrl+0", "Ctrl+0"}, {"F11", "F11"},           {"CmdOrCtrl+Shift+Plus", "Ctrl+Shift++"},
+      {"", ""},                  {"Ctrl++", "Ctrl++"},      {"Ctrl+", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(portable_accelerator(c.in), c.out);
+  }
+}
+
+TEST(DeepLinks, FirstExactLinkOnly) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(first_deep_link(V{"/usr/bin/quorvel", "quorvel://auth?x=1", "quorvel://b"}), "quorvel://auth?x=1");
+  EXPECT_EQ(first_deep_link(V{"/usr/bin/quorvel", "QUORVEL://auth"}), std::nullopt);
+  EXPECT_EQ(first_deep_link(V{"/usr/bin/quorvel", "--x=quorvel://auth"}), std::nullopt);
+  EXPECT_EQ(first_deep_link(V{}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quorvel::shell
