@@ -12,8 +12,9 @@ function(quorvel_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE quorvel_test_support quorvel_core ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   quorvel_set_warnings(${T_NAME})
-  set(props TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "QUORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUORVEL_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  # One variable only: a list value would be split by the property parser.
+  # Tests find the build folder from their own path.
+  set(props TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QUORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()

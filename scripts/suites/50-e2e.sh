@@ -10,4 +10,6 @@ if [[ ! -x "$exe" ]]; then
 fi
 cd "$root/tests/e2e"
 [[ -d node_modules ]] || PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
+# Recordings in these runs come from the synthetic backend: CI has no sound server.
+export QUORVEL_AUDIO_BACKEND=synthetic
 QUORVEL_EXE="$exe" npm test --silent

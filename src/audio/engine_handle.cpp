@@ -210,9 +210,4 @@ Status<std::string> init_audio_system(AudioBackend& backend) {
   return {};
 }
 
-Status<std::string> init_audio_system() {
-  auto backend = audio_backend_from_environment(std::make_shared<SystemClock>());
-  return init_audio_system(*backend);
-}
-
 }  // namespace quorvel::audio

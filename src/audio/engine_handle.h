@@ -62,7 +62,7 @@ void cleanup_stale_recovery(std::int64_t max_age);
 
 // The start-up probe: a plain error text when the audio system is unusable.
 Status<std::string> init_audio_system(AudioBackend& backend);
-// The same for the backend the process records with (QUORVEL_AUDIO_BACKEND).
-Status<std::string> init_audio_system();
+// The check of the backend the process records with is init_audio_system()
+// in platform/audio/backend_selection.h.
 
 }  // namespace quorvel::audio

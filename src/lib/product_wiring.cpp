@@ -7,11 +7,16 @@
 #include "commands/transcribe.h"
 #include "lib/app.h"
 #include "lib/log.h"
+#include "platform/audio/backend_selection.h"
 #include "platform/curl_http_client.h"
+#include "platform/logind_sleep_inhibitor.h"
 
 namespace quorvel {
 
 void register_product_commands(commands::Dispatcher& dispatcher, App& app, ShellServices services) {
+  // The engine reports lost audio to crash reporting and keeps the system
+  // awake through logind while it records.
+  audio::configure_audio_process(app.crash_reporter(), system_sleep_inhibitor());
   commands::register_recording_commands(dispatcher);
   commands::register_library_commands(dispatcher);
   commands::register_transcribe_commands(dispatcher, {.crash = &app.crash_reporter()});

@@ -67,7 +67,8 @@ TEST(PulseBackendTest, StartUpCheckAndBackendChoiceWithoutAServer) {
     ASSERT_FALSE(check.ok());
     EXPECT_TRUE(check.error().starts_with("PulseAudio is not available: ")) << check.error();
     EXPECT_GT(check.error().size(), std::string("PulseAudio is not available: ").size());
-    EXPECT_EQ(audio_backend_from_environment(std::make_shared<SystemClock>())->name(), "synthetic");
+    // No silent switch to test tones: the real backend stays, and its captures fail.
+    EXPECT_EQ(audio_backend_from_environment(std::make_shared<SystemClock>())->name(), "pulseaudio");
   }
   {
     ScopedEnv backend("QUORVEL_AUDIO_BACKEND", "synthetic");

@@ -40,19 +40,15 @@ std::shared_ptr<AudioBackend> audio_backend_from_environment(std::shared_ptr<Eng
     if (system_factory()) backend = system_factory()();
   }
   if (!backend) {
+    // Without a reachable server the captures fail with the server's own text
+    // and the page shows it; a user's recording never silently becomes test tones.
     auto pulse = std::make_shared<PulseAudioBackend>();
     if (auto probe = pulse->probe(); !probe) {
-      audio_log()->warn("No PulseAudio server reachable ({}); recording from the synthetic audio backend",
-                        probe.error());
-      return std::make_shared<SyntheticAudioBackend>(std::move(clock), default_synthetic_script());
+      audio_log()->warn("No PulseAudio server reachable: {}", probe.error());
+    } else {
+      audio_log()->info("Recording from PulseAudio");
     }
-    audio_log()->info("Recording from PulseAudio");
     return pulse;
-  }
-  if (!backend->available()) {
-    audio_log()->warn("The {} audio backend is not available; recording from the synthetic audio backend",
-                      backend->name());
-    return std::make_shared<SyntheticAudioBackend>(std::move(clock), default_synthetic_script());
   }
   return backend;
 }
