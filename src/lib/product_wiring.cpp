@@ -5,11 +5,13 @@
 #include "commands/library.h"
 #include "commands/recording.h"
 #include "commands/transcribe.h"
+#include "commands/upload.h"
 #include "lib/app.h"
 #include "lib/log.h"
 #include "platform/audio/backend_selection.h"
 #include "platform/curl_http_client.h"
 #include "platform/logind_sleep_inhibitor.h"
+#include "upload/queue_setup.h"
 
 namespace quorvel {
 
@@ -19,6 +21,7 @@ void register_product_commands(commands::Dispatcher& dispatcher, App& app, Shell
   audio::configure_audio_process(app.crash_reporter(), system_sleep_inhibitor());
   commands::register_recording_commands(dispatcher);
   commands::register_library_commands(dispatcher);
+  commands::register_upload_commands(dispatcher);
   commands::register_transcribe_commands(dispatcher, {.crash = &app.crash_reporter()});
 
   commands::AuthCommandDeps auth;
@@ -36,6 +39,7 @@ SetupSteps product_setup_steps() {
   };
   steps.apply_local_retention = [](upload::UploadQueue& queue) { commands::run_startup_retention_sweep(queue); };
   steps.sweep_orphan_recordings = [](upload::UploadQueue& queue) { commands::run_startup_orphan_sweep(queue); };
+  upload::add_upload_queue_steps(steps);
   return steps;
 }
 

@@ -1,6 +1,6 @@
 #include "upload/queue_setup.h"
 
-#include "library/retention.h"
+#include "commands/library.h"
 
 namespace quorvel::upload {
 
@@ -14,12 +14,12 @@ void add_upload_queue_steps(SetupSteps& steps, QueueSetupOptions options) {
     return std::make_shared<UploadQueue>(app, std::move(db).value(), std::move(deps));
   };
   steps.spawn_upload_processor = [](const QueuePtr& queue) { spawn_upload_processor(queue); };
-  steps.apply_local_retention = [](UploadQueue& queue) {
-    if (queue.db) (void)library::apply_local_retention(*queue.db, queue.clock());
-  };
-  steps.sweep_orphan_recordings = [](UploadQueue& queue) {
-    if (queue.db) (void)library::sweep_orphan_recordings(*queue.db, queue.clock());
-  };
+  if (!steps.apply_local_retention) {
+    steps.apply_local_retention = [](UploadQueue& queue) { commands::run_startup_retention_sweep(queue); };
+  }
+  if (!steps.sweep_orphan_recordings) {
+    steps.sweep_orphan_recordings = [](UploadQueue& queue) { commands::run_startup_orphan_sweep(queue); };
+  }
 }
 
 SetupSteps upload_queue_setup_steps(QueueSetupOptions options) {

@@ -18,8 +18,9 @@ struct QueueSetupOptions {
   std::shared_ptr<const platform::WallClock> db_clock;
 };
 
-// Fills open_upload_queue, spawn_upload_processor, apply_local_retention and
-// sweep_orphan_recordings of `steps`; the other steps stay as they are.
+// Fills open_upload_queue and spawn_upload_processor of `steps`, and the
+// library's two start-up sweeps when `steps` has none yet; the other steps
+// stay as they are.
 void add_upload_queue_steps(SetupSteps& steps, QueueSetupOptions options = {});
 
 // A SetupSteps holding only the upload queue's steps.
