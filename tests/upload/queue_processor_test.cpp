@@ -217,5 +217,19 @@ TEST_F(ProcessorTest, AnUnansweredTokenRequestDoesNotHoldBackOtherUsers) {
   EXPECT_TRUE(waiting.next_retry_at.has_value());
 }
 
+TEST_F(ProcessorTest, AnEnqueueEndsTheIdleWait) {
+  auto http = std::make_unique<FakeHttpClient>();
+  script_success(*http, "u1", "m1");
+  QueueTiming timing;
+  timing.idle_wait = std::chrono::hours(1);  // only a wake-up can end it within the test
+  make_queue(std::move(http), {}, real_queue_waits(), timing);
+  spawn_upload_processor(queue_);
+  ASSERT_TRUE(shell_.wait_until([&] { return !shell_.emitted(kStatsEvent).empty(); }));
+  write_recording("m1.ogg");
+  add(entry("e1", "u1", "m1"));
+  queue_->update_upload_auth_token("u1", "tok1");  // wakes the processor, as enqueue does
+  ASSERT_TRUE(shell_.wait_until([&] { return synced("e1"); }));
+}
+
 }  // namespace
 }  // namespace quorvel::upload::testing
