@@ -4,6 +4,7 @@
 
 #include "library/text.h"
 #include "library_fixture.h"
+#include "../vault_key/log_capture.h"
 
 namespace quorvel::library::testing {
 namespace {
@@ -140,6 +141,27 @@ TEST_F(Retention, GoneOutsideAndBusyFiles) {
   ASSERT_TRUE(db_->mark_synced("q-busy").ok());
   EXPECT_EQ(sweep().deleted, 1u);
   EXPECT_FALSE(fs::exists(busy));
+}
+
+// A file that cannot be deleted is counted as failed and logged; its row stays
+// a candidate for the next sweep.
+TEST_F(Retention, UndeletableFileCountsAsFailedAndIsLogged) {
+  choose(LocalRetention::AfterUploadAndTranscription);
+  const fs::path stuck = folder_ / "Stuck.ogg";
+  fs::create_directory(stuck);  // unlink refuses a folder
+  ASSERT_TRUE(db_->register_skipped_recording({"stuck", "u", stuck.string(), kNow}).ok());
+  ASSERT_TRUE(*db_->set_processed_at("stuck"));
+
+  quorvel::testing::LogCapture log("quorvel_lib::commands::library");
+  SweepReport r = sweep();
+  EXPECT_EQ(to_json(r).dump(), R"({"deleted":0,"alreadyGone":0,"failed":1})");
+  EXPECT_EQ(log.count("warning local retention could not delete " + stuck.string() + ": Is a directory (os error 21)"),
+            1);
+  EXPECT_EQ(log.count("info local retention sweep (after_upload_and_transcription): "
+                      "SweepReport { deleted: 0, already_gone: 0, failed: 1 }"),
+            1);
+  EXPECT_FALSE((*db_->get_local_recording("stuck"))->deleted_at.has_value());
+  EXPECT_EQ(sweep().failed, 1u);
 }
 
 TEST_F(Retention, OrphanSweep) {
