@@ -123,6 +123,14 @@ class StandIn {
     if (fault?.status) {
       logBody(await readBody(req));
       const body = fault.body === undefined ? '' : typeof fault.body === 'string' ? fault.body : JSON.stringify(fault.body);
+      if (fault.dropAfterBytes != null) {
+        // The head promises the whole body; the connection closes after the first bytes.
+        const bytes = Buffer.from(body);
+        res.writeHead(fault.status, { ...(fault.headers ?? {}), 'content-length': String(bytes.length) });
+        res.flushHeaders();
+        res.write(bytes.subarray(0, Math.min(bytes.length, fault.dropAfterBytes)), () => req.socket.end());
+        return;
+      }
       res.writeHead(fault.status, fault.headers ?? {});
       res.end(body);
       return;

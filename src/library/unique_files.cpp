@@ -55,13 +55,19 @@ std::error_code sync_file(int fd) {
   return {};
 }
 
+// Compared as paths: "/dl/" names the same folder as "/dl".
+fs::path without_trailing_separator(const fs::path& p) {
+  return p.has_relative_path() && !p.has_filename() ? p.parent_path() : p;
+}
+
 }  // namespace
 
 Result<CreatedFile> create_unique_file(const fs::path& folder, std::string_view name) {
+  const fs::path same_folder = without_trailing_separator(folder);
   auto candidates = unique_name_candidates(name);
   while (auto candidate = candidates.next()) {
     const fs::path joined = folder / *candidate;
-    if (!joined.has_parent_path() || joined.parent_path() != folder) {
+    if (!joined.has_parent_path() || joined.parent_path() != same_folder) {
       return Err("Refusing to write outside " + path_text(folder));
     }
     // Create-new, never through a link: an existing name of any kind is taken.

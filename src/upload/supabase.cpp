@@ -1,6 +1,7 @@
 #include "upload/supabase.h"
 
 #include <exception>
+#include <optional>
 
 #include "lib/build_config.h"
 #include "lib/json.h"
@@ -111,9 +112,20 @@ HttpRequest SupabaseClient::request(const std::string& method, const std::string
 }
 
 Result<HttpResponse, UploadError> SupabaseClient::send(const HttpRequest& request) const {
-  auto r = client_.send(request);
-  if (!r) return Err(UploadError::http(r.error().message));
-  return std::move(r).value();
+  // The status is read first: once an answer's head is in, a body that cannot
+  // be read (connection lost, time-out while reading) counts as the empty text
+  // and the status still decides the result.
+  std::optional<HttpResponse> head;
+  HttpRequest sent = request;
+  sent.on_head = [&head](long status, const HttpFields& headers) {
+    head = HttpResponse{status, headers, {}};
+    return true;
+  };
+  auto r = client_.send(sent);
+  if (r) return std::move(r).value();
+  const bool stopped_here = r.error().kind == HttpError::Kind::Aborted || r.error().kind == HttpError::Kind::Io;
+  if (head && !stopped_here) return std::move(*head);
+  return Err(UploadError::http(r.error().message));
 }
 
 Result<bool, UploadError> SupabaseClient::meeting_exists(const std::string& access_token,

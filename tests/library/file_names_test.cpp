@@ -129,6 +129,25 @@ TEST_F(UniqueFiles, WriteTakesTheFirstFreeNameAndNeverOverwrites) {
   EXPECT_FALSE(fs::exists(folder / "elsewhere.txt"));
 }
 
+// A folder written with a trailing separator (as a user-dirs entry may give
+// it) is the same folder, not "outside" it.
+TEST_F(UniqueFiles, FolderWithTrailingSeparator) {
+  const fs::path folder = dir_ / "dl";
+  fs::create_directories(folder);
+  const fs::path slashed = fs::path(folder.string() + "/");
+  auto written = write_unique_file(slashed, "report.pdf", bytes("one"));
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(read(folder / "report.pdf"), "one");
+  put(dir_ / "src.ogg", "audio");
+  auto copied = copy_to_unique_file(dir_ / "src.ogg", slashed, "report.pdf");
+  ASSERT_TRUE(copied) << copied.error();
+  EXPECT_EQ(read(folder / "report (1).pdf"), "audio");
+  auto outside = create_unique_file(slashed, "../escape.txt");
+  ASSERT_FALSE(outside);
+  EXPECT_EQ(outside.error(), "Refusing to write outside " + slashed.string());
+  EXPECT_FALSE(fs::exists(dir_ / "escape.txt"));
+}
+
 TEST_F(UniqueFiles, AllCandidatesTakenCreatesNothing) {
   const fs::path folder = dir_.path();
   put(folder / "a.txt", "x");

@@ -114,6 +114,19 @@ TEST_F(Minutes, ConcurrentSavesOfOneMeetingLeaveOneConsistentNote) {
   EXPECT_EQ(entries(), 2u);
 }
 
+// A rewrite that cannot go through its temporary file leaves the minutes and
+// the note as they were.
+TEST_F(Minutes, FailedRewriteKeepsTheOldFile) {
+  with_recording("Weekly sync.ogg");
+  const fs::path plain = folder_ / "Weekly sync.md";
+  ASSERT_EQ(saved("v1"), plain.string());
+  fs::create_directory(folder_ / ".Weekly sync.md.tmp");  // blocks the temporary name
+  EXPECT_EQ(error_of(save("v2")), "Could not save the minutes: File exists (os error 17)");
+  EXPECT_EQ(read(plain), "v1");
+  EXPECT_EQ((*db_->get_vault_note("m1"))->md_hash, blake3_hex("v1"));
+  EXPECT_EQ((*db_->get_vault_note("m1"))->file_path, plain.string());
+}
+
 TEST_F(Minutes, DatabaseErrorIsTheReply) {
   quorvel::testing::RawDb(dir_ / "data" / "upload_queue.db").exec("DROP TABLE vault_notes;");
   EXPECT_EQ(error_of(save("x")), "Database error: no such table: vault_notes");

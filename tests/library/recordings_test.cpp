@@ -69,6 +69,9 @@ TEST_F(Recordings, DiscardOnlyUnclaimedEngineRecordings) {
       {"named by a queue entry through a link", folder_ / "recording_1700000001.ogg", kept, false},
       {"named by a swept local row", folder_ / "recording_1700000002.ogg", kept, false},
       {"unclaimed, capital extension", folder_ / "recording_5.OGG", "", true},
+      // Only a missing file is nothing to do; any other lookup failure is the reply.
+      {"path through a file", folder_ / "rec_5.ogg" / "recording_1.ogg",
+       "Could not discard the recording: Not a directory (os error 20)", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,6 +207,15 @@ TEST_F(Recordings, RenameFallsBackWithoutHardLinksAndNeverReplaces) {
   ASSERT_TRUE(raced) << raced.error();
   EXPECT_EQ(*raced, folder_ / "Race (1).ogg");
   EXPECT_EQ(read(folder_ / "Race.ogg"), "theirs");
+
+  // Without hard links, a failing rename is the reply.
+  ScriptedOps no_links;
+  no_links.link_error = std::error_code(EPERM, std::generic_category());
+  const fs::path vanished = folder_ / "recording_404.ogg";
+  auto failed = rename_recording_for_meeting(vanished, "Lost", no_links);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "Could not rename " + vanished.string() + ": No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(folder_ / "Lost.ogg"));
 
   EXPECT_EQ(rename_recording_for_meeting("bare.ogg", "x").error(), "bare.ogg has no folder");
   for (int n = 0; n <= 999; ++n) rec(n == 0 ? "Full.ogg" : "Full (" + std::to_string(n) + ").ogg");

@@ -4,6 +4,8 @@
 
 #include "library/text.h"
 #include "library_fixture.h"
+#include "../upload/raw_db.h"
+#include "../vault_key/log_capture.h"
 
 namespace quorvel::library::testing {
 namespace {
@@ -142,6 +144,38 @@ TEST_F(Retention, GoneOutsideAndBusyFiles) {
   EXPECT_FALSE(fs::exists(busy));
 }
 
+// A file that cannot be deleted is counted as failed and logged; its row stays
+// a candidate for the next sweep.
+TEST_F(Retention, UndeletableFileCountsAsFailedAndIsLogged) {
+  choose(LocalRetention::AfterUploadAndTranscription);
+  const fs::path stuck = folder_ / "Stuck.ogg";
+  fs::create_directory(stuck);  // unlink refuses a folder
+  ASSERT_TRUE(db_->register_skipped_recording({"stuck", "u", stuck.string(), kNow}).ok());
+  ASSERT_TRUE(*db_->set_processed_at("stuck"));
+
+  quorvel::testing::LogCapture log("quorvel_lib::commands::library");
+  SweepReport r = sweep();
+  EXPECT_EQ(to_json(r).dump(), R"({"deleted":0,"alreadyGone":0,"failed":1})");
+  EXPECT_EQ(log.count("warning local retention could not delete " + stuck.string() + ": Is a directory (os error 21)"),
+            1);
+  EXPECT_EQ(log.count("info local retention sweep (after_upload_and_transcription): "
+                      "SweepReport { deleted: 0, already_gone: 0, failed: 1 }"),
+            1);
+  EXPECT_FALSE((*db_->get_local_recording("stuck"))->deleted_at.has_value());
+  EXPECT_EQ(sweep().failed, 1u);
+}
+
+// An unreadable database skips the sweep with a warning and touches nothing.
+TEST_F(Retention, UnreadableDatabaseSkipsTheSweep) {
+  choose(LocalRetention::AfterUploadAndTranscription);
+  const fs::path file = processed("m1", 1s, true, false);
+  quorvel::testing::RawDb(dir_ / "data" / "upload_queue.db").exec("ALTER TABLE local_recordings RENAME TO gone;");
+  quorvel::testing::LogCapture log("quorvel_lib::commands::library");
+  EXPECT_EQ(to_json(sweep()).dump(), R"({"deleted":0,"alreadyGone":0,"failed":0})");
+  EXPECT_EQ(log.count("warning local retention sweep skipped: Database error: no such table: local_recordings"), 1);
+  EXPECT_TRUE(fs::exists(file));
+}
+
 TEST_F(Retention, OrphanSweep) {
   // The first sweep stores its moment and deletes nothing, even old files.
   const fs::path before = rec("recording_1600000000.ogg");
@@ -169,7 +203,11 @@ TEST_F(Retention, OrphanSweep) {
   ASSERT_TRUE(db_->register_skipped_recording({"m", "u", (folder_ / "recording_1700000003.ogg").string(), kNow}).ok());
   fs::create_symlink(folder_ / "recording_1700000002.ogg", folder_ / "recording_1700000009.ogg");
 
-  EXPECT_EQ(sweep_orphan_recordings(*db_, *clock_), 2u);
+  {
+    quorvel::testing::LogCapture log("quorvel_lib::commands::library");
+    EXPECT_EQ(sweep_orphan_recordings(*db_, *clock_), 2u);
+    EXPECT_EQ(log.count("info orphan sweep removed 2 unsaved recording(s)"), 1);
+  }
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
     EXPECT_EQ(fs::exists(folder_ / f.name), !f.swept);

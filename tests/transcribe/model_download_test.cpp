@@ -359,5 +359,41 @@ TEST_F(ModelDownload, ModelsFolderThatCannotBeCreated) {
   EXPECT_EQ(message_of(result).rfind("File error: ", 0), 0u);
 }
 
+TEST_F(ModelDownload, FileErrorsOfTheFirstModel) {
+  struct Case {
+    const char* name;
+    bool folder_at_complete;  // else a folder where the partial file goes
+    bool partial_kept_whole;
+  };
+  const Case cases[] = {
+      // The answer is in, but the body has nowhere to go.
+      {"partial file cannot be opened", false, false},
+      // The file verifies, but cannot take the model's name.
+      {"rename fails", true, true},
+  };
+  std::size_t failures = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::create_directories((c.folder_at_complete ? complete(0) : partial(0)) / "in-the-way");
+    auto result = run();
+    EXPECT_EQ(code_of(result), "io");
+    EXPECT_EQ(message_of(result).rfind("File error: ", 0), 0u) << message_of(result);
+    EXPECT_FALSE(installed(0));
+    EXPECT_FALSE(fs::exists(partial(1)));  // no later model is handled
+    if (c.partial_kept_whole) {
+      ASSERT_TRUE(fs::is_regular_file(partial(0)));
+      EXPECT_EQ(sha256_file_hex(partial(0)).value(), catalogue[0].sha256);
+    } else {
+      EXPECT_TRUE(fs::is_directory(partial(0) / "in-the-way"));  // left as it was
+    }
+    EXPECT_FALSE(flags.model_download_active.load());
+    auto crumbs = breadcrumb_texts(crash);
+    ASSERT_EQ(crumbs.size(), ++failures);
+    EXPECT_EQ(crumbs.back(), "private-mode|model download failed: io");
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::transcribe

@@ -1,5 +1,10 @@
 #include "transcribe/models.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +14,7 @@
 
 #include "fakes.h"
 #include "support/temp_dir.h"
+#include "transcribe/private_mode_status.h"
 
 namespace quorvel::transcribe {
 namespace {
@@ -181,6 +187,60 @@ TEST_F(ModelFiles, DeletionFreesWhatItRemoved) {
     }
   }
   EXPECT_TRUE(fs::exists(tmp.path()));  // the folders themselves stay
+}
+
+// Marks a file immutable (it cannot be removed, not even by root) for as long
+// as the object lives; ok() is false where the file system or the process
+// cannot do that.
+class ImmutableFile {
+ public:
+  explicit ImmutableFile(fs::path path) : path_(std::move(path)) { ok_ = set(true); }
+  ~ImmutableFile() {
+    if (ok_) set(false);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  bool set(bool on) {
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+  }
+  fs::path path_;
+  bool ok_ = false;
+};
+
+TEST_F(ModelFiles, FailedRemovalStopsTheDeletionAndReleasesBothFlags) {
+  write(dir / "a.onnx", 3000);
+  write(dir / "a.onnx.partial", 10);
+  write(dir / "b.onnx", 5000);
+  write(dir / "b.onnx.partial", 1000);
+  PrivateModeFlags flags;
+  {
+    ImmutableFile held(dir / "b.onnx");
+    if (!held.ok()) GTEST_SKIP() << "cannot make a file immutable here";
+    auto freed = delete_speaker_models(catalogue, dir, flags);
+    ASSERT_FALSE(freed.ok());
+    EXPECT_EQ(freed.error().code(), "io");
+    EXPECT_EQ(freed.error().message().rfind("File error: ", 0), 0u) << freed.error().message();
+    EXPECT_FALSE(flags.model_download_active.load());
+    EXPECT_FALSE(flags.transcription_active.load());
+    // What came before in catalogue order is gone; the rest stays in place.
+    EXPECT_FALSE(fs::exists(dir / "a.onnx"));
+    EXPECT_FALSE(fs::exists(dir / "a.onnx.partial"));
+    EXPECT_TRUE(fs::exists(dir / "b.onnx"));
+    EXPECT_TRUE(fs::exists(dir / "b.onnx.partial"));
+  }
+  auto freed = delete_speaker_models(catalogue, dir, flags);
+  ASSERT_TRUE(freed.ok());
+  EXPECT_EQ(*freed, 6000u);
 }
 
 }  // namespace

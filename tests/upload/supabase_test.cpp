@@ -136,6 +136,10 @@ Json answer(const char* method, const char* path, int status, Json body = nullpt
 Json dropped(const char* method, const char* path) {
   return Json{{"method", method}, {"path", path}, {"drop", true}, {"count", 0}};
 }
+// The head arrives with its status, then the connection closes inside the body.
+Json cut(const char* method, const char* path, int status, const char* body, int after) {
+  return Json{{"method", method}, {"path", path}, {"status", status}, {"body", body}, {"dropAfterBytes", after}};
+}
 Json slow(const char* method, const char* path) { return Json{{"method", method}, {"path", path}, {"delayMs", 5000}}; }
 
 constexpr const char* kMeetings = "/rest/v1/meetings";
@@ -155,6 +159,11 @@ const AnswerCase kAnswers[] = {
     {"meeting_401", Op::Meeting, answer("GET", kMeetings, 401, R"({"message":"JWT expired"})"), "Auth expired"},
     {"meeting_dropped", Op::Meeting, dropped("GET", kMeetings), "HTTP error: ", true},
     {"meeting_timeout", Op::Meeting, slow("GET", kMeetings), "HTTP error: request timed out", true},
+    {"meeting_404_body_cut", Op::Meeting, cut("GET", kMeetings, 404, "not found", 3),
+     "meeting lookup failed (404 Not Found): "},
+    {"meeting_401_body_cut", Op::Meeting, cut("GET", kMeetings, 401, R"({"message":"JWT expired"})", 0), "Auth expired"},
+    {"meeting_200_body_cut", Op::Meeting, cut("GET", kMeetings, 200, R"([{"id":"m1"}])", 2),
+     "meeting lookup decode failed: ", true},
 
     {"validate_refused", Op::Validate, answer("POST", kValidate, 200, R"({"allowed":false,"reason":"limit"})"), "false"},
     {"validate_allowed", Op::Validate, answer("POST", kValidate, 200, R"({"allowed":true})"), "true"},
@@ -171,6 +180,8 @@ const AnswerCase kAnswers[] = {
     {"validate_401", Op::Validate, answer("POST", kValidate, 401), "Auth expired"},
     {"validate_dropped", Op::Validate, dropped("POST", kValidate), "HTTP error: ", true},
     {"validate_timeout", Op::Validate, slow("POST", kValidate), "HTTP error: request timed out", true},
+    {"validate_500_body_cut", Op::Validate, cut("POST", kValidate, 500, "boom", 2), "Validation call failed: "},
+    {"validate_401_body_cut", Op::Validate, cut("POST", kValidate, 401, "expired", 2), "Auth expired"},
 
     {"list_match", Op::List, answer("POST", kList, 200, R"([{"name":"x"},{"name":"m1.ogg"}])"), "true"},
     {"list_case_differs", Op::List, answer("POST", kList, 200, R"([{"name":"M1.ogg"}])"), "false"},
@@ -180,6 +191,8 @@ const AnswerCase kAnswers[] = {
     {"list_not_json", Op::List, answer("POST", kList, 200, "nope"), "false"},
     {"list_401", Op::List, answer("POST", kList, 401), "Auth expired"},
     {"list_dropped", Op::List, dropped("POST", kList), "HTTP error: ", true},
+    {"list_200_body_cut", Op::List, cut("POST", kList, 200, R"([{"name":"m1.ogg"}])", 5), "false"},
+    {"list_401_body_cut", Op::List, cut("POST", kList, 401, "expired", 2), "Auth expired"},
 
     {"upload_200", Op::Upload, answer("POST", kUpload, 200, R"({"Key":"k"})"), "done"},
     {"upload_409", Op::Upload, answer("POST", kUpload, 409, R"({"error":"Duplicate"})"), "done"},
@@ -189,6 +202,10 @@ const AnswerCase kAnswers[] = {
     {"upload_401", Op::Upload, answer("POST", kUpload, 401), "Auth expired"},
     {"upload_dropped", Op::Upload, dropped("POST", kUpload), "HTTP error: ", true},
     {"upload_timeout", Op::Upload, slow("POST", kUpload), "HTTP error: request timed out", true},
+    {"upload_200_body_cut", Op::Upload, cut("POST", kUpload, 200, R"({"Key":"k"})", 3), "done"},
+    {"upload_500_body_cut", Op::Upload, cut("POST", kUpload, 500, "boom", 2),
+     "Storage upload failed: 500 Internal Server Error - "},
+    {"upload_401_body_cut", Op::Upload, cut("POST", kUpload, 401, "expired", 2), "Auth expired"},
 
     {"sync_204", Op::Sync, answer("PATCH", kMeetings, 204), "done"},
     {"sync_404_is_done", Op::Sync, answer("PATCH", kMeetings, 404, "nope"), "done"},
@@ -196,6 +213,8 @@ const AnswerCase kAnswers[] = {
     {"sync_401", Op::Sync, answer("PATCH", kMeetings, 401), "Auth expired"},
     {"sync_dropped", Op::Sync, dropped("PATCH", kMeetings), "HTTP error: ", true},
     {"sync_timeout", Op::Sync, slow("PATCH", kMeetings), "HTTP error: request timed out", true},
+    {"sync_404_body_cut", Op::Sync, cut("PATCH", kMeetings, 404, "nope", 2), "done"},
+    {"sync_401_body_cut", Op::Sync, cut("PATCH", kMeetings, 401, "expired", 2), "Auth expired"},
 };
 
 TEST_F(SupabaseTest, ScriptedAnswersMapToResults) {

@@ -161,6 +161,17 @@ test('faults: status with body, count-limited, delay, drop, wildcard', async () 
   for (let i = 0; i < 3; i += 1) assert.equal((await call('GET', target, { headers: user('tok1') })).status, 503);
   await control('DELETE', 'faults');
   assert.equal((await call('GET', target, { headers: user('tok1') })).status, 200);
+
+  // A scripted status whose body is cut: the head arrives, reading the body fails.
+  await control('POST', 'fault', { path: '/rest/v1/meetings', status: 404, body: 'not found', dropAfterBytes: 3 });
+  const cut = await fetch(srv.url + target, { headers: user('tok1') });
+  assert.equal(cut.status, 404);
+  assert.equal(cut.headers.get('content-length'), '9');
+  await assert.rejects(cut.text());
+  await control('POST', 'fault', { path: '/rest/v1/meetings', status: 401, body: 'x', dropAfterBytes: 0 });
+  const empty = await fetch(srv.url + target, { headers: user('tok1') });
+  assert.equal(empty.status, 401);
+  await assert.rejects(empty.text());
 });
 
 test('faults: a probability fault hits a repeatable share of requests and is marked in the log', async () => {
