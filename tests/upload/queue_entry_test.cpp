@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "queue_fixture.h"
+#include "raw_db.h"
 #include "support/fake_http_client.h"
 #include "upload/queue_commands.h"
 
@@ -283,6 +284,58 @@ TEST_F(QueueEntryTest, ACancelDuringTheUploadIsKept) {
     EXPECT_EQ(events[0].first, "uploading");
     EXPECT_EQ(db_->get_idempotency_key("upload:m1")->has_value(), false);
     EXPECT_EQ(retention_sweeps_.load(), 0);
+  }
+}
+
+TEST_F(QueueEntryTest, AFailedSyncedMarkIsReportedAndTheNextStartFindsTheObject) {
+  open_db("mark-synced.db");
+  auto fake = std::make_unique<FakeHttpClient>();
+  FakeHttpClient* http = fake.get();
+  for (const Step& s : kLookupAndValidate) http->respond(s.method, s.path, s.status, s.body);
+  http->respond("POST", kUpload, 200, "{}");
+  http->respond("PATCH", kMeetings, 204);
+  make_queue(std::move(fake));
+  UploadEntry e = entry("e1", "u1", "m1");
+  write_recording("m1.ogg");
+  add(e);
+  queue_->update_upload_auth_token("u1", "tok1");
+  {
+    quorvel::testing::RawDb raw(dir_ / "data" / "mark-synced.db");
+    raw.exec("CREATE TRIGGER refuse_synced BEFORE UPDATE OF status ON upload_queue WHEN NEW.status = 'synced' "
+             "BEGIN SELECT RAISE(ABORT, 'disk is full'); END;");
+  }
+
+  queue_->process_entry(e);
+
+  EXPECT_EQ(row("e1").status, UploadStatus::Uploading);
+  auto messages = crash_.messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].level, CrashLevel::Error);
+  EXPECT_EQ(messages[0].text, "upload queue: mark_synced failed (will re-upload): Database error: disk is full");
+  EXPECT_EQ(retention_sweeps_.load(), 0);
+  EXPECT_EQ(shell_.progress_of("e1").back(), std::make_pair(std::string("synced"), std::string()));
+  auto patch = http->requests().back();
+  EXPECT_EQ(patch.method, "PATCH");
+  EXPECT_EQ(patch.body, R"({"sync_status":"synced"})");
+
+  // The next start puts it back to pending; the object is found in storage and
+  // nothing is sent again.
+  {
+    quorvel::testing::RawDb raw(dir_ / "data" / "mark-synced.db");
+    raw.exec("DROP TRIGGER refuse_synced;");
+  }
+  ASSERT_TRUE(db_->reset_stale_uploading().ok());
+  UploadEntry again = row("e1");
+  for (const Step& s : kLookupAndValidate) {
+    http->respond(s.method, s.path, s.status, s.path == std::string(kList) ? R"([{"name":"m1.ogg"}])" : s.body);
+  }
+  http->respond("PATCH", kMeetings, 204);
+  const auto sent_before = http->requests().size();
+  queue_->process_entry(again);
+  EXPECT_EQ(row("e1").status, UploadStatus::Synced);
+  auto requests = http->requests();
+  for (std::size_t i = sent_before; i < requests.size(); ++i) {
+    EXPECT_NE(FakeHttpClient::path_of(requests[i].url), kUpload);
   }
 }
 
