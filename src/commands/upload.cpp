@@ -26,14 +26,19 @@ std::vector<std::pair<std::string_view, CommandBody>> upload_command_bodies() {
   return {
       {"enqueue_upload",
        [](const CommandArgs& a) {
-         auto id = upload::enqueue_upload(*a.queue(), upload::EnqueueRequest::from_json(a.request("request")));
+         auto id =
+             upload::enqueue_upload(*a.queue(), upload::EnqueueRequest::from_json(a.request("request")));
          if (!id) return Outcome::error(id.error().display());
          return Outcome::ok(Json(*id));
        }},
       {"retry_upload",
-       [](const CommandArgs& a) { return reply_status(upload::retry_upload(*a.queue(), a.text("entryId"))); }},
+       [](const CommandArgs& a) {
+         return reply_status(upload::retry_upload(*a.queue(), a.text("entryId")));
+       }},
       {"cancel_upload",
-       [](const CommandArgs& a) { return reply_status(upload::cancel_upload(*a.queue(), a.text("entryId"))); }},
+       [](const CommandArgs& a) {
+         return reply_status(upload::cancel_upload(*a.queue(), a.text("entryId")));
+       }},
       {"get_upload_queue_stats",
        [](const CommandArgs& a) {
          return reply(upload::get_upload_queue_stats(*a.queue(), a.optional_text("userId")));

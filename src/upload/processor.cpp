@@ -26,7 +26,8 @@ constexpr const char* kMeetingDeleted = "Meeting was deleted \xE2\x80\x94 upload
 // FileNotFound "{path}: {system error}".
 Status<UploadError> check_readable(const std::string& path) {
   auto fail = [&](int code) {
-    return Err(UploadError::file_not_found(path + ": " + os_error_text(std::error_code(code, std::system_category()))));
+    return Err(UploadError::file_not_found(path + ": " +
+                                           os_error_text(std::error_code(code, std::system_category()))));
   };
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(errno);
@@ -42,7 +43,8 @@ Status<UploadError> check_readable(const std::string& path) {
 }  // namespace
 
 UploadQueue::Write UploadQueue::write_outcome(const UploadEntry& entry,
-                                              const std::function<DbStatus(UploadDb&)>& write, UploadError* error) {
+                                              const std::function<DbStatus(UploadDb&)>& write,
+                                              UploadError* error) {
   enum Mark { kDone, kCancelled };
   auto database = db;
   auto r = run_blocking(runtime(), [database, &entry, &write]() -> DbResult<int> {
@@ -75,13 +77,15 @@ void UploadQueue::ask_for_token(const UploadEntry& entry) {
   // Nobody answered: let the other users' entries go first.
   auto database = db;
   const auto delay = timing_.auth_defer;
-  (void)run_blocking(runtime(), [database, id = entry.id, delay] { return database->defer_entry(id, delay); });
+  (void)run_blocking(runtime(),
+                     [database, id = entry.id, delay] { return database->defer_entry(id, delay); });
 }
 
 void UploadQueue::sync_failed(const UploadEntry& entry, const std::string& token, const char* context) {
   auto synced = backend_.update_meeting_sync(token, entry.meeting_id, "failed");
   if (!synced && context) {
-    logger()->error("upload queue: failed to update_meeting_sync=failed ({}): {}", context, synced.error().display());
+    logger()->error("upload queue: failed to update_meeting_sync=failed ({}): {}", context,
+                    synced.error().display());
   }
 }
 
@@ -91,10 +95,14 @@ void UploadQueue::process_entry(const UploadEntry& entry) {
 
   // 1. Mark it uploading.
   UploadError error;
-  switch (write_outcome(entry, [&](UploadDb& d) {
-    return d.set_entry_status(id, UploadStatus::Uploading, std::nullopt, std::nullopt);
-  }, &error)) {
-    case Write::Cancelled: return;
+  switch (write_outcome(
+      entry,
+      [&](UploadDb& d) {
+        return d.set_entry_status(id, UploadStatus::Uploading, std::nullopt, std::nullopt);
+      },
+      &error)) {
+    case Write::Cancelled:
+      return;
     case Write::Failed: {
       log->error("Failed to mark entry {} as uploading: {}", id, error.display());
       auto database = db;
@@ -103,7 +111,8 @@ void UploadQueue::process_entry(const UploadEntry& entry) {
       });
       return;
     }
-    case Write::Done: break;
+    case Write::Done:
+      break;
   }
   // 2.
   emit_progress(entry, UploadStatus::Uploading, std::nullopt);
@@ -127,7 +136,8 @@ void UploadQueue::process_entry(const UploadEntry& entry) {
   // Refused token at the lookup or the validation: back to pending, ask again.
   auto token_refused = [&](const char* message) {
     if (write_outcome(entry, [&](UploadDb& d) {
-          return d.set_entry_status(id, UploadStatus::Pending, std::string(message), ErrorCategory::AuthExpired);
+          return d.set_entry_status(id, UploadStatus::Pending, std::string(message),
+                                    ErrorCategory::AuthExpired);
         }) == Write::Cancelled) {
       return;
     }
@@ -138,10 +148,11 @@ void UploadQueue::process_entry(const UploadEntry& entry) {
   // 4. The file.
   if (!audio_file_exists(entry.file_path)) {
     log->error("File no longer exists: {}", entry.file_path);
-    auto w = write_outcome(entry, [&](UploadDb& d) { return d.mark_failed(id, "Audio file no longer exists on disk"); },
-                           &error);
+    auto w = write_outcome(
+        entry, [&](UploadDb& d) { return d.mark_failed(id, "Audio file no longer exists on disk"); }, &error);
     if (w == Write::Cancelled) return;
-    if (w == Write::Failed) log->error("upload queue: failed to mark_failed (file missing): {}", error.display());
+    if (w == Write::Failed)
+      log->error("upload queue: failed to mark_failed (file missing): {}", error.display());
     emit_progress(entry, UploadStatus::Failed, std::string("File missing"));
     sync_failed(entry, token, "file missing");
     return;
@@ -152,7 +163,8 @@ void UploadQueue::process_entry(const UploadEntry& entry) {
   if (stopping()) return;
   if (exists && !*exists) {
     log->info("Cancelling upload {}: meeting {} no longer exists", id, entry.meeting_id);
-    auto w = write_outcome(entry, [&](UploadDb& d) { return d.mark_cancelled(id); }, &error);
+    auto w = write_outcome(
+        entry, [&](UploadDb& d) { return d.mark_cancelled(id); }, &error);
     if (w == Write::Cancelled) return;
     if (w == Write::Failed) log->error("upload queue: failed to cancel orphaned entry: {}", error.display());
     emit_progress(entry, UploadStatus::Cancelled, std::string(kMeetingDeleted));
@@ -170,10 +182,12 @@ void UploadQueue::process_entry(const UploadEntry& entry) {
   auto allowed = backend_.validate_upload(token, entry.file_size_bytes, entry.project_id);
   if (stopping()) return;
   if (allowed && !*allowed) {
-    auto w = write_outcome(entry, [&](UploadDb& d) { return d.mark_failed(id, "Upload validation rejected by server"); },
-                           &error);
+    auto w = write_outcome(
+        entry, [&](UploadDb& d) { return d.mark_failed(id, "Upload validation rejected by server"); },
+        &error);
     if (w == Write::Cancelled) return;
-    if (w == Write::Failed) log->error("upload queue: failed to mark_failed (validation rejected): {}", error.display());
+    if (w == Write::Failed)
+      log->error("upload queue: failed to mark_failed (validation rejected): {}", error.display());
     emit_progress(entry, UploadStatus::Failed, std::string("Validation rejected"));
     sync_failed(entry, token, "validation");
     return;
@@ -214,12 +228,13 @@ void UploadQueue::process_entry(const UploadEntry& entry) {
 void UploadQueue::succeed(const UploadEntry& entry, const std::string& token) {
   auto log = logger();
   UploadError error;
-  auto w = write_outcome(entry, [&](UploadDb& d) { return d.mark_synced(entry.id); }, &error);
+  auto w = write_outcome(
+      entry, [&](UploadDb& d) { return d.mark_synced(entry.id); }, &error);
   if (w == Write::Cancelled) return;
   if (w == Write::Failed) {
     log->error("upload queue: failed to mark_synced for {}: {}", entry.meeting_id, error.display());
-    app_.crash_reporter().capture_message(CrashLevel::Error,
-                                          "upload queue: mark_synced failed (will re-upload): " + error.display());
+    app_.crash_reporter().capture_message(
+        CrashLevel::Error, "upload queue: mark_synced failed (will re-upload): " + error.display());
   } else {
     auto database = db;
     auto sweep = retention_;
@@ -233,7 +248,8 @@ void UploadQueue::succeed(const UploadEntry& entry, const std::string& token) {
     log->error("upload queue: failed to update_meeting_sync=synced for {}: {}", entry.meeting_id,
                synced.error().display());
     app_.crash_reporter().capture_message(
-        CrashLevel::Error, "upload queue: update_meeting_sync=synced failed (status drift): " + synced.error().display());
+        CrashLevel::Error,
+        "upload queue: update_meeting_sync=synced failed (status drift): " + synced.error().display());
   }
   emit_progress(entry, UploadStatus::Synced, std::nullopt);
   auto database = db;
@@ -244,13 +260,15 @@ void UploadQueue::succeed(const UploadEntry& entry, const std::string& token) {
   log->info("Upload complete: {} for meeting {}", entry.file_name, entry.meeting_id);
 }
 
-void UploadQueue::handle_upload_failure(const UploadEntry& entry, const std::string& token, const UploadError& error) {
+void UploadQueue::handle_upload_failure(const UploadEntry& entry, const std::string& token,
+                                        const UploadError& error) {
   auto log = logger();
   const std::string msg = error.display();
   const std::string& id = entry.id;
   switch (classify_upload_error(error)) {
     case ErrorCategory::Permanent: {
-      if (write_outcome(entry, [&](UploadDb& d) { return d.mark_failed(id, msg); }) == Write::Cancelled) return;
+      if (write_outcome(entry, [&](UploadDb& d) { return d.mark_failed(id, msg); }) == Write::Cancelled)
+        return;
       (void)backend_.update_meeting_sync(token, entry.meeting_id, "failed");
       emit_progress(entry, UploadStatus::Failed, msg);
       log->error("Upload permanently failed for {}: {}", entry.meeting_id, msg);
@@ -270,14 +288,17 @@ void UploadQueue::handle_upload_failure(const UploadEntry& entry, const std::str
     case ErrorCategory::Retriable: {
       const std::uint64_t attempt = static_cast<std::uint64_t>(entry.retry_count) + 1;
       if (attempt < entry.max_retries) {
-        if (write_outcome(entry, [&](UploadDb& d) { return d.schedule_retry(id, msg, ErrorCategory::Retriable); }) ==
-            Write::Cancelled) {
+        if (write_outcome(entry, [&](UploadDb& d) {
+              return d.schedule_retry(id, msg, ErrorCategory::Retriable);
+            }) == Write::Cancelled) {
           return;
         }
         emit_progress(entry, UploadStatus::Pending, msg);
-        log->warn("Upload attempt {}/{} failed for {}: {}", attempt, entry.max_retries, entry.meeting_id, msg);
+        log->warn("Upload attempt {}/{} failed for {}: {}", attempt, entry.max_retries, entry.meeting_id,
+                  msg);
       } else {
-        if (write_outcome(entry, [&](UploadDb& d) { return d.mark_failed(id, msg); }) == Write::Cancelled) return;
+        if (write_outcome(entry, [&](UploadDb& d) { return d.mark_failed(id, msg); }) == Write::Cancelled)
+          return;
         (void)backend_.update_meeting_sync(token, entry.meeting_id, "failed");
         emit_progress(entry, UploadStatus::Failed, msg);
         log->error("Upload failed after {} retries for {}: {}", entry.max_retries, entry.meeting_id, msg);

@@ -107,10 +107,13 @@ ErrorCategory classify_upload_error(const UploadError& error) {
     case UploadError::Kind::FileNotFound:
     case UploadError::Kind::Io:
     case UploadError::Kind::Duplicate:
-    case UploadError::Kind::UploadRejected: return ErrorCategory::Permanent;
-    case UploadError::Kind::AuthExpired: return ErrorCategory::AuthExpired;
+    case UploadError::Kind::UploadRejected:
+      return ErrorCategory::Permanent;
+    case UploadError::Kind::AuthExpired:
+      return ErrorCategory::AuthExpired;
     case UploadError::Kind::Http:
-    case UploadError::Kind::Other: return ErrorCategory::Retriable;
+    case UploadError::Kind::Other:
+      return ErrorCategory::Retriable;
   }
   return ErrorCategory::Retriable;
 }

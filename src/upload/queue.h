@@ -108,7 +108,8 @@ class UploadQueue {
   // Counts the whole queue and emits "upload:stats"; a failed count sends nothing.
   void emit_stats();
   // Emits "upload:progress" for the entry with the new status and message.
-  void emit_progress(const UploadEntry& entry, UploadStatus status, const std::optional<std::string>& message);
+  void emit_progress(const UploadEntry& entry, UploadStatus status,
+                     const std::optional<std::string>& message);
 
   // ---- the processor's steps -------------------------------------------------
   // Takes one due entry through every step of an upload and records the outcome.

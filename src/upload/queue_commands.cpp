@@ -26,7 +26,9 @@ std::optional<std::string> optional_string(const Json& v, const char* key) {
   return it->get<std::string>();
 }
 
-std::string string_member(const Json& v, const char* key) { return optional_string(v, key).value_or(std::string()); }
+std::string string_member(const Json& v, const char* key) {
+  return optional_string(v, key).value_or(std::string());
+}
 
 }  // namespace
 
@@ -56,7 +58,8 @@ bool is_uploadable_extension(const std::string& extension) {
   std::string lower = extension;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  static constexpr std::array<const char*, 8> kAllowed{"wav", "mp3", "m4a", "ogg", "aac", "mp4", "webm", "flac"};
+  static constexpr std::array<const char*, 8> kAllowed{"wav", "mp3", "m4a",  "ogg",
+                                                       "aac", "mp4", "webm", "flac"};
   return std::any_of(kAllowed.begin(), kAllowed.end(), [&](const char* a) { return lower == a; });
 }
 
@@ -138,13 +141,13 @@ Status<UploadError> cancel_upload(UploadQueue& queue, const std::string& entry_i
   return {};
 }
 
-Result<QueueStats, UploadError> get_upload_queue_stats(UploadQueue& queue, const std::optional<std::string>& user_id) {
+Result<QueueStats, UploadError> get_upload_queue_stats(UploadQueue& queue,
+                                                       const std::optional<std::string>& user_id) {
   return queue.db->queue_stats(user_id);
 }
 
-Result<std::vector<UploadEntry>, UploadError> get_upload_queue_entries(UploadQueue& queue,
-                                                                       const std::optional<std::string>& user_id,
-                                                                       const std::optional<std::string>& status) {
+Result<std::vector<UploadEntry>, UploadError> get_upload_queue_entries(
+    UploadQueue& queue, const std::optional<std::string>& user_id, const std::optional<std::string>& status) {
   std::optional<UploadStatus> wanted;
   if (status) wanted = parse_upload_status(*status);
   return queue.db->list_queue_entries(user_id, wanted);

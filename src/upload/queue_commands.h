@@ -47,11 +47,11 @@ Result<std::string, UploadError> enqueue_upload(UploadQueue& queue, const Enqueu
 Status<UploadError> retry_upload(UploadQueue& queue, const std::string& entry_id);
 // Cancelled whatever the status; the processor is not woken.
 Status<UploadError> cancel_upload(UploadQueue& queue, const std::string& entry_id);
-Result<QueueStats, UploadError> get_upload_queue_stats(UploadQueue& queue, const std::optional<std::string>& user_id);
+Result<QueueStats, UploadError> get_upload_queue_stats(UploadQueue& queue,
+                                                       const std::optional<std::string>& user_id);
 // A status word that names none of the five reads as pending.
-Result<std::vector<UploadEntry>, UploadError> get_upload_queue_entries(UploadQueue& queue,
-                                                                       const std::optional<std::string>& user_id,
-                                                                       const std::optional<std::string>& status);
+Result<std::vector<UploadEntry>, UploadError> get_upload_queue_entries(
+    UploadQueue& queue, const std::optional<std::string>& user_id, const std::optional<std::string>& status);
 // True when "mom:{meeting}" exists as triggered or completed; false on any failure.
 bool check_mom_idempotency(UploadQueue& queue, const std::string& meeting_id);
 // Writes "mom:{meeting}" as triggered (an existing record keeps its created_at).

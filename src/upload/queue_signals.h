@@ -21,8 +21,8 @@ class QueueWaits {
   virtual ~QueueWaits() = default;
   // Waits on `cv` (with `lock` held) until `ready()` holds or `limit` has
   // passed; returns ready().
-  virtual bool wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::chrono::nanoseconds limit,
-                    const std::function<bool()>& ready) = 0;
+  virtual bool wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                    std::chrono::nanoseconds limit, const std::function<bool()>& ready) = 0;
 };
 
 // Waits in real time (the product's).

@@ -1,6 +1,8 @@
 // The nine upload commands through the real dispatcher over a real queue and
 // database: enqueue's checks, renaming and transaction, retry and cancel,
 // the reads, the token commands and the minutes' idempotency pair.
+#include "upload/queue_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +12,6 @@
 #include "lib/dispatcher.h"
 #include "queue_fixture.h"
 #include "support/fake_http_client.h"
-#include "upload/queue_commands.h"
 
 namespace quorvel::upload::testing {
 namespace {
@@ -39,8 +40,9 @@ class UploadCommandsTest : public QueueFixture {
     return reply.value();
   }
   Json request(const fs::path& file, Json extra = Json::object()) {
-    Json r = {{"meetingId", "m1"},       {"projectId", "p1"},  {"userId", "u1"}, {"filePath", file.string()},
-              {"fileName", "u1/m1.ogg"}, {"mimeType", nullptr}, {"authToken", "tok1"}};
+    Json r = {{"meetingId", "m1"},         {"projectId", "p1"},       {"userId", "u1"},
+              {"filePath", file.string()}, {"fileName", "u1/m1.ogg"}, {"mimeType", nullptr},
+              {"authToken", "tok1"}};
     for (auto& [k, v] : extra.items()) r[k] = v;
     return Json{{"request", r}};
   }
@@ -66,9 +68,10 @@ TEST_F(UploadCommandsTest, EnqueueRefusals) {
       {"not audio", dir_ / "rec" / "notes.txt", Json::object(), "Invalid file type for upload: .txt"},
       {"no extension", dir_ / "rec" / "audio", Json::object(), "Invalid file type for upload: ."},
       {"missing file (checked before the type)", dir_ / "rec" / "gone.txt", Json::object(),
-       "File not found: " + (dir_ / "rec" / "gone.txt").string() + ": No such file or directory (os error 2)"},
-      {"storage key leaving the user's folder", write_recording("a.ogg"), Json{{"fileName", "u1/../u2/m1.ogg"}},
-       "Invalid storage key: u1/../u2/m1.ogg"},
+       "File not found: " + (dir_ / "rec" / "gone.txt").string() +
+           ": No such file or directory (os error 2)"},
+      {"storage key leaving the user's folder", write_recording("a.ogg"),
+       Json{{"fileName", "u1/../u2/m1.ogg"}}, "Invalid storage key: u1/../u2/m1.ogg"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,8 +120,10 @@ TEST_F(UploadCommandsTest, EnqueueInsideTheFolderRenamesAfterTheMeeting) {
     ++n;
     const std::string meeting = "meeting-" + std::to_string(n);
     fs::path file = in_folder("recording_" + std::to_string(n) + ".ogg");
-    Json id = call("enqueue_upload", request(file, Json{{"meetingId", meeting}, {"displayName", c.display_name},
-                                                        {"mimeType", "audio/ogg"}, {"authToken", ""}}));
+    Json id = call("enqueue_upload", request(file, Json{{"meetingId", meeting},
+                                                        {"displayName", c.display_name},
+                                                        {"mimeType", "audio/ogg"},
+                                                        {"authToken", ""}}));
     ASSERT_TRUE(id.is_string()) << id.dump();
     const fs::path want = recordings_ / c.expected_file;
     EXPECT_TRUE(fs::exists(want));
@@ -146,7 +151,8 @@ TEST_F(UploadCommandsTest, AMeetingIsQueuedAgainUntilItIsSynced) {
   fs::remove(file);
   write_recording("a.ogg");
   bool failed = false;
-  EXPECT_EQ(call("enqueue_upload", request(file), &failed), Json("Duplicate: Upload for meeting m1 already synced"));
+  EXPECT_EQ(call("enqueue_upload", request(file), &failed),
+            Json("Duplicate: Upload for meeting m1 already synced"));
   EXPECT_TRUE(failed);
   EXPECT_EQ(db_->queue_stats(std::nullopt)->total, 2u);
 }
@@ -236,7 +242,8 @@ TEST_F(UploadCommandsTest, WithoutTheQueueEveryCommandIsRefused) {
   app_.manage_queue(nullptr);
   bool failed = false;
   EXPECT_EQ(call("get_upload_queue_stats", Json::object(), &failed),
-            Json("state not managed for field `queue` on command `get_upload_queue_stats`. You must call `.manage()` "
+            Json("state not managed for field `queue` on command `get_upload_queue_stats`. You must call "
+                 "`.manage()` "
                  "before using this command"));
   EXPECT_TRUE(failed);
 }

@@ -57,6 +57,9 @@ std::vector<Step> with(std::vector<Step> base, std::vector<Step> more) {
 
 const std::string kDeleted = "Meeting was deleted \xE2\x80\x94 upload cancelled";
 
+// One row per outcome: the answers scripted, then what the row, the events,
+// the sync update, storage and the idempotency record must show.
+// clang-format off
 const Case kCases[] = {
     {"uploaded", FileState::Present, true, 0, with(kLookupAndValidate, {{"POST", kUpload, 200, "{}"}}),
      UploadStatus::Synced, std::nullopt, std::nullopt, 0, {{"uploading", ""}, {"synced", ""}}, "synced", true, true,
@@ -119,6 +122,7 @@ const Case kCases[] = {
      ErrorCategory::AuthExpired, 0, {{"uploading", ""}, {"pending", "Auth token required"}}, std::nullopt, false,
      false, 60s, true},
 };
+// clang-format on
 
 class QueueEntryTest : public QueueFixture {};
 
@@ -230,7 +234,8 @@ TEST(ClassifyUploadError, CategoryPerKind) {
       {"upload rejected", UploadError::upload_rejected("x"), ErrorCategory::Permanent},
       {"auth expired", UploadError::auth_expired(), ErrorCategory::AuthExpired},
       {"http", UploadError::http("timeout"), ErrorCategory::Retriable},
-      {"other", UploadError::other("Storage upload failed: 500 Internal Server Error - x"), ErrorCategory::Retriable},
+      {"other", UploadError::other("Storage upload failed: 500 Internal Server Error - x"),
+       ErrorCategory::Retriable},
       {"task join", UploadError::other("task join error: boom"), ErrorCategory::Retriable},
   };
   for (const auto& c : cases) {
@@ -301,8 +306,9 @@ TEST_F(QueueEntryTest, AFailedSyncedMarkIsReportedAndTheNextStartFindsTheObject)
   queue_->update_upload_auth_token("u1", "tok1");
   {
     quorvel::testing::RawDb raw(dir_ / "data" / "mark-synced.db");
-    raw.exec("CREATE TRIGGER refuse_synced BEFORE UPDATE OF status ON upload_queue WHEN NEW.status = 'synced' "
-             "BEGIN SELECT RAISE(ABORT, 'disk is full'); END;");
+    raw.exec(
+        "CREATE TRIGGER refuse_synced BEFORE UPDATE OF status ON upload_queue WHEN NEW.status = 'synced' "
+        "BEGIN SELECT RAISE(ABORT, 'disk is full'); END;");
   }
 
   queue_->process_entry(e);
@@ -311,7 +317,8 @@ TEST_F(QueueEntryTest, AFailedSyncedMarkIsReportedAndTheNextStartFindsTheObject)
   auto messages = crash_.messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].level, CrashLevel::Error);
-  EXPECT_EQ(messages[0].text, "upload queue: mark_synced failed (will re-upload): Database error: disk is full");
+  EXPECT_EQ(messages[0].text,
+            "upload queue: mark_synced failed (will re-upload): Database error: disk is full");
   EXPECT_EQ(retention_sweeps_.load(), 0);
   EXPECT_EQ(shell_.progress_of("e1").back(), std::make_pair(std::string("synced"), std::string()));
   auto patch = http->requests().back();
@@ -327,7 +334,8 @@ TEST_F(QueueEntryTest, AFailedSyncedMarkIsReportedAndTheNextStartFindsTheObject)
   ASSERT_TRUE(db_->reset_stale_uploading().ok());
   UploadEntry again = row("e1");
   for (const Step& s : kLookupAndValidate) {
-    http->respond(s.method, s.path, s.status, s.path == std::string(kList) ? R"([{"name":"m1.ogg"}])" : s.body);
+    http->respond(s.method, s.path, s.status,
+                  s.path == std::string(kList) ? R"([{"name":"m1.ogg"}])" : s.body);
   }
   http->respond("PATCH", kMeetings, 204);
   const auto sent_before = http->requests().size();

@@ -29,7 +29,8 @@ namespace quorvel::upload::testing {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-inline const TimePoint kStart = std::chrono::sys_days{std::chrono::year{2025} / 6 / 2} + std::chrono::hours{8};
+inline const TimePoint kStart =
+    std::chrono::sys_days{std::chrono::year{2025} / 6 / 2} + std::chrono::hours{8};
 
 // A wait whose time limit passes at once: the clock moves on by the limit.
 // Once frozen, waits take real time again (a finished test's idle processor
@@ -122,8 +123,9 @@ class PageShell final : public quorvel::testing::FakeShell {
     std::vector<std::pair<std::string, std::string>> out;
     for (const auto& e : emitted(kProgressEvent)) {
       if (e.payload["entryId"] != entry_id) continue;
-      out.emplace_back(e.payload["status"].get<std::string>(),
-                       e.payload["errorMessage"].is_null() ? "" : e.payload["errorMessage"].get<std::string>());
+      out.emplace_back(
+          e.payload["status"].get<std::string>(),
+          e.payload["errorMessage"].is_null() ? "" : e.payload["errorMessage"].get<std::string>());
     }
     return out;
   }

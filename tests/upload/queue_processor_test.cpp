@@ -103,7 +103,8 @@ TEST_F(QueueTokensTest, StatsCountEveryUserAndCancelledEntriesInTotal) {
   queue_->emit_stats();
   auto stats = shell_.emitted(kStatsEvent);
   ASSERT_EQ(stats.size(), 1u);
-  EXPECT_EQ(stats[0].payload, Json::parse(R"({"stats":{"pending":2,"uploading":0,"failed":0,"synced":0,"total":3}})"));
+  EXPECT_EQ(stats[0].payload,
+            Json::parse(R"({"stats":{"pending":2,"uploading":0,"failed":0,"synced":0,"total":3}})"));
 }
 
 // ---- the processor --------------------------------------------------------

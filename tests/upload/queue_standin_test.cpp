@@ -53,15 +53,16 @@ class QueueStandinTest : public QueueFixture {
       const std::string user = i % 2 == 0 ? "u1" : "u2";
       meetings.push_back({{"id", meeting(i)}, {"user_id", user}, {"project_id", "p-" + user}});
     }
-    standin_->seed(Json{{"users", {{{"id", "u1"}}, {{"id", "u2"}}}},
-                        {"tokens",
-                         {{{"token", "tok-u1-a"}, {"userId", "u1"}},
-                          {{"token", "tok-u1-b"}, {"userId", "u1"}},
-                          {{"token", "tok-u2-a"}, {"userId", "u2"}},
-                          {{"token", "tok-u2-b"}, {"userId", "u2"}}}},
-                        {"rows",
-                         {{"projects", {{{"id", "p-u1"}, {"owner_id", "u1"}}, {{"id", "p-u2"}, {"owner_id", "u2"}}}},
-                          {"meetings", meetings}}}});
+    standin_->seed(
+        Json{{"users", {{{"id", "u1"}}, {{"id", "u2"}}}},
+             {"tokens",
+              {{{"token", "tok-u1-a"}, {"userId", "u1"}},
+               {{"token", "tok-u1-b"}, {"userId", "u1"}},
+               {{"token", "tok-u2-a"}, {"userId", "u2"}},
+               {{"token", "tok-u2-b"}, {"userId", "u2"}}}},
+             {"rows",
+              {{"projects", {{{"id", "p-u1"}, {"owner_id", "u1"}}, {{"id", "p-u2"}, {"owner_id", "u2"}}}},
+               {"meetings", meetings}}}});
   }
   static std::string meeting(int i) { return "m-" + std::to_string(i); }
   static std::string user_of(int i) { return i % 2 == 0 ? "u1" : "u2"; }
@@ -69,9 +70,11 @@ class QueueStandinTest : public QueueFixture {
   // Queues meeting i's recording as the page does, with the user's first token.
   std::string enqueue(int i) {
     const std::string m = meeting(i);
-    fs::path file = write_recording(m + ".ogg", "OggS recording of " + m + std::string(static_cast<std::size_t>(i), '.'));
-    EnqueueRequest r{m, "p-" + user_of(i), user_of(i), file.string(), user_of(i) + "/" + m + ".ogg", "audio/ogg",
-                     "tok-" + user_of(i) + "-a", std::nullopt};
+    fs::path file =
+        write_recording(m + ".ogg", "OggS recording of " + m + std::string(static_cast<std::size_t>(i), '.'));
+    EnqueueRequest r{
+        m,           "p-" + user_of(i),          user_of(i),  file.string(), user_of(i) + "/" + m + ".ogg",
+        "audio/ogg", "tok-" + user_of(i) + "-a", std::nullopt};
     auto id = enqueue_upload(*queue_, r);
     EXPECT_TRUE(id.ok()) << id.error().display();
     clock_->advance(1ms);
@@ -109,8 +112,13 @@ TEST_F(QueueStandinTest, FiftyEntriesOfTwoUsersThroughAFlakyBackend) {
   seed(kEntries);
   // The first upload's token is refused once; then about 30 % of all requests
   // fail: 20 % answer 503, and of the rest 12.5 % lose the connection.
-  standin_->fault(Json{{"method", "POST"}, {"path", std::string(kUploadPrefix) + "*"}, {"status", 401}, {"count", 1}});
-  standin_->fault(Json{{"path", "/*"}, {"status", 503}, {"body", "unavailable"}, {"count", 0}, {"probability", 0.2},
+  standin_->fault(
+      Json{{"method", "POST"}, {"path", std::string(kUploadPrefix) + "*"}, {"status", 401}, {"count", 1}});
+  standin_->fault(Json{{"path", "/*"},
+                       {"status", 503},
+                       {"body", "unavailable"},
+                       {"count", 0},
+                       {"probability", 0.2},
                        {"seed", 11}});
   standin_->fault(Json{{"path", "/*"}, {"drop", true}, {"count", 0}, {"probability", 0.125}, {"seed", 12}});
 
@@ -149,7 +157,8 @@ TEST_F(QueueStandinTest, FiftyEntriesOfTwoUsersThroughAFlakyBackend) {
   ASSERT_TRUE(shell_.wait_until(
       [&] {
         auto s = shell_.emitted(kStatsEvent);
-        return !s.empty() && (s.back().payload["stats"]["synced"] == kEntries || s.back().payload["stats"]["failed"] != 0);
+        return !s.empty() &&
+               (s.back().payload["stats"]["synced"] == kEntries || s.back().payload["stats"]["failed"] != 0);
       },
       std::chrono::seconds(90)));
   waits_->freeze();
@@ -164,7 +173,8 @@ TEST_F(QueueStandinTest, FiftyEntriesOfTwoUsersThroughAFlakyBackend) {
   for (int i = 0; i < kEntries; ++i) {
     SCOPED_TRACE(meeting(i));
     auto events = shell_.progress_of(ids[static_cast<std::size_t>(i)]);
-    EXPECT_EQ(std::count(events.begin(), events.end(), std::make_pair(std::string("synced"), std::string())), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), std::make_pair(std::string("synced"), std::string())),
+              1);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().first, "synced");
     auto record = db_->get_idempotency_key("upload:" + meeting(i));
@@ -182,7 +192,8 @@ TEST_F(QueueStandinTest, FiftyEntriesOfTwoUsersThroughAFlakyBackend) {
 
   // The backend really was that unreliable.
   auto log = standin_->log();
-  const auto faulted = std::count_if(log.begin(), log.end(), [](const Json& e) { return e.contains("fault"); });
+  const auto faulted =
+      std::count_if(log.begin(), log.end(), [](const Json& e) { return e.contains("fault"); });
   EXPECT_GT(faulted * 100, static_cast<long>(log.size()) * 20) << faulted << " of " << log.size();
   EXPECT_LT(faulted * 100, static_cast<long>(log.size()) * 40) << faulted << " of " << log.size();
 
@@ -276,7 +287,8 @@ TEST_F(QueueStandinTest, ARestartDuringAnUploadLosesNothingAndUploadsNothingTwic
 
     // The process ends: the connection closes and the tokens are gone.
     queue_.reset();
-    const fs::path file = dir_ / "data" / (std::string("restart-") + (c.after_send ? "after" : "before") + ".db");
+    const fs::path file =
+        dir_ / "data" / (std::string("restart-") + (c.after_send ? "after" : "before") + ".db");
     db_.reset();
     auto reopened = open_upload_db(file, clock_);
     ASSERT_TRUE(reopened.ok()) << reopened.error().display();
