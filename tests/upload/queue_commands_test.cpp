@@ -11,6 +11,7 @@
 #include "commands/upload.h"
 #include "lib/dispatcher.h"
 #include "queue_fixture.h"
+#include "raw_db.h"
 #include "support/fake_http_client.h"
 
 namespace quorvel::upload::testing {
@@ -138,6 +139,27 @@ TEST_F(UploadCommandsTest, EnqueueInsideTheFolderRenamesAfterTheMeeting) {
   }
   // An empty token is not stored.
   EXPECT_EQ(queue_->auth_token_for("u1"), std::nullopt);
+}
+
+TEST_F(UploadCommandsTest, AFailedTransactionLeavesNothingBehind) {
+  fs::path file = in_folder("recording_9.ogg");
+  {
+    quorvel::testing::RawDb raw(dir_ / "data" / "upload_queue.db");
+    raw.exec(
+        "CREATE TRIGGER refuse_local BEFORE INSERT ON local_recordings BEGIN SELECT RAISE(ABORT, 'disk is "
+        "full'); "
+        "END;");
+  }
+  bool failed = false;
+  EXPECT_EQ(call("enqueue_upload", request(file, Json{{"displayName", "Team sync"}}), &failed),
+            Json("Database error: disk is full"));
+  EXPECT_TRUE(failed);
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_FALSE(fs::exists(recordings_ / "Team sync.ogg"));
+  EXPECT_EQ(db_->queue_stats(std::nullopt)->total, 0u);
+  EXPECT_FALSE(db_->get_local_recording("m1")->has_value());
+  EXPECT_EQ(queue_->auth_token_for("u1"), std::nullopt);
+  EXPECT_TRUE(shell_.emitted(kStatsEvent).empty());
 }
 
 TEST_F(UploadCommandsTest, AMeetingIsQueuedAgainUntilItIsSynced) {
