@@ -2,10 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "context/app_context.h"
 #include "platform/shell/shell_config.h"
 
 namespace quorvel::shell {
 namespace {
+
+// The shell's configuration from the compiled context (no page bundle: these
+// tests serve nothing).
+const ShellConfig& context_config() {
+  static const context::AssetRecord no_assets{};
+  static const context::AppContext context = context::build_app_context(no_assets);
+  static const ShellConfig config = shell_config_from_context(context);
+  return config;
+}
 
 TEST(PolicyMeta, GoesFirstIntoHeadAndIsEscaped) {
   struct Case {
@@ -51,7 +61,8 @@ TEST(ContentType, ByExtension) {
 }
 
 TEST(Targets, OpenerScopeAndShellOpenPattern) {
-  const std::string pattern = local_shell_config().shell_open_pattern;
+  const ShellConfig& config = context_config();
+  const std::string pattern = config.shell_open_pattern;
   struct Case {
     const char* target;
     bool opener;
@@ -77,12 +88,13 @@ TEST(Targets, OpenerScopeAndShellOpenPattern) {
     SCOPED_TRACE(c.target);
     EXPECT_EQ(opener_allows(c.target), c.opener);
     EXPECT_EQ(shell_open_allows(pattern, c.target), c.shell_open);
+    EXPECT_EQ(config.shell_open_allowed(c.target), c.shell_open);
   }
   EXPECT_FALSE(shell_open_allows("([unclosed", "anything"));
 }
 
 TEST(PluginTable, GrantsTheMainWindowOnly) {
-  const auto config = local_shell_config();
+  const ShellConfig& config = context_config();
   EXPECT_TRUE(config.plugin_allowed("main", "plugin:updater|check"));
   EXPECT_TRUE(config.plugin_allowed("main", "plugin:window|is_fullscreen"));
   EXPECT_FALSE(config.plugin_allowed("main", "plugin:window|close"));

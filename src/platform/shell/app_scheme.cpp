@@ -7,7 +7,6 @@
 #include <QWebEngineUrlScheme>
 
 #include "lib/log.h"
-#include "platform/shell/asset_lookup.h"
 #include "platform/shell/shell_rules.h"
 
 namespace quorvel::shell {
@@ -62,13 +61,11 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->reply("application/octet-stream", buffer);
     return;
   }
-  auto asset = lookup_asset(path.toStdString());
+  std::optional<ServedFile> asset;
+  if (serve_) asset = serve_(url.path(QUrl::FullyEncoded).toStdString());
   if (!asset) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
-  }
-  if (asset->content_type == "text/html") {
-    asset->bytes = inject_policy_meta(asset->bytes, policy_.toStdString());
   }
   logger()->debug("serving {} as {}", path.toStdString(), asset->content_type);
   auto* buffer = new QBuffer(job);

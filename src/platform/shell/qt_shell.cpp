@@ -203,8 +203,7 @@ void QtShell::create_main_window() {
     profile_->setCachePath(QString::fromStdString((*dir / "webview-cache").string()));
   }
   profile_->installUrlSchemeHandler(QByteArray(kAppScheme.data(), static_cast<int>(kAppScheme.size())),
-                                    new AppSchemeHandler(QString::fromStdString(config_.content_security_policy), raw_,
-                                                         profile_));
+                                    new AppSchemeHandler(config_.serve, raw_, profile_));
   profile_->installUrlSchemeHandler(QByteArray(kDeepLinkScheme.data(), static_cast<int>(kDeepLinkScheme.size())),
                                     new RefusingSchemeHandler(profile_));
 

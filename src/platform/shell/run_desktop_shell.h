@@ -1,12 +1,10 @@
-// The desktop start over the Qt shell with an explicit shell configuration
-// (run_desktop() passes local_shell_config(); the development executable may
-// adjust it for tests). Creates the QApplication; returns the exit code.
+// The desktop start over the Qt shell: crash reporting, the URL schemes, the
+// QApplication, the application context, the shell, the application and its
+// commands, then the event loop. Returns the process's exit code.
 #pragma once
-
-#include "platform/shell/shell_config.h"
 
 namespace quorvel::shell {
 
-int run_desktop_with(int argc, char** argv, ShellConfig config);
+int run_desktop_with(int argc, char** argv);
 
 }  // namespace quorvel::shell
