@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "context/app_context.h"
 #include "platform/shell/shell_config.h"
 
@@ -125,6 +127,44 @@ TEST(DeepLinks, FirstExactLinkOnly) {
   EXPECT_EQ(first_deep_link(V{"/usr/bin/quorvel", "QUORVEL://auth"}), std::nullopt);
   EXPECT_EQ(first_deep_link(V{"/usr/bin/quorvel", "--x=quorvel://auth"}), std::nullopt);
   EXPECT_EQ(first_deep_link(V{}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quorvel::shell
+
+namespace quorvel::shell {
+namespace {
+
+TEST(SchemeNames, TheContextNamesTheOriginTheShellServes) {
+  static const context::AssetRecord no_assets{};
+  const context::AppContext context = context::build_app_context(no_assets);
+  auto names = scheme_names_from(context.schemes.app_scheme, context.schemes.app_origin,
+                                 context.plugins.deep_link_schemes);
+  ASSERT_TRUE(names.has_value()) << context.schemes.app_origin;
+  EXPECT_EQ(names->app_origin(), "quorvel-app://localhost");
+  EXPECT_EQ(names->app_host, "localhost");
+  EXPECT_TRUE(names->is_deep_link_scheme("quorvel"));
+  EXPECT_FALSE(names->is_deep_link_scheme("quorvel-app"));
+  // The policy admits the origin the page is served from.
+  const auto& sources = context.csp.find("default-src")->sources;
+  EXPECT_NE(std::find(sources.begin(), sources.end(), names->app_origin()), sources.end());
+}
+
+TEST(SchemeNames, OnlyABareOriginOfTheAppScheme) {
+  EXPECT_FALSE(scheme_names_from("quorvel-app", "https://quorvel-app.localhost", {"quorvel"}));
+  EXPECT_FALSE(scheme_names_from("quorvel-app", "quorvel-app://", {"quorvel"}));
+  EXPECT_FALSE(scheme_names_from("quorvel-app", "quorvel-app://localhost/index.html", {"quorvel"}));
+  EXPECT_FALSE(scheme_names_from("quorvel-app", "quorvel-app://localhost:8080", {"quorvel"}));
+  EXPECT_FALSE(scheme_names_from("", "://localhost", {"quorvel"}));
+  auto names = scheme_names_from("app-x", "app-x://host", {"a", "b"});
+  ASSERT_TRUE(names.has_value());
+  EXPECT_EQ(names->app_origin(), "app-x://host");
+  EXPECT_TRUE(names->is_deep_link_scheme("b"));
+}
+
+TEST(SchemeNames, TheAppOriginIsTheSetOne) {
+  EXPECT_TRUE(is_app_origin("quorvel-app://localhost"));
+  EXPECT_FALSE(is_app_origin("https://quorvel-app.localhost"));
 }
 
 }  // namespace

@@ -16,21 +16,24 @@ constexpr int kMaxPendingRaw = 64;
 }  // namespace
 
 void register_url_schemes() {
-  QWebEngineUrlScheme app(QByteArray(kAppScheme.data(), static_cast<int>(kAppScheme.size())));
+  const SchemeNames& names = scheme_names();
+  QWebEngineUrlScheme app(QByteArray::fromStdString(names.app_scheme));
   app.setSyntax(QWebEngineUrlScheme::Syntax::Host);
   app.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
   QWebEngineUrlScheme::registerScheme(app);
 
-  QWebEngineUrlScheme deep(QByteArray(kDeepLinkScheme.data(), static_cast<int>(kDeepLinkScheme.size())));
-  deep.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-  QWebEngineUrlScheme::registerScheme(deep);
+  for (const auto& scheme : names.deep_link_schemes) {
+    QWebEngineUrlScheme deep(QByteArray::fromStdString(scheme));
+    deep.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    QWebEngineUrlScheme::registerScheme(deep);
+  }
 }
 
 QString RawReplyStore::put(QByteArray bytes) {
   if (pending_.size() >= kMaxPendingRaw) pending_.clear();  // abandoned replies of a gone document
   const QString token = QUuid::createUuid().toString(QUuid::Id128) + QUuid::createUuid().toString(QUuid::Id128);
   pending_.insert(token, std::move(bytes));
-  return QString::fromUtf8(kAppOrigin.data(), static_cast<int>(kAppOrigin.size())) +
+  return QString::fromStdString(scheme_names().app_origin()) +
          QString::fromUtf8(kRawReplyPrefix.data(), static_cast<int>(kRawReplyPrefix.size())) + token;
 }
 
@@ -44,7 +47,7 @@ std::optional<QByteArray> RawReplyStore::take(const QString& token) {
 
 void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
-  if (job->requestMethod() != "GET" || url.host() != QString::fromUtf8(kAppHost.data(), kAppHost.size())) {
+  if (job->requestMethod() != "GET" || url.host() != QString::fromStdString(scheme_names().app_host)) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }

@@ -1,7 +1,7 @@
 // quorvel::app::run_desktop: the application's start after the worker switch.
-// In order: crash reporting; the URL schemes (before the QApplication); the
-// application context on its own 8 MiB thread; the shell over the context's
-// values; the runtime, the application and the dispatcher with every command
+// In order: crash reporting; the application context on its own 8 MiB
+// thread; the URL schemes it names (before the QApplication); the shell over
+// the context's values; the runtime, the application and the dispatcher with every command
 // of the product; the setup step and the handlers; then the event loop, whose
 // exit code ends the process.
 #include "app/run_desktop.h"
@@ -28,6 +28,7 @@
 #include "platform/shell/app_scheme.h"
 #include "platform/shell/qt_shell.h"
 #include "platform/shell/run_desktop_shell.h"
+#include "platform/shell/shell_rules.h"
 #include "quorvel_web_assets.h"
 #include "vault_key/secret_store.h"
 #include "vault_key/vault_key.h"
@@ -56,15 +57,24 @@ int run_desktop_with(int argc, char** argv) {
   // The reporter stays active until the process ends.
   std::unique_ptr<CrashReporter> crash = start_crash_reporting();
 
-  register_url_schemes();  // before the QApplication exists
-  QApplication application(argc, argv);
-
   // The context is built on a thread of its own with a large stack; this
   // thread waits for it and does nothing else meanwhile.
   const context::AssetRecord& assets = quorvel::assets::quorvel_web_assets();
   auto built = run_with_large_stack<context::AppContext>([&assets] { return context::build_app_context(assets); });
   if (!built) return report_context_failure(built.error());
   const context::AppContext context = std::move(built).value();
+
+  // The schemes the context names, registered before the QApplication exists.
+  auto names = scheme_names_from(context.schemes.app_scheme, context.schemes.app_origin,
+                                 context.plugins.deep_link_schemes);
+  if (!names) {
+    std::fprintf(stderr, "the application origin %s is not an origin of the scheme %s\n",
+                 context.schemes.app_origin.c_str(), context.schemes.app_scheme.c_str());
+    return 1;
+  }
+  set_scheme_names(std::move(*names));
+  register_url_schemes();
+  QApplication application(argc, argv);
 
   ShellConfig config = shell_config_from_context(context);
 #if defined(QUORVEL_TEST_OVERRIDES)
