@@ -28,7 +28,6 @@ ShellConfig shell_config_from_context(const context::AppContext& context) {
   c.main_window.min_height = main.min_height ? pixels(*main.min_height) : 0;
   c.main_window.center = main.center;
 
-  c.content_security_policy = context.csp.to_string();
   const context::AppContext* ctx = &context;
   c.plugin_allowed = [ctx](std::string_view label, std::string_view key) {
     return static_cast<bool>(ctx->is_permitted(key, label));

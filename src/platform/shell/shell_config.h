@@ -1,5 +1,5 @@
 // What the Qt shell takes from the application context: identity, the window
-// "main", the policy written into served documents, the plugin permission
+// "main", the page's files (documents with their policy), the plugin permission
 // check and the plugin settings (shell open, updater, deep links). Built once
 // from the AppContext before the shell; read-only afterwards.
 #pragma once
@@ -38,8 +38,6 @@ struct ShellConfig {
   std::string version = "1.1.3";
   std::string identifier = "com.ostrany.quorvel";
   WindowConfig main_window;
-  // The application policy (written into every served HTML document).
-  std::string content_security_policy;
   // Whether the window `label` may call the plugin command `key`
   // ("plugin:opener|open_url"). Refused when unset.
   std::function<bool(std::string_view label, std::string_view key)> plugin_allowed;
