@@ -1,9 +1,10 @@
 // quorvel::app::run_desktop: the application's start after the worker switch.
 // In order: crash reporting; the application context on its own 8 MiB
 // thread; the URL schemes it names (before the QApplication); the shell over
-// the context's values; the runtime, the application and the dispatcher with every command
-// of the product; the setup step and the handlers; then the event loop, whose
-// exit code ends the process.
+// the context's values; the runtime, the application and the dispatcher with
+// every command of the product; the setup step and the handlers; then the
+// event loop, whose exit code ends the process (run_desktop does not come
+// back unless start-up stops early).
 #include "app/run_desktop.h"
 
 #include <QApplication>
@@ -104,7 +105,15 @@ int run_desktop_with(int argc, char** argv) {
   steps.deep_link_schemes = config.deep_link_schemes;
   hooks.setup = [&app, steps] { return run_setup(app, steps); };
   hooks.dispatcher = &dispatcher;
-  return shell.run(hooks);
+  const int code = shell.run(hooks);
+
+  // The process ends here, with the event loop's code. Nothing started above
+  // is torn down first: the runtime's tasks (the upload processor, a download
+  // in flight) are never stopped, so none of them can outlive the application
+  // it refers to or hold up the exit. The window state was saved and the exit
+  // handler ran when the loop ended.
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 }  // namespace quorvel::shell

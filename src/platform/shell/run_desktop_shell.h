@@ -1,6 +1,7 @@
-// The desktop start over the Qt shell: crash reporting, the URL schemes, the
-// QApplication, the application context, the shell, the application and its
-// commands, then the event loop. Returns the process's exit code.
+// The desktop start over the Qt shell: crash reporting, the application
+// context, the URL schemes, the QApplication, the shell, the application and its
+// commands, then the event loop. The process ends with the loop's exit code;
+// only a start-up that stops early returns (its exit code).
 #pragma once
 
 namespace quorvel::shell {
