@@ -3,7 +3,7 @@
 # puppeteer-core (remote debugging on loopback, temporary HOME/XDG folders).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-exe=${QUORVEL_EXE:-$root/build/ci/src/platform/shell/quorvel_shell_dev}
+exe=${QUORVEL_EXE:-$root/build/ci/src/app/quorvel}
 if [[ ! -x "$exe" ]]; then
   echo "50-e2e: $exe was not built (is the shell enabled?)" >&2
   exit 1

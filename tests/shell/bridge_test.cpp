@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "context/app_context.h"
 #include "lib/app.h"
 #include "lib/dispatcher.h"
 #include "platform/crash_reporter.h"
@@ -16,6 +17,7 @@
 #include "platform/shell/app_scheme.h"
 #include "platform/shell/qt_shell.h"
 #include "platform/shell/qt_window.h"
+#include "quorvel_web_assets.h"
 #include "support/temp_dir.h"
 
 namespace quorvel::shell {
@@ -35,7 +37,8 @@ class ShellFixture : public ::testing::Test {
     static char name[] = "bridge_test";
     static char* argv[] = {name, nullptr};
     app_ = std::make_unique<QApplication>(argc, argv);
-    shell_ = std::make_unique<QtShell>(local_shell_config(), std::vector<std::string>{"bridge_test"});
+    static const context::AppContext context = context::build_app_context(quorvel::assets::quorvel_web_assets());
+    shell_ = std::make_unique<QtShell>(shell_config_from_context(context), std::vector<std::string>{"bridge_test"});
     core_ = std::make_unique<App>(*shell_, runtime_, crash_);
     dispatcher_ = std::make_unique<commands::Dispatcher>(*core_);
     hooks_.dispatcher = dispatcher_.get();

@@ -2,10 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "context/app_context.h"
 #include "platform/shell/shell_config.h"
 
 namespace quorvel::shell {
 namespace {
+
+// The shell's configuration from the compiled context (no page bundle: these
+// tests serve nothing).
+const ShellConfig& context_config() {
+  static const context::AssetRecord no_assets{};
+  static const context::AppContext context = context::build_app_context(no_assets);
+  static const ShellConfig config = shell_config_from_context(context);
+  return config;
+}
 
 TEST(PolicyMeta, GoesFirstIntoHeadAndIsEscaped) {
   struct Case {
@@ -51,7 +63,8 @@ TEST(ContentType, ByExtension) {
 }
 
 TEST(Targets, OpenerScopeAndShellOpenPattern) {
-  const std::string pattern = local_shell_config().shell_open_pattern;
+  const ShellConfig& config = context_config();
+  const std::string pattern = config.shell_open_pattern;
   struct Case {
     const char* target;
     bool opener;
@@ -77,12 +90,13 @@ TEST(Targets, OpenerScopeAndShellOpenPattern) {
     SCOPED_TRACE(c.target);
     EXPECT_EQ(opener_allows(c.target), c.opener);
     EXPECT_EQ(shell_open_allows(pattern, c.target), c.shell_open);
+    EXPECT_EQ(config.shell_open_allowed(c.target), c.shell_open);
   }
   EXPECT_FALSE(shell_open_allows("([unclosed", "anything"));
 }
 
 TEST(PluginTable, GrantsTheMainWindowOnly) {
-  const auto config = local_shell_config();
+  const ShellConfig& config = context_config();
   EXPECT_TRUE(config.plugin_allowed("main", "plugin:updater|check"));
   EXPECT_TRUE(config.plugin_allowed("main", "plugin:window|is_fullscreen"));
   EXPECT_FALSE(config.plugin_allowed("main", "plugin:window|close"));
@@ -113,6 +127,44 @@ TEST(DeepLinks, FirstExactLinkOnly) {
   EXPECT_EQ(first_deep_link(V{"/usr/bin/quorvel", "QUORVEL://auth"}), std::nullopt);
   EXPECT_EQ(first_deep_link(V{"/usr/bin/quorvel", "--x=quorvel://auth"}), std::nullopt);
   EXPECT_EQ(first_deep_link(V{}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quorvel::shell
+
+namespace quorvel::shell {
+namespace {
+
+TEST(SchemeNames, TheContextNamesTheOriginTheShellServes) {
+  static const context::AssetRecord no_assets{};
+  const context::AppContext context = context::build_app_context(no_assets);
+  auto names = scheme_names_from(context.schemes.app_scheme, context.schemes.app_origin,
+                                 context.plugins.deep_link_schemes);
+  ASSERT_TRUE(names.has_value()) << context.schemes.app_origin;
+  EXPECT_EQ(names->app_origin(), "quorvel-app://localhost");
+  EXPECT_EQ(names->app_host, "localhost");
+  EXPECT_TRUE(names->is_deep_link_scheme("quorvel"));
+  EXPECT_FALSE(names->is_deep_link_scheme("quorvel-app"));
+  // The policy admits the origin the page is served from.
+  const auto& sources = context.csp.find("default-src")->sources;
+  EXPECT_NE(std::find(sources.begin(), sources.end(), names->app_origin()), sources.end());
+}
+
+TEST(SchemeNames, OnlyABareOriginOfTheAppScheme) {
+  EXPECT_FALSE(scheme_names_from("quorvel-app", "https://quorvel-app.localhost", {"quorvel"}));
+  EXPECT_FALSE(scheme_names_from("quorvel-app", "quorvel-app://", {"quorvel"}));
+  EXPECT_FALSE(scheme_names_from("quorvel-app", "quorvel-app://localhost/index.html", {"quorvel"}));
+  EXPECT_FALSE(scheme_names_from("quorvel-app", "quorvel-app://localhost:8080", {"quorvel"}));
+  EXPECT_FALSE(scheme_names_from("", "://localhost", {"quorvel"}));
+  auto names = scheme_names_from("app-x", "app-x://host", {"a", "b"});
+  ASSERT_TRUE(names.has_value());
+  EXPECT_EQ(names->app_origin(), "app-x://host");
+  EXPECT_TRUE(names->is_deep_link_scheme("b"));
+}
+
+TEST(SchemeNames, TheAppOriginIsTheSetOne) {
+  EXPECT_TRUE(is_app_origin("quorvel-app://localhost"));
+  EXPECT_FALSE(is_app_origin("https://quorvel-app.localhost"));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <QWebEngineUrlScheme>
 
 #include "lib/log.h"
-#include "platform/shell/asset_lookup.h"
 #include "platform/shell/shell_rules.h"
 
 namespace quorvel::shell {
@@ -17,21 +16,24 @@ constexpr int kMaxPendingRaw = 64;
 }  // namespace
 
 void register_url_schemes() {
-  QWebEngineUrlScheme app(QByteArray(kAppScheme.data(), static_cast<int>(kAppScheme.size())));
+  const SchemeNames& names = scheme_names();
+  QWebEngineUrlScheme app(QByteArray::fromStdString(names.app_scheme));
   app.setSyntax(QWebEngineUrlScheme::Syntax::Host);
   app.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
   QWebEngineUrlScheme::registerScheme(app);
 
-  QWebEngineUrlScheme deep(QByteArray(kDeepLinkScheme.data(), static_cast<int>(kDeepLinkScheme.size())));
-  deep.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-  QWebEngineUrlScheme::registerScheme(deep);
+  for (const auto& scheme : names.deep_link_schemes) {
+    QWebEngineUrlScheme deep(QByteArray::fromStdString(scheme));
+    deep.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    QWebEngineUrlScheme::registerScheme(deep);
+  }
 }
 
 QString RawReplyStore::put(QByteArray bytes) {
   if (pending_.size() >= kMaxPendingRaw) pending_.clear();  // abandoned replies of a gone document
   const QString token = QUuid::createUuid().toString(QUuid::Id128) + QUuid::createUuid().toString(QUuid::Id128);
   pending_.insert(token, std::move(bytes));
-  return QString::fromUtf8(kAppOrigin.data(), static_cast<int>(kAppOrigin.size())) +
+  return QString::fromStdString(scheme_names().app_origin()) +
          QString::fromUtf8(kRawReplyPrefix.data(), static_cast<int>(kRawReplyPrefix.size())) + token;
 }
 
@@ -45,7 +47,7 @@ std::optional<QByteArray> RawReplyStore::take(const QString& token) {
 
 void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
-  if (job->requestMethod() != "GET" || url.host() != QString::fromUtf8(kAppHost.data(), kAppHost.size())) {
+  if (job->requestMethod() != "GET" || url.host() != QString::fromStdString(scheme_names().app_host)) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
@@ -62,13 +64,11 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->reply("application/octet-stream", buffer);
     return;
   }
-  auto asset = lookup_asset(path.toStdString());
+  std::optional<ServedFile> asset;
+  if (serve_) asset = serve_(url.path(QUrl::FullyEncoded).toStdString());
   if (!asset) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
-  }
-  if (asset->content_type == "text/html") {
-    asset->bytes = inject_policy_meta(asset->bytes, policy_.toStdString());
   }
   logger()->debug("serving {} as {}", path.toStdString(), asset->content_type);
   auto* buffer = new QBuffer(job);

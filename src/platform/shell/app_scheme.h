@@ -10,6 +10,12 @@
 #include <QString>
 #include <QWebEngineUrlSchemeHandler>
 
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "platform/shell/shell_config.h"
+
 namespace quorvel::shell {
 
 void register_url_schemes();
@@ -30,12 +36,13 @@ class RawReplyStore {
 class AppSchemeHandler : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
  public:
-  AppSchemeHandler(QString policy, RawReplyStore& raw, QObject* parent = nullptr)
-      : QWebEngineUrlSchemeHandler(parent), policy_(std::move(policy)), raw_(raw) {}
+  using Serve = std::function<std::optional<ServedFile>(std::string_view request_path)>;
+  AppSchemeHandler(Serve serve, RawReplyStore& raw, QObject* parent = nullptr)
+      : QWebEngineUrlSchemeHandler(parent), serve_(std::move(serve)), raw_(raw) {}
   void requestStarted(QWebEngineUrlRequestJob* job) override;
 
  private:
-  QString policy_;
+  Serve serve_;
   RawReplyStore& raw_;
 };
 

@@ -25,8 +25,9 @@ QWebEngineProfile* AuthWindows::profile() {
   if (profile_ == nullptr) {
     profile_ = new QWebEngineProfile(this);  // no storage name: off the record
     profile_->setHttpUserAgent(kAuthUserAgent);
-    profile_->installUrlSchemeHandler(QByteArray(kDeepLinkScheme.data(), static_cast<int>(kDeepLinkScheme.size())),
-                                      new RefusingSchemeHandler(profile_));
+    for (const auto& scheme : scheme_names().deep_link_schemes) {
+      profile_->installUrlSchemeHandler(QByteArray::fromStdString(scheme), new RefusingSchemeHandler(profile_));
+    }
   }
   return profile_;
 }
@@ -69,7 +70,7 @@ void AuthWindows::close() {
 
 bool AuthWindows::on_navigation(const QUrl& url) {
   logger()->info("[Auth] auth-window navigation: {}://{}", url.scheme().toStdString(), url.host().toStdString());
-  if (url.scheme() != QString::fromUtf8(kDeepLinkScheme.data(), static_cast<int>(kDeepLinkScheme.size()))) {
+  if (!scheme_names().is_deep_link_scheme(url.scheme().toStdString())) {
     return true;
   }
   logger()->info("[Auth] Intercepted redirect, forwarding to main window");

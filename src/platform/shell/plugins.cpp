@@ -7,11 +7,14 @@
 #include "platform/shell/qt_window.h"
 #include "platform/shell/shell_rules.h"
 #include "platform/shell/updater.h"
+#include "vault_key/vault_plugin.h"
 
 namespace quorvel::shell {
 namespace {
 
 using commands::Outcome;
+
+constexpr std::string_view kVaultPrefix = "plugin:vault|";
 
 std::optional<std::string> text_arg(const Json& args, const char* key) {
   auto it = args.find(key);
@@ -41,12 +44,22 @@ bool ShellPlugins::call(const std::string& key, const Json& args, std::function<
   if (key == "plugin:shell|open") {
     auto target = text_arg(args, "path");
     if (!target) return reply(Outcome::error("invalid args `path` for command `open`: expected a string")), true;
-    if (!shell_open_allows(config.shell_open_pattern, *target)) {
+    const bool allowed = config.shell_open_allowed ? config.shell_open_allowed(*target)
+                                                   : shell_open_allows(config.shell_open_pattern, *target);
+    if (!allowed) {
       return reply(Outcome::error("Scoped command argument at position 0 was found, but failed regex validation " +
                                   config.shell_open_pattern)),
              true;
     }
     reply(from_status(open_with_system(QString::fromStdString(*target))));
+    return true;
+  }
+  if (key.rfind(kVaultPrefix, 0) == 0) {
+    vault_key::SecretStore* vault = shell_.vault();
+    if (vault == nullptr) return false;
+    auto outcome = vault_key::invoke_vault_plugin(*vault, std::string_view(key).substr(kVaultPrefix.size()), args);
+    if (!outcome) return false;
+    reply(std::move(*outcome));
     return true;
   }
   if (key == "plugin:process|exit") {

@@ -202,11 +202,12 @@ void QtShell::create_main_window() {
     profile_->setPersistentStoragePath(QString::fromStdString((*dir / "webview").string()));
     profile_->setCachePath(QString::fromStdString((*dir / "webview-cache").string()));
   }
-  profile_->installUrlSchemeHandler(QByteArray(kAppScheme.data(), static_cast<int>(kAppScheme.size())),
-                                    new AppSchemeHandler(QString::fromStdString(config_.content_security_policy), raw_,
-                                                         profile_));
-  profile_->installUrlSchemeHandler(QByteArray(kDeepLinkScheme.data(), static_cast<int>(kDeepLinkScheme.size())),
-                                    new RefusingSchemeHandler(profile_));
+  const SchemeNames& names = scheme_names();
+  profile_->installUrlSchemeHandler(QByteArray::fromStdString(names.app_scheme),
+                                    new AppSchemeHandler(config_.serve, raw_, profile_));
+  for (const auto& scheme : names.deep_link_schemes) {
+    profile_->installUrlSchemeHandler(QByteArray::fromStdString(scheme), new RefusingSchemeHandler(profile_));
+  }
 
   auto* window = new ShellWindow(wc.label);
   main_ = window;
@@ -287,7 +288,7 @@ int QtShell::run(ShellHooks& hooks) {
     save_window_state();
     if (hooks_ && hooks_->on_exit) hooks_->on_exit();
   });
-  main_->view()->load(QUrl(QString::fromUtf8(kAppOrigin.data(), static_cast<int>(kAppOrigin.size())) + "/" +
+  main_->view()->load(QUrl(QString::fromStdString(scheme_names().app_origin()) + "/" +
                            QString::fromStdString(config_.main_window.url)));
   main_->show();
   const int code = QApplication::exec();

@@ -1,147 +1,125 @@
 // quorvel::app::run_desktop: the application's start after the worker switch.
-// The hooks below are the shell's minimal stand-ins for the core's handlers
-// and setup (src/lib/handlers.cpp, src/lib/setup.cpp); LEAD: replace
-// local_hooks() with those once they are in main.
+// In order: crash reporting; the application context on its own 8 MiB
+// thread; the URL schemes it names (before the QApplication); the shell over
+// the context's values; the runtime, the application and the dispatcher with
+// every command of the product; the setup step and the handlers; then the
+// event loop, whose exit code ends the process (run_desktop does not come
+// back unless start-up stops early).
 #include "app/run_desktop.h"
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "context/app_context.h"
 #include "lib/app.h"
-#include "lib/build_config.h"
+#include "lib/context_thread.h"
 #include "lib/dispatcher.h"
-#include "lib/log.h"
+#include "lib/handlers.h"
+#include "lib/product_wiring.h"
+#include "lib/setup.h"
 #include "lib/shell_host.h"
-#include "platform/crash_reporter.h"
+#include "platform/crash_envelope_reporter.h"
+#include "platform/keychain/keychain_vault_key_store.h"
 #include "platform/runtime.h"
 #include "platform/shell/app_scheme.h"
 #include "platform/shell/qt_shell.h"
 #include "platform/shell/run_desktop_shell.h"
 #include "platform/shell/shell_rules.h"
+#include "quorvel_web_assets.h"
+#include "vault_key/secret_store.h"
+#include "vault_key/vault_key.h"
 
 namespace quorvel::shell {
 namespace {
 
-MenuSpec app_menu() {
-  using K = MenuItem::Kind;
-  return MenuSpec{{
-      {"File", {{K::Custom, "new-project", "New Project", "CmdOrCtrl+N"},
-                {K::Custom, "import-audio", "Import Audio", ""},
-                {K::Separator, "", "", ""},
-                {K::CloseWindow, "", "", ""}}},
-      {"Edit", {{K::Undo, "", "", ""}, {K::Redo, "", "", ""}, {K::Separator, "", "", ""}, {K::Cut, "", "", ""},
-                {K::Copy, "", "", ""}, {K::Paste, "", "", ""}, {K::SelectAll, "", "", ""}}},
-      {"View", {{K::Custom, "zoom-in", "Zoom In", "CmdOrCtrl+="},
-                {K::Custom, "zoom-out", "Zoom Out", "CmdOrCtrl+-"},
-                {K::Custom, "zoom-actual", "Actual Size", "CmdOrCtrl+0"},
-                {K::Separator, "", "", ""},
-                {K::Custom, "toggle-fullscreen", "Toggle Fullscreen", "F11"}}},
-      {"Help", {{K::Custom, "documentation", "Documentation", ""}, {K::Custom, "send-feedback", "Send Feedback", ""}}},
-  }};
-}
-
-void show_main(Shell& shell) {
-  if (auto w = shell.window("main")) {
-    (void)w->show();
-    (void)w->unminimize();
-    (void)w->set_focus();
+#if defined(QUORVEL_TEST_OVERRIDES)
+// Builds with tests only (never a release build): the end-to-end suite points
+// the updater at its own manifest server and key; a set but empty endpoint
+// leaves the updater without any.
+void apply_test_overrides(ShellConfig& config) {
+  if (const char* endpoint = std::getenv("QUORVEL_DEV_UPDATER_ENDPOINT"); endpoint != nullptr) {
+    config.updater_endpoints.clear();
+    if (*endpoint != '\0') config.updater_endpoints.push_back(endpoint);
+  }
+  if (const char* key = std::getenv("QUORVEL_DEV_UPDATER_PUBKEY"); key != nullptr && *key != '\0') {
+    config.updater_pubkey = key;
   }
 }
-
-// LEAD: stand-ins for the core's setup and handlers.
-ShellHooks local_hooks(App& app, const ShellConfig& config) {
-  Shell& shell = app.shell();
-  ShellHooks hooks;
-  hooks.setup = [&shell, &config]() -> Status<> {
-    log::logger("quorvel_lib")->info("Quorvel starting up");
-    if (auto s = shell.set_app_menu(app_menu()); !s) return s;
-    TraySpec tray{"Quorvel", {{MenuItem::Kind::Custom, "show-hide", "Show / Hide Window", ""},
-                              {MenuItem::Kind::Separator, "", "", ""},
-                              {MenuItem::Kind::Custom, "tray-quit", "Quit Quorvel", ""}}};
-    if (auto s = shell.set_tray(tray); !s) log::logger("quorvel_lib")->warn("No tray icon: {}", s.error());
-    if (auto s = shell.register_deep_link_schemes(config.deep_link_schemes); !s) {
-      log::logger("quorvel_lib")->warn("Failed to register deep link protocol: {}", s.error());
-    }
-    return {};
-  };
-  hooks.on_menu_event = [&shell, &config](std::string_view id) {
-    if (id == "new-project" || id == "import-audio" || id == "zoom-in" || id == "zoom-out" || id == "zoom-actual") {
-      (void)shell.emit("menu-action", Json(std::string(id)));
-    } else if (id == "toggle-fullscreen") {
-      if (auto w = shell.window("main")) {
-        auto full = w->is_fullscreen();
-        (void)w->set_fullscreen(!(full && *full));
-      }
-    } else if (id == "documentation") {
-      (void)shell.open_url(config.site_url + "/help");
-    } else if (id == "send-feedback") {
-      (void)shell.open_url(config.site_url + "/contact");
-    }
-  };
-  hooks.on_close_requested = [](std::string_view) { return true; };  // no live recording in this stand-in
-  hooks.on_tray_menu_event = [&shell](std::string_view id) {
-    if (id == "show-hide") {
-      if (auto w = shell.window("main")) {
-        auto visible = w->is_visible();
-        if (visible && *visible) {
-          (void)w->hide();
-        } else {
-          (void)w->show();
-          (void)w->set_focus();
-        }
-      }
-    } else if (id == "tray-quit") {
-      shell.exit(0);
-    }
-  };
-  hooks.on_tray_icon_event = [&shell](const TrayIconEvent& e) {
-    if (e.kind == TrayIconEvent::Kind::Click && e.button == TrayIconEvent::Button::Left && e.button_up) {
-      show_main(shell);
-    }
-  };
-  hooks.on_second_instance = [&shell](const std::vector<std::string>& argv, const std::string&) {
-    if (auto link = first_deep_link(argv)) (void)shell.emit("deep-link-received", Json(*link));
-    show_main(shell);
-  };
-  hooks.on_exit = [] {};
-  return hooks;
-}
+#endif
 
 }  // namespace
 
-int run_desktop_with(int argc, char** argv, ShellConfig config) {
-  log::init_logging();
-  register_url_schemes();  // before the QApplication exists
+int run_desktop_with(int argc, char** argv) {
+  // The reporter stays active until the process ends.
+  std::unique_ptr<CrashReporter> crash = start_crash_reporting();
+
+  // The context is built on a thread of its own with a large stack; this
+  // thread waits for it and does nothing else meanwhile.
+  const context::AssetRecord& assets = quorvel::assets::quorvel_web_assets();
+  auto built = run_with_large_stack<context::AppContext>([&assets] { return context::build_app_context(assets); });
+  if (!built) return report_context_failure(built.error());
+  const context::AppContext context = std::move(built).value();
+
+  // The schemes the context names, registered before the QApplication exists.
+  auto names = scheme_names_from(context.schemes.app_scheme, context.schemes.app_origin,
+                                 context.plugins.deep_link_schemes);
+  if (!names) {
+    std::fprintf(stderr, "the application origin %s is not an origin of the scheme %s\n",
+                 context.schemes.app_origin.c_str(), context.schemes.app_scheme.c_str());
+    return 1;
+  }
+  set_scheme_names(std::move(*names));
+  register_url_schemes();
   QApplication application(argc, argv);
+
+  ShellConfig config = shell_config_from_context(context);
+#if defined(QUORVEL_TEST_OVERRIDES)
+  apply_test_overrides(config);
+#endif
   QApplication::setApplicationName(QString::fromStdString(config.product_name));
   QApplication::setApplicationVersion(QString::fromStdString(config.version));
   QApplication::setDesktopFileName("quorvel-handler");
 
   std::vector<std::string> args(argv, argv + argc);
   QtShell shell(config, args);
+  // The page's secret store: its password hash is the vault key's.
+  vault_key::SecretStore vault({.data_dir = shell.app_data_dir(), .hash_password = vault_key::vault_password_key});
+  shell.set_vault(&vault);
+
   Runtime runtime;
-  NullCrashReporter crash;  // LEAD: the crash reporter built from the environment
-  App app(shell, runtime, crash);
+  App app(shell, runtime, *crash);
   commands::Dispatcher dispatcher(app);
-  dispatcher.set_body("open_auth_window", [](const commands::CommandArgs& a) {
-    auto s = a.app().shell().open_auth_window(a.text("url"));
-    return s ? commands::Outcome::ok(nullptr) : commands::Outcome::error(s.error());
-  });
-  dispatcher.set_body("close_auth_window", [](const commands::CommandArgs& a) {
-    a.app().shell().close_auth_window();
-    return commands::Outcome::ok(nullptr);
-  });
-  ShellHooks hooks = local_hooks(app, shell.config());
+  ShellServices services;
+  services.vault_key_store =
+      std::make_shared<platform::KeychainVaultKeyStore>(vault_key::vault_key_service_name(config.identifier));
+  register_product_commands(dispatcher, app, std::move(services));
+
+  ShellHooks hooks;
+  install_handlers(hooks, app, product_handler_deps());
+  SetupSteps steps = product_setup_steps();
+  steps.deep_link_schemes = config.deep_link_schemes;
+  hooks.setup = [&app, steps] { return run_setup(app, steps); };
   hooks.dispatcher = &dispatcher;
-  return shell.run(hooks);
+  const int code = shell.run(hooks);
+
+  // The process ends here, with the event loop's code. Nothing started above
+  // is torn down first: the runtime's tasks (the upload processor, a download
+  // in flight) are never stopped, so none of them can outlive the application
+  // it refers to or hold up the exit. The window state was saved and the exit
+  // handler ran when the loop ended.
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 }  // namespace quorvel::shell
 
 namespace quorvel::app {
 
-int run_desktop(int argc, char** argv) { return shell::run_desktop_with(argc, argv, shell::local_shell_config()); }
+int run_desktop(int argc, char** argv) { return shell::run_desktop_with(argc, argv); }
 
 }  // namespace quorvel::app

@@ -1,12 +1,11 @@
-// The desktop start over the Qt shell with an explicit shell configuration
-// (run_desktop() passes local_shell_config(); the development executable may
-// adjust it for tests). Creates the QApplication; returns the exit code.
+// The desktop start over the Qt shell: crash reporting, the application
+// context, the URL schemes, the QApplication, the shell, the application and its
+// commands, then the event loop. The process ends with the loop's exit code;
+// only a start-up that stops early returns (its exit code).
 #pragma once
-
-#include "platform/shell/shell_config.h"
 
 namespace quorvel::shell {
 
-int run_desktop_with(int argc, char** argv, ShellConfig config);
+int run_desktop_with(int argc, char** argv);
 
 }  // namespace quorvel::shell

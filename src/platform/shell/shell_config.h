@@ -1,14 +1,18 @@
 // What the Qt shell takes from the application context: identity, the window
-// "main", the policy written into served documents, the plugin permission
+// "main", the page's files (documents with their policy), the plugin permission
 // check and the plugin settings (shell open, updater, deep links). Built once
-// before the shell; read-only afterwards. local_shell_config() holds this
-// build's values until the context module's AppContext supplies them.
+// from the AppContext before the shell; read-only afterwards.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace quorvel::context {
+struct AppContext;
+}
 
 namespace quorvel::shell {
 
@@ -23,26 +27,37 @@ struct WindowConfig {
   bool center = true;
 };
 
+// One file of the page as the application scheme answers it.
+struct ServedFile {
+  std::string bytes;  // HTML documents carry their policy as a meta element
+  std::string content_type;
+};
+
 struct ShellConfig {
   std::string product_name = "Quorvel";
   std::string version = "1.1.3";
   std::string identifier = "com.ostrany.quorvel";
   WindowConfig main_window;
-  // The application policy (written into every served HTML document).
-  std::string content_security_policy;
   // Whether the window `label` may call the plugin command `key`
   // ("plugin:opener|open_url"). Refused when unset.
   std::function<bool(std::string_view label, std::string_view key)> plugin_allowed;
-  std::string shell_open_pattern;                 // ECMAScript regex over the whole target
+  std::string shell_open_pattern;                 // the pattern's text (quoted by the refusal)
+  // Whether shell open accepts the target; unset: shell_open_allows(pattern).
+  std::function<bool(std::string_view target)> shell_open_allowed;
   std::vector<std::string> deep_link_schemes;     // {"quorvel"}
   std::vector<std::string> updater_endpoints;     // manifest URLs
   std::string updater_pubkey;                     // minisign public key file, base64 of the two lines
   std::string site_url;                           // the maker's site (help, contact)
+  // The page's file for a request path (the URL's path, still percent-encoded),
+  // with the bundle's fallbacks; none: not found. Any thread.
+  std::function<std::optional<ServedFile>(std::string_view request_path)> serve;
   // 32x32 RGBA, rows top to bottom (tray and window icon); empty: a plain square.
   std::vector<unsigned char> default_icon_rgba;
 };
 
-// This build's values (policy, permission table, plugin settings).
-ShellConfig local_shell_config();
+// The context's values: identity, the window "main", the application policy,
+// the permission table, the plugin settings and the default window icon. The
+// context must outlive the configuration (the checks refer to its tables).
+ShellConfig shell_config_from_context(const context::AppContext& context);
 
 }  // namespace quorvel::shell

@@ -35,7 +35,37 @@ std::string escape_attribute(std::string_view value) {
 
 }  // namespace
 
-bool is_app_origin(std::string_view origin) { return origin == kAppOrigin; }
+namespace {
+SchemeNames& names_storage() {
+  static SchemeNames names;
+  return names;
+}
+}  // namespace
+
+bool SchemeNames::is_deep_link_scheme(std::string_view scheme) const {
+  for (const auto& s : deep_link_schemes) {
+    if (s == scheme) return true;
+  }
+  return false;
+}
+
+const SchemeNames& scheme_names() { return names_storage(); }
+void set_scheme_names(SchemeNames names) { names_storage() = std::move(names); }
+
+std::optional<SchemeNames> scheme_names_from(std::string_view app_scheme, std::string_view app_origin,
+                                             std::vector<std::string> deep_link_schemes) {
+  const std::string prefix = std::string(app_scheme) + "://";
+  if (app_scheme.empty() || !app_origin.starts_with(prefix)) return std::nullopt;
+  const std::string_view host = app_origin.substr(prefix.size());
+  if (host.empty() || host.find_first_of("/:?#@") != std::string_view::npos) return std::nullopt;
+  SchemeNames names;
+  names.app_scheme = std::string(app_scheme);
+  names.app_host = std::string(host);
+  names.deep_link_schemes = std::move(deep_link_schemes);
+  return names;
+}
+
+bool is_app_origin(std::string_view origin) { return origin == scheme_names().app_origin(); }
 
 std::string inject_policy_meta(std::string_view html, std::string_view policy) {
   const std::string meta =

@@ -11,14 +11,29 @@
 
 namespace quorvel::shell {
 
-// The page's own scheme, host and origin: a secure, standard scheme so module
-// scripts, IndexedDB and Web Crypto work there.
-inline constexpr std::string_view kAppScheme = "quorvel-app";
-inline constexpr std::string_view kAppHost = "localhost";
-inline constexpr std::string_view kAppOrigin = "quorvel-app://localhost";
-// The deep-link scheme; registered so that a navigation to it reaches the
-// navigation veto instead of being dropped.
-inline constexpr std::string_view kDeepLinkScheme = "quorvel";
+// The page's own scheme, host and origin (a secure, standard scheme so module
+// scripts, IndexedDB and Web Crypto work there) and the deep-link schemes,
+// registered so that a navigation to them reaches the navigation veto instead
+// of being dropped. The application context names them; start-up sets them
+// once, before the QApplication exists, and they are read-only afterwards.
+// Until then they are the configuration's usual names.
+struct SchemeNames {
+  std::string app_scheme = "quorvel-app";
+  std::string app_host = "localhost";
+  std::vector<std::string> deep_link_schemes{"quorvel"};
+  // "quorvel-app://localhost"
+  std::string app_origin() const { return app_scheme + "://" + app_host; }
+  bool is_deep_link_scheme(std::string_view scheme) const;
+};
+const SchemeNames& scheme_names();
+void set_scheme_names(SchemeNames names);
+
+// The names of an application origin "scheme://host" (no port, no path) with
+// the deep-link schemes; none when `app_origin` is not of that form or its
+// scheme is not `app_scheme`.
+std::optional<SchemeNames> scheme_names_from(std::string_view app_scheme, std::string_view app_origin,
+                                             std::vector<std::string> deep_link_schemes);
+
 // Raw-byte replies are fetched from the app scheme under this path.
 inline constexpr std::string_view kRawReplyPrefix = "/.shell-raw/";
 

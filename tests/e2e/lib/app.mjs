@@ -11,7 +11,7 @@ import puppeteer from 'puppeteer-core';
 const here = dirname(fileURLToPath(import.meta.url));
 export const root = resolve(here, '../../..');
 export const executable =
-  process.env.QUORVEL_EXE ?? join(root, 'build/ci/src/platform/shell/quorvel_shell_dev');
+  process.env.QUORVEL_EXE ?? join(root, 'build/ci/src/app/quorvel');
 
 /** A fresh set of user folders for one test (removed by cleanup()). */
 export function makeUserDirs() {

@@ -61,7 +61,8 @@ describe('main window page', () => {
     assert.deepEqual(results.route, { type: 'text/html', root: true });
     assert.deepEqual(results.missingScript, { type: 'text/html', root: true });
     assert.deepEqual(results.script, { type: 'text/javascript', root: false });
-    assert.deepEqual(results.map, { type: 'application/json', root: false });
+    // A source map has no type of its own in the bundle's table.
+    assert.deepEqual(results.map, { type: 'text/html', root: false });
   });
 
   test('an inline script is refused by the policy', async () => {
@@ -79,8 +80,7 @@ describe('main window page', () => {
   });
 
   const roundTrips = [
-    { name: 'synchronous command', command: 'get_status', args: {}, error: 'not available in this build: get_status' },
-    { name: 'asynchronous command', command: 'start_recording', args: { sources: ['microphone'] }, error: 'not available in this build: start_recording' },
+    { name: 'asynchronous command refused by the engine', command: 'pause_recording', args: {}, error: 'Recording not active' },
     { name: 'unknown command', command: 'no_such_command', args: {}, error: 'Command no_such_command not found' },
     { name: 'plugin outside the permission table', command: 'plugin:window|close', args: {}, error: 'Command plugin:window|close not allowed by ACL' },
     { name: 'granted plugin without an implementation', command: 'plugin:menu|new', args: {}, error: 'Command plugin:menu|new not found' },
@@ -93,6 +93,10 @@ describe('main window page', () => {
     });
   }
 
+  test('round trip: synchronous command answers its value', async () => {
+    assert.deepEqual(await invokeInPage(app.page, 'get_status'), { ok: true, value: 'idle' });
+  });
+
   test('a granted plugin answers its value', async () => {
     assert.deepEqual(await invokeInPage(app.page, 'plugin:app|version'), { ok: true, value: '1.1.3' });
   });
@@ -101,12 +105,12 @@ describe('main window page', () => {
     const replies = await app.page.evaluate(async () => {
       const calls = [];
       for (let i = 0; i < 50; i++) {
-        calls.push(window.__SHELL_INTERNALS__.invoke(i % 2 ? 'get_status' : 'save_chunk', {}).catch((e) => e));
+        calls.push(window.__SHELL_INTERNALS__.invoke(i % 2 ? 'get_status' : 'pause_recording', {}).catch((e) => e));
       }
       return Promise.all(calls);
     });
     assert.equal(replies.length, 50);
-    replies.forEach((r, i) => assert.equal(r, `not available in this build: ${i % 2 ? 'get_status' : 'save_chunk'}`));
+    replies.forEach((r, i) => assert.equal(r, i % 2 ? 'idle' : 'Recording not active'));
   });
 
   test('raw bytes arrive as an ArrayBuffer of the right length', async () => {

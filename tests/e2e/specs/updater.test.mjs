@@ -29,7 +29,8 @@ describe('updater without endpoints', () => {
   let app;
   before(async () => {
     dirs = makeUserDirs();
-    app = await launch(dirs);
+    // The build's own endpoint is switched off for this run.
+    app = await launch(dirs, { env: { QUORVEL_DEV_UPDATER_ENDPOINT: '' } });
   });
   after(async () => {
     await app?.stop();
