@@ -25,12 +25,16 @@ Status<> reveal_in_file_manager(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return Err("No such file or directory: " + path.string());
   const QString uri = QUrl::fromLocalFile(QString::fromStdString(path.string())).toString(QUrl::FullyEncoded);
+  // A folder opens to show its contents (the recordings folder); a file is
+  // shown selected in its folder.
+  const bool is_folder = std::filesystem::is_directory(path, ec);
   QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                                     "org.freedesktop.FileManager1", "ShowItems");
+                                                     "org.freedesktop.FileManager1",
+                                                     is_folder ? "ShowFolders" : "ShowItems");
   call << QStringList{uri} << QString();
   const QDBusMessage answer = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
   if (answer.type() == QDBusMessage::ReplyMessage) return {};
-  const auto folder = std::filesystem::is_directory(path, ec) ? path : path.parent_path();
+  const auto folder = is_folder ? path : path.parent_path();
   return open_with_system(QString::fromStdString(folder.string()));
 }
 

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 
+#include <atomic>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -24,6 +26,7 @@
 #include "lib/setup.h"
 #include "lib/shell_host.h"
 #include "platform/crash_envelope_reporter.h"
+#include "platform/exit_signals.h"
 #include "platform/keychain/keychain_vault_key_store.h"
 #include "platform/runtime.h"
 #include "platform/shell/app_scheme.h"
@@ -55,6 +58,19 @@ void apply_test_overrides(ShellConfig& config) {
 }  // namespace
 
 int run_desktop_with(int argc, char** argv) {
+  // SIGTERM, SIGINT and SIGHUP end the event loop like a normal exit, so the
+  // exit handler keeps a live recording for recovery. Watched before any other
+  // thread starts (threads inherit the blocked mask); before the shell exists
+  // there is nothing to keep, and the process just ends.
+  static std::atomic<Shell*> exit_target{nullptr};
+  ExitSignalWatcher exit_signals([](int signal) {
+    if (Shell* target = exit_target.load()) {
+      target->exit(0);
+    } else {
+      std::_Exit(128 + signal);
+    }
+  });
+
   // The reporter stays active until the process ends.
   std::unique_ptr<CrashReporter> crash = start_crash_reporting();
 
@@ -105,7 +121,9 @@ int run_desktop_with(int argc, char** argv) {
   steps.deep_link_schemes = config.deep_link_schemes;
   hooks.setup = [&app, steps] { return run_setup(app, steps); };
   hooks.dispatcher = &dispatcher;
+  exit_target.store(&shell);
   const int code = shell.run(hooks);
+  exit_target.store(nullptr);
 
   // The process ends here, with the event loop's code. Nothing started above
   // is torn down first: the runtime's tasks (the upload processor, a download
