@@ -163,7 +163,7 @@ void cleanup_stale_recovery_in(const fs::path& folder, std::int64_t max_age, std
         engine_log()->info("Removed orphaned recovery chunk {}", to_utf8_lossy(path.native()));
       } else {
         engine_log()->warn("Could not remove orphaned recovery chunk {}: {}", to_utf8_lossy(path.native()),
-                           ec ? ec.message() : "not found");
+                           os_error_text(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory)));
       }
     }
   }
