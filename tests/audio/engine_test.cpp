@@ -145,6 +145,24 @@ TEST_F(EngineTest, OversizedRecordingFailsAndStaysRecoverableWithItsTail) {
   EXPECT_TRUE(files("chunk_").empty());
 }
 
+TEST_F(EngineTest, StopWithAnUnreadableChunkSavesTheRestAndSaysAudioIsMissing) {
+  start({AudioSource::Microphone}, 1);
+  run(25s, 2);
+  auto chunks = files("chunk_");
+  ASSERT_EQ(chunks.size(), 2u);
+  // The first 10 s can no longer be read.
+  fs::remove(folder() / chunks[0]);
+  fs::create_directory(folder() / chunks[0]);
+  auto result = engine().stop();
+  ASSERT_TRUE(result.ok()) << result.error().display();
+  EXPECT_EQ(result->metadata.duration, 25u);
+  const auto audio = decode_file(result->data);
+  EXPECT_NEAR(static_cast<double>(audio.size()) / 16000, 15.0, 0.1);
+  EXPECT_EQ(crash->messages, (std::vector<std::string>{"1 persisted chunk(s) unreadable during stop"}));
+  EXPECT_EQ(warnings.take_oldest(), std::string(UNRECOVERABLE_AUDIO_WARNING));
+  EXPECT_EQ(warnings.take_oldest(), std::nullopt);
+}
+
 TEST_F(EngineTest, KeepAwakeHeldWhileLive) {
   start({AudioSource::Microphone}, 1);
   ASSERT_EQ(awake->requests().size(), 1u);
