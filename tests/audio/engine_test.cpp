@@ -232,6 +232,34 @@ TEST_F(EngineTest, SaveChunkAndCancel) {
   EXPECT_TRUE(files("session_").empty());
 }
 
+TEST_F(EngineTest, SessionFileThatCannotBeRewrittenLeavesTheChunksRecoverable) {
+  start({AudioSource::Microphone}, 1, "p1");
+  run(1500ms, 2);
+  auto sessions = files("session_");
+  ASSERT_EQ(sessions.size(), 1u);
+  const std::string id = sessions[0].substr(8, sessions[0].size() - 13);
+  // The temporary session file's name is taken by a folder: every rewrite fails.
+  fs::create_directory(folder() / session_temp_file_name(id));
+  const auto saved_before = engine().progress().last_auto_save_time;
+  run(2s, 2);
+  auto saved = engine().save_recovery_chunk();
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error().display(), "Recording error: Is a directory (os error 21)");
+  EXPECT_EQ(files("chunk_").size(), 1u);  // the chunk stays written
+  EXPECT_EQ(engine().progress().last_auto_save_time, saved_before);
+  run(500ms, 2);
+  auto kept = engine().stop_for_recovery();
+  ASSERT_FALSE(kept.ok());
+  EXPECT_EQ(kept.error().display(), "Recording error: Is a directory (os error 21)");
+  EXPECT_EQ(engine().status(), RecordingStatus::Idle);  // idle all the same
+  EXPECT_EQ(files("chunk_").size(), 2u);                // with its last chunk
+  EXPECT_FALSE(awake->held());
+  auto info = engine().recovery_info(std::string("p1"));  // the session file of the start
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->id, id);
+  EXPECT_EQ(info->chunk_count, 2u);
+}
+
 TEST_F(EngineTest, StopForRecoveryKeepsTheSessionForTheNextEngine) {
   EXPECT_EQ(engine().stop_for_recovery().value(), false);
   start({AudioSource::Microphone}, 1, "p1");
