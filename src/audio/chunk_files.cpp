@@ -46,7 +46,7 @@ std::optional<std::int64_t> parse_chunk_number(std::string_view text) {
 Result<std::vector<std::string>, std::string> list_dir_names(const fs::path& folder) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
-  if (ec) return Err(ec.message());
+  if (ec) return Err(os_error_text(ec));
   std::vector<std::string> names;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
@@ -67,7 +67,7 @@ namespace {
 Result<std::vector<fs::path>, std::string> list_paths(const fs::path& folder) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
-  if (ec) return Err(ec.message());
+  if (ec) return Err(os_error_text(ec));
   std::vector<fs::path> paths;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
@@ -110,7 +110,7 @@ Status<AudioError> delete_session_files(const fs::path& folder, std::string_view
     std::error_code ec;
     if (!fs::remove(p, ec) || ec) {
       if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
-      failures.push_back(fmt::format("{}: {}", to_utf8_lossy(p.native()), ec.message()));
+      failures.push_back(fmt::format("{}: {}", to_utf8_lossy(p.native()), os_error_text(ec)));
     }
   }
   if (!failures.empty()) {

@@ -10,7 +10,7 @@
 namespace quorvel::audio {
 namespace {
 
-std::string errno_text(int err) { return std::strerror(err); }
+std::string errno_text(int err) { return os_error_text(err); }
 
 // Writes everything, retrying short writes and EINTR.
 bool write_all(int fd, const char* p, std::size_t n) {
@@ -51,6 +51,13 @@ Status<std::string> finish_file(int fd, const void* data, std::size_t size) {
 }
 
 }  // namespace
+
+std::string os_error_text(int err) {
+  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+}
+std::string os_error_text(const std::error_code& ec) {
+  return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
+}
 
 Status<std::string> write_new_file(const std::filesystem::path& path, const void* data, std::size_t size,
                                    bool* already_exists) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,11 @@ Result<std::string, std::string> read_whole_file(const std::filesystem::path& pa
 // many samples it holds; 1 to 3 trailing bytes are dropped. The error is the
 // system's text.
 Result<std::size_t, std::string> read_f32_file(const std::filesystem::path& path, std::vector<float>& buffer);
+
+// An operating-system error as messages carry it: the system's text for the
+// code, then " (os error N)".
+std::string os_error_text(int err);
+std::string os_error_text(const std::error_code& ec);
 
 // UTF-8 helpers for file names, which are bytes on this platform.
 bool is_valid_utf8(std::string_view text);

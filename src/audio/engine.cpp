@@ -75,7 +75,7 @@ AudioEngine::AudioEngine(EngineDeps deps) : deps_(std::move(deps)) {
   if (!deps_.backend) deps_.backend = std::make_shared<NoDeviceBackend>();
   std::error_code ec;
   fs::create_directories(deps_.storage_dir, ec);
-  if (ec) engine_log()->warn("Failed to create storage directory: {}", ec.message());
+  if (ec) engine_log()->warn("Failed to create storage directory: {}", os_error_text(ec));
 }
 
 AudioEngine::~AudioEngine() {
@@ -385,7 +385,7 @@ Result<fs::path, AudioError> AudioEngine::publish_output(const fs::path& temp, s
       return path;
     }
     if (errno != EEXIST) {
-      const std::string text = std::strerror(errno);
+      const std::string text = os_error_text(errno);
       ::unlink(temp.c_str());
       return Err(AudioError::recording_failed(text));
     }

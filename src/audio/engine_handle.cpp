@@ -1,6 +1,7 @@
 #include "audio/engine_handle.h"
 
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -163,7 +164,7 @@ void cleanup_stale_recovery_in(const fs::path& folder, std::int64_t max_age, std
         engine_log()->info("Removed orphaned recovery chunk {}", to_utf8_lossy(path.native()));
       } else {
         engine_log()->warn("Could not remove orphaned recovery chunk {}: {}", to_utf8_lossy(path.native()),
-                           ec ? ec.message() : "not found");
+                           os_error_text(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory)));
       }
     }
   }
@@ -189,7 +190,10 @@ void cleanup_stale_recovery_in(const fs::path& folder, std::int64_t max_age, std
     if (!text) continue;
     auto parsed = parse_session_file(*text);
     if (!parsed || !parsed->has_session_id) continue;
-    const std::int64_t age = now - parsed->file.saved_at;
+    std::int64_t age;
+    if (__builtin_sub_overflow(now, parsed->file.saved_at, &age)) {
+      age = parsed->file.saved_at < 0 ? INT64_MAX : INT64_MIN;  // saved at a time no clock reaches
+    }
     if (age < max_age) continue;
     remove_session_quietly(folder, parsed->file.session_id);
     engine_log()->info("Cleaned up stale recovery session {} ({}s old)", parsed->file.session_id, age);

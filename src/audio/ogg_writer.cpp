@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "audio/durable_file.h"
+
 namespace quorvel::audio {
 namespace {
 
@@ -94,7 +96,7 @@ Status<std::string> OggPacketWriter::flush_page(bool end_of_stream) {
 
 Result<std::unique_ptr<FileSink>, std::string> FileSink::create(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return Err(std::string(std::strerror(errno)));
+  if (fd < 0) return Err(os_error_text(errno));
   return std::unique_ptr<FileSink>(new FileSink(path, fd));
 }
 
@@ -115,7 +117,7 @@ Status<std::string> FileSink::flush() {
     ssize_t w = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
     if (w < 0) {
       if (errno == EINTR) continue;
-      return Err(std::string(std::strerror(errno)));
+      return Err(os_error_text(errno));
     }
     done += static_cast<std::size_t>(w);
   }
@@ -125,10 +127,10 @@ Status<std::string> FileSink::flush() {
 
 Status<std::string> FileSink::finish() {
   if (auto st = flush(); !st) return st;
-  if (::fsync(fd_) != 0) return Err(std::string(std::strerror(errno)));
+  if (::fsync(fd_) != 0) return Err(os_error_text(errno));
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) return Err(std::string(std::strerror(errno)));
+  if (::close(fd) != 0) return Err(os_error_text(errno));
   finished_ = true;
   return {};
 }

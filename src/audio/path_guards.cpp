@@ -25,7 +25,7 @@ bool same_components(const fs::path& a, const fs::path& b) { return path_starts_
 Result<fs::path, std::string> ensure_inside_recordings_dir(const fs::path& path, const fs::path& canonical_folder) {
   std::error_code ec;
   fs::path canonical = fs::canonical(path, ec);
-  if (ec) return Err("Failed to read recording file: " + ec.message());
+  if (ec) return Err("Failed to read recording file: " + os_error_text(ec));
   if (path_starts_with(canonical, canonical_folder)) return canonical;
   log::logger("quorvel_lib::commands::recording")
       ->warn("Rejected access outside recordings dir: {}", to_utf8_lossy(canonical.native()));
@@ -35,13 +35,13 @@ Result<fs::path, std::string> ensure_inside_recordings_dir(const fs::path& path,
 Result<fs::path, std::string> resolve_recording_path(const fs::path& path) {
   std::error_code ec;
   fs::path folder = fs::canonical(recordings_dir(), ec);
-  if (ec) return Err("Recordings directory unavailable: " + ec.message());
+  if (ec) return Err("Recordings directory unavailable: " + os_error_text(ec));
   auto inside = ensure_inside_recordings_dir(path, folder);
   if (!inside) return inside;
   // Every caller reads or registers a file here: a folder or device is refused.
   if (!fs::is_regular_file(*inside, ec)) {
     return Err("Failed to read recording file: " +
-               (ec ? ec.message() : std::make_error_code(std::errc::is_a_directory).message()));
+               os_error_text(ec ? ec : std::make_error_code(std::errc::is_a_directory)));
   }
   return inside;
 }

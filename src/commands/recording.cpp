@@ -191,16 +191,16 @@ std::map<std::string, CommandBody> recording_command_bodies(RecordingCommandCont
     std::error_code ec;
     const fs::path canonical = fs::canonical(args.text("filePath"), ec);
     if (ec == std::errc::no_such_file_or_directory) return Outcome::ok();  // nothing to delete
-    if (ec) return Outcome::error("Failed to delete recording file: " + ec.message());
+    if (ec) return Outcome::error("Failed to delete recording file: " + audio::os_error_text(ec));
     const fs::path folder = fs::canonical(audio::recordings_dir(), ec);
-    if (ec) return Outcome::error("Recordings directory unavailable: " + ec.message());
+    if (ec) return Outcome::error("Recordings directory unavailable: " + audio::os_error_text(ec));
     if (!audio::is_allowed_recording_file(canonical, folder)) {
       command_log()->warn("Rejected delete_recording_file: {}", audio::to_utf8_lossy(canonical.native()));
       return Outcome::error("Access denied: not a recording in the recordings directory");
     }
     if (!fs::remove(canonical, ec) || ec) {
       if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
-      return Outcome::error("Failed to delete recording file: " + ec.message());
+      return Outcome::error("Failed to delete recording file: " + audio::os_error_text(ec));
     }
     return Outcome::ok();
   };

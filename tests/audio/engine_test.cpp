@@ -145,6 +145,24 @@ TEST_F(EngineTest, OversizedRecordingFailsAndStaysRecoverableWithItsTail) {
   EXPECT_TRUE(files("chunk_").empty());
 }
 
+TEST_F(EngineTest, StopWithAnUnreadableChunkSavesTheRestAndSaysAudioIsMissing) {
+  start({AudioSource::Microphone}, 1);
+  run(25s, 2);
+  auto chunks = files("chunk_");
+  ASSERT_EQ(chunks.size(), 2u);
+  // The first 10 s can no longer be read.
+  fs::remove(folder() / chunks[0]);
+  fs::create_directory(folder() / chunks[0]);
+  auto result = engine().stop();
+  ASSERT_TRUE(result.ok()) << result.error().display();
+  EXPECT_EQ(result->metadata.duration, 25u);
+  const auto audio = decode_file(result->data);
+  EXPECT_NEAR(static_cast<double>(audio.size()) / 16000, 15.0, 0.1);
+  EXPECT_EQ(crash->messages, (std::vector<std::string>{"1 persisted chunk(s) unreadable during stop"}));
+  EXPECT_EQ(warnings.take_oldest(), std::string(UNRECOVERABLE_AUDIO_WARNING));
+  EXPECT_EQ(warnings.take_oldest(), std::nullopt);
+}
+
 TEST_F(EngineTest, KeepAwakeHeldWhileLive) {
   start({AudioSource::Microphone}, 1);
   ASSERT_EQ(awake->requests().size(), 1u);
@@ -212,6 +230,34 @@ TEST_F(EngineTest, SaveChunkAndCancel) {
   EXPECT_EQ(engine().status(), RecordingStatus::Idle);
   EXPECT_TRUE(files("chunk_").empty());
   EXPECT_TRUE(files("session_").empty());
+}
+
+TEST_F(EngineTest, SessionFileThatCannotBeRewrittenLeavesTheChunksRecoverable) {
+  start({AudioSource::Microphone}, 1, "p1");
+  run(1500ms, 2);
+  auto sessions = files("session_");
+  ASSERT_EQ(sessions.size(), 1u);
+  const std::string id = sessions[0].substr(8, sessions[0].size() - 13);
+  // The temporary session file's name is taken by a folder: every rewrite fails.
+  fs::create_directory(folder() / session_temp_file_name(id));
+  const auto saved_before = engine().progress().last_auto_save_time;
+  run(2s, 2);
+  auto saved = engine().save_recovery_chunk();
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error().display(), "Recording error: Is a directory (os error 21)");
+  EXPECT_EQ(files("chunk_").size(), 1u);  // the chunk stays written
+  EXPECT_EQ(engine().progress().last_auto_save_time, saved_before);
+  run(500ms, 2);
+  auto kept = engine().stop_for_recovery();
+  ASSERT_FALSE(kept.ok());
+  EXPECT_EQ(kept.error().display(), "Recording error: Is a directory (os error 21)");
+  EXPECT_EQ(engine().status(), RecordingStatus::Idle);  // idle all the same
+  EXPECT_EQ(files("chunk_").size(), 2u);                // with its last chunk
+  EXPECT_FALSE(awake->held());
+  auto info = engine().recovery_info(std::string("p1"));  // the session file of the start
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->id, id);
+  EXPECT_EQ(info->chunk_count, 2u);
 }
 
 TEST_F(EngineTest, StopForRecoveryKeepsTheSessionForTheNextEngine) {

@@ -122,6 +122,7 @@ TEST_F(RecoveryFolderTest, StaleSweepByAge) {
   const std::int64_t now = 2'000'000'000;
   session("week", "null", now - 604800, 2);
   session("fresh", "null", now - 604799, 1);
+  session("ancient", "null", INT64_MIN, 1);
   std::ofstream(dir / "session_nodate.json") << R"({"sessionId":"nodate"})";
   std::ofstream(dir / "recording_1.ogg") << "x";
   // Orphaned chunks, aged by modification time.

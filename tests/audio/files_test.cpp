@@ -55,7 +55,8 @@ TEST_F(SessionFolderTest, ListsChunksInNumericOrder) {
   std::vector<std::string> expected;
   for (const char* n : {"-5", "9", "10", "100"}) expected.push_back(fmt::format("chunk_{}_{}.bin", ID, n));
   EXPECT_EQ(names, expected);
-  EXPECT_EQ(list_session_chunks(dir / "missing", ID).error().kind(), AudioError::Kind::Unknown);
+  EXPECT_EQ(list_session_chunks(dir / "missing", ID).error().display(),
+            "Unknown error: No such file or directory (os error 2)");
 }
 
 TEST_F(SessionFolderTest, DeleteRemovesOnlyThisSessionsFiles) {
@@ -73,7 +74,8 @@ TEST_F(SessionFolderTest, DeleteRemovesOnlyThisSessionsFiles) {
                                           "recording_1.ogg"}));
   EXPECT_TRUE(delete_session_files(dir.path(), ID).ok());  // nothing left to match
   auto missing = delete_session_files(dir / "missing", ID);
-  EXPECT_EQ(missing.error().display().rfind("Recording error: read recordings dir for cleanup: ", 0), 0u);
+  EXPECT_EQ(missing.error().display(),
+            "Recording error: read recordings dir for cleanup: No such file or directory (os error 2)");
 }
 
 TEST_F(SessionFolderTest, SessionFileRoundTripAndForm) {
@@ -87,8 +89,8 @@ TEST_F(SessionFolderTest, SessionFileRoundTripAndForm) {
   EXPECT_EQ(parsed->file.project_id, "p1");
   EXPECT_EQ(parsed->file.duration, 42u);
   EXPECT_FALSE(fs::exists(dir / session_temp_file_name(ID)));
-  EXPECT_EQ(write_session_file(dir / "missing", ID, std::nullopt, 0, 0).error().kind(),
-            AudioError::Kind::RecordingFailed);
+  EXPECT_EQ(write_session_file(dir / "missing", ID, std::nullopt, 0, 0).error().display(),
+            "Recording error: No such file or directory (os error 2)");
 }
 
 TEST(SessionFileReaderTest, IsLenient) {

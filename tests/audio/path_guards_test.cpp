@@ -41,8 +41,8 @@ TEST_F(PathGuardTest, ResolveAcceptsFilesInsideOnly) {
       {"link outside", folder / "link.ogg", "Access denied: path is outside the recordings directory"},
       {"sibling prefix", root / "Quorvel" / "recordings-evil" / "x.ogg",
        "Access denied: path is outside the recordings directory"},
-      {"missing", folder / "nope.ogg", "Failed to read recording file: "},
-      {"a folder", folder / "sub", "Failed to read recording file: "},
+      {"missing", folder / "nope.ogg", "Failed to read recording file: No such file or directory (os error 2)"},
+      {"a folder", folder / "sub", "Failed to read recording file: Is a directory (os error 21)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -61,7 +61,7 @@ TEST_F(PathGuardTest, FolderPassesEnsureInsideButUnavailableFolderIsReported) {
   EXPECT_TRUE(ensure_inside_recordings_dir(folder, canonical).ok());
   fs::remove_all(folder);
   auto r = resolve_recording_path(root / "outside.ogg");
-  EXPECT_EQ(r.error().rfind("Recordings directory unavailable: ", 0), 0u);
+  EXPECT_EQ(r.error(), "Recordings directory unavailable: No such file or directory (os error 2)");
 }
 
 TEST_F(PathGuardTest, OnlyRecordingExtensionsMayBeDeleted) {

@@ -176,9 +176,19 @@ TEST_F(RecordingCommandsTest, ReadRecordingFileGuards) {
             "Access denied: path is outside the recordings directory");
   EXPECT_EQ(error_text(call("read_recording_file", {{"filePath", (folder() / "link.ogg").string()}})),
             "Access denied: path is outside the recordings directory");
-  EXPECT_EQ(error_text(call("read_recording_file", {{"filePath", (folder() / "gone.ogg").string()}}))
-                .rfind("Failed to read recording file: ", 0),
-            0u);
+  EXPECT_EQ(error_text(call("read_recording_file", {{"filePath", (folder() / "gone.ogg").string()}})),
+            "Failed to read recording file: No such file or directory (os error 2)");
+}
+
+TEST_F(RecordingCommandsTest, DeleteRecordingFileFailuresCarryTheSystemError) {
+  std::ofstream(folder() / "a.ogg") << "x";
+  EXPECT_EQ(error_text(call("delete_recording_file", {{"filePath", (folder() / "a.ogg" / "x.ogg").string()}})),
+            "Failed to delete recording file: Not a directory (os error 20)");
+  std::ofstream(dir / "elsewhere.ogg") << "x";
+  fs::remove_all(folder());
+  EXPECT_EQ(error_text(call("delete_recording_file", {{"filePath", (dir / "elsewhere.ogg").string()}})),
+            "Recordings directory unavailable: No such file or directory (os error 2)");
+  EXPECT_TRUE(fs::exists(dir / "elsewhere.ogg"));
 }
 
 TEST_F(RecordingCommandsTest, CloseMainWindowKeepsTheRecording) {

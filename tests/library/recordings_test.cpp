@@ -133,12 +133,12 @@ TEST_F(Recordings, RegisterRefusesWhatIsNotAFinishedRecording) {
   };
   const std::string denied = "Access denied: not a recording in the recordings directory";
   const Case cases[] = {
-      {"the folder itself", folder_, "Failed to read recording file: Is a directory"},
+      {"the folder itself", folder_, "Failed to read recording file: Is a directory (os error 21)"},
       {"a chunk file", folder_ / "chunk_abc_1700000000000.bin", denied},
       {"a session file", folder_ / "session_abc.json", denied},
       {"outside", dir_ / "outside.ogg", "Access denied: path is outside the recordings directory"},
       {"missing", folder_ / "recording_1.ogg",
-       "Failed to read recording file: No such file or directory"},
+       "Failed to read recording file: No such file or directory (os error 2)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
