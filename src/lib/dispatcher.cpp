@@ -134,12 +134,13 @@ CommandBody placeholder_body(std::string_view name) {
 }  // namespace
 
 struct Dispatcher::Impl {
-  explicit Impl(App& a) : app(a) {
+  explicit Impl(App& a) : app(a), installed(command_table().size(), false) {
     for (const auto& spec : command_table()) bodies.push_back(placeholder_body(spec.name));
   }
   App& app;
-  std::shared_mutex mutex;
+  mutable std::shared_mutex mutex;
   std::vector<CommandBody> bodies;  // by command_index()
+  std::vector<bool> installed;      // by command_index(): set_body was called
 };
 
 Dispatcher::Dispatcher(App& app) : impl_(std::make_unique<Impl>(app)) {}
@@ -153,6 +154,14 @@ void Dispatcher::set_body(std::string_view command, CommandBody body) {
   }
   std::unique_lock lock(impl_->mutex);
   impl_->bodies[index] = std::move(body);
+  impl_->installed[index] = true;
+}
+
+bool Dispatcher::has_body(std::string_view command) const {
+  std::size_t index = command_index(command);
+  if (index >= command_table().size()) return false;
+  std::shared_lock lock(impl_->mutex);
+  return impl_->installed[index];
 }
 
 bool Dispatcher::invoke(Call& call) {

@@ -61,6 +61,10 @@ class Dispatcher {
   // "not available in this build: {command}". Call before the first invoke.
   void set_body(std::string_view command, CommandBody body);
 
+  // True when a subsystem installed the command's body (false for the
+  // placeholder and for names outside the table).
+  bool has_body(std::string_view command) const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
