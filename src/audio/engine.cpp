@@ -1,5 +1,7 @@
 #include "audio/engine.h"
 
+#include <stdio.h>  // renameat2
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -369,23 +371,57 @@ void AudioEngine::cancel() {
   engine_log()->info("Recording cancelled");
 }
 
+namespace {
+
+void sync_folder(const fs::path& folder) {
+  if (int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+// Gives the finished file its name without ever replacing a file: a hard link
+// first; where the file system has no hard links (FAT, some FUSE mounts), a
+// rename that refuses to replace, and where even that is unsupported, a rename
+// after checking the name is free. 0 on success, else the errno (EEXIST: taken).
+int publish_without_replacing(const fs::path& temp, const fs::path& path, bool& temp_consumed) {
+  temp_consumed = false;
+  if (::link(temp.c_str(), path.c_str()) == 0) return 0;
+  const int link_error = errno;
+  if (link_error != EPERM && link_error != ENOTSUP && link_error != EOPNOTSUPP && link_error != EMLINK) {
+    return link_error;
+  }
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+    temp_consumed = true;
+    return 0;
+  }
+  const int rename_error = errno;
+  if (rename_error != EINVAL && rename_error != ENOSYS && rename_error != ENOTSUP) return rename_error;
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(path, ec))) return EEXIST;
+  if (::rename(temp.c_str(), path.c_str()) != 0) return errno;
+  temp_consumed = true;
+  return 0;
+}
+
+}  // namespace
+
 Result<fs::path, AudioError> AudioEngine::publish_output(const fs::path& temp, std::string_view prefix) const {
   // "{prefix}_{unix seconds}.ogg"; within one second "{prefix}_{s}_{n}.ogg".
-  // link() never replaces an existing file.
+  // An existing file is never replaced.
   const std::int64_t now = deps_.clock->unix_seconds();
   for (int n = 0; n < 1000; ++n) {
     const fs::path path = deps_.storage_dir / (n == 0 ? fmt::format("{}_{}.ogg", prefix, now)
                                                       : fmt::format("{}_{}_{}.ogg", prefix, now, n));
-    if (::link(temp.c_str(), path.c_str()) == 0) {
-      ::unlink(temp.c_str());
-      if (int fd = ::open(deps_.storage_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-      }
+    bool temp_consumed = false;
+    const int error = publish_without_replacing(temp, path, temp_consumed);
+    if (error == 0) {
+      if (!temp_consumed) ::unlink(temp.c_str());
+      sync_folder(deps_.storage_dir);
       return path;
     }
-    if (errno != EEXIST) {
-      const std::string text = os_error_text(errno);
+    if (error != EEXIST) {
+      const std::string text = os_error_text(error);
       ::unlink(temp.c_str());
       return Err(AudioError::recording_failed(text));
     }
