@@ -65,14 +65,14 @@ bool is_reserved_device_name(std::string_view upper) {
 
 std::string strip_forbidden_chars(std::string_view name) {
   std::u32string out;
-  for (char32_t c : decode_utf8(name)) {
+  for (char32_t c : decode_utf8(name, kLibraryReplacement)) {
     if (!is_forbidden(c)) out.push_back(c);
   }
   return encode_utf8(out);
 }
 
 std::string trim_spaces_and_dots(std::string_view name) {
-  std::u32string cps = decode_utf8(name);
+  std::u32string cps = decode_utf8(name, kLibraryReplacement);
   auto trimmed = [](char32_t c) { return c == U'.' || is_white_space(c); };
   std::size_t b = 0, e = cps.size();
   while (b < e && trimmed(cps[b])) ++b;
@@ -81,7 +81,7 @@ std::string trim_spaces_and_dots(std::string_view name) {
 }
 
 std::string sanitize_file_name(std::string_view name) {
-  std::u32string cps = decode_utf8(trim_spaces_and_dots(strip_forbidden_chars(name)));
+  std::u32string cps = decode_utf8(trim_spaces_and_dots(strip_forbidden_chars(name)), kLibraryReplacement);
   if (cps.empty()) return std::string(FALLBACK_FILE_NAME);
 
   if (cps.size() > MAX_FILE_NAME_CHARS || utf8_len(cps) > MAX_FILE_NAME_BYTES) {

@@ -95,7 +95,7 @@ std::string path_key(const fs::path& path) {
   for (const auto& part : path) {
     if (!part.empty()) rebuilt /= part;
   }
-  return lossy_utf8(rebuilt.native());
+  return to_utf8_lossy(rebuilt.native(), kLibraryReplacement);
 }
 
 Result<KnownPaths> known_recording_paths(upload::UploadDb& db) {

@@ -1,22 +1,22 @@
-// UTF-8 helpers of the library: decoding to code points (bytes that are not
-// valid UTF-8 become U+FFFD), encoding back, and paths as text the way the
-// page and the database see them. Pure functions; any thread.
+// Text helpers of the library: paths as text the way the page and the
+// database see them, and Unicode white space. The UTF-8 work itself is in
+// lib/utf8.h. Pure functions; any thread.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "lib/utf8.h"
+
 namespace quorvel::library {
 
-bool is_valid_utf8(std::string_view bytes);
-// Code points of `bytes`; every invalid sequence reads as one U+FFFD.
-std::u32string decode_utf8(std::string_view bytes);
-std::string encode_utf8(std::u32string_view text);
-// `bytes` with every invalid sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
+// The library reads bytes that are not valid UTF-8 as one U+FFFD per byte.
+// Paths and file names computed this way are stored in the database and
+// compared with later listings, so the choice has to stay as it is.
+inline constexpr Utf8Replacement kLibraryReplacement = Utf8Replacement::per_byte;
 
-// A path as text for the page and the database (invalid parts as U+FFFD).
+// A path as text for the page and the database (invalid bytes as U+FFFD).
 std::string path_text(const std::filesystem::path& path);
 // The last component of a path as text; empty when there is none.
 std::string file_name_text(const std::filesystem::path& path);

@@ -44,6 +44,4 @@ EnvLookup process_environment();
 
 CrashSettings crash_settings_from_env(const EnvLookup& env, std::string_view built_in_dsn);
 
-bool is_valid_utf8(std::string_view text);
-
 }  // namespace quorvel

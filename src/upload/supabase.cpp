@@ -6,6 +6,7 @@
 #include "lib/build_config.h"
 #include "lib/json.h"
 #include "lib/log.h"
+#include "lib/utf8.h"
 #include "platform/http_status.h"
 #include "platform/url_encode.h"
 #include "upload/upload_json.h"
@@ -56,48 +57,6 @@ BackendSettings BackendSettings::from_build() {
   return s;
 }
 
-std::string utf8_lossy(const std::string& bytes) {
-  static constexpr char kReplacement[] = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  while (i < n) {
-    unsigned char c = byte(i);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c == 0xE0) { len = 3; lo = 0xA0; }
-    else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) len = 3;
-    else if (c == 0xED) { len = 3; hi = 0x9F; }
-    else if (c == 0xF0) { len = 4; lo = 0x90; }
-    else if (c >= 0xF1 && c <= 0xF3) len = 4;
-    else if (c == 0xF4) { len = 4; hi = 0x8F; }
-    if (len == 0) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    // Take the longest valid prefix; an incomplete sequence becomes one replacement.
-    std::size_t k = 1;
-    for (; k < len && i + k < n; ++k) {
-      unsigned char cc = byte(i + k);
-      unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
-      if (cc < min || cc > max) break;
-    }
-    if (k == len) out.append(bytes, i, len);
-    else out += kReplacement;
-    i += k;
-  }
-  return out;
-}
-
 SupabaseClient::SupabaseClient(HttpClient& client, BackendSettings settings)
     : client_(client), settings_(std::move(settings)) {}
 
@@ -136,7 +95,7 @@ Result<bool, UploadError> SupabaseClient::meeting_exists(const std::string& acce
   if (!r) return Err(r.error());
   if (r->status == 401) return Err(UploadError::auth_expired());
   if (!is_success(r->status)) {
-    return Err(UploadError::other("meeting lookup failed (" + http_status_text(r->status) + "): " + utf8_lossy(r->body)));
+    return Err(UploadError::other("meeting lookup failed (" + http_status_text(r->status) + "): " + to_utf8_lossy(r->body)));
   }
   auto rows = decode_array(r->body);
   if (!rows) return Err(UploadError::other("meeting lookup decode failed: " + rows.error()));
@@ -154,7 +113,7 @@ Result<bool, UploadError> SupabaseClient::validate_upload(const std::string& acc
   auto r = send(req);
   if (!r) return Err(r.error());
   if (r->status == 401) return Err(UploadError::auth_expired());
-  if (!is_success(r->status)) return Err(UploadError::other("Validation call failed: " + utf8_lossy(r->body)));
+  if (!is_success(r->status)) return Err(UploadError::other("Validation call failed: " + to_utf8_lossy(r->body)));
   auto answer = decode(r->body);
   if (!answer) return Err(UploadError::http(answer.error()));
   if (answer->is_object()) {
@@ -211,7 +170,7 @@ Status<UploadError> SupabaseClient::upload_object(const std::string& access_toke
   if (!r) return Err(r.error());
   if (is_success(r->status) || r->status == 409) return {};
   if (r->status == 401) return Err(UploadError::auth_expired());
-  return Err(UploadError::other("Storage upload failed: " + http_status_text(r->status) + " - " + utf8_lossy(r->body)));
+  return Err(UploadError::other("Storage upload failed: " + http_status_text(r->status) + " - " + to_utf8_lossy(r->body)));
 }
 
 Status<UploadError> SupabaseClient::update_meeting_sync(const std::string& access_token, const std::string& meeting_id,
@@ -227,7 +186,7 @@ Status<UploadError> SupabaseClient::update_meeting_sync(const std::string& acces
   if (!r) return Err(r.error());
   if (is_success(r->status)) return {};
   if (r->status == 401) return Err(UploadError::auth_expired());
-  logger()->warn("Failed to update meeting {} sync_status to {}: {}", meeting_id, sync_status, utf8_lossy(r->body));
+  logger()->warn("Failed to update meeting {} sync_status to {}: {}", meeting_id, sync_status, to_utf8_lossy(r->body));
   return {};
 }
 

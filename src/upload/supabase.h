@@ -76,7 +76,4 @@ class SupabaseClient {
   BackendSettings settings_;
 };
 
-// The answer body as text: UTF-8 with invalid sequences replaced by U+FFFD.
-std::string utf8_lossy(const std::string& bytes);
-
 }  // namespace quorvel::upload

@@ -95,13 +95,5 @@ TEST(CrashSettings, DsnParsing) {
   }
 }
 
-TEST(CrashSettings, Utf8Validation) {
-  EXPECT_TRUE(is_valid_utf8("plain"));
-  EXPECT_TRUE(is_valid_utf8("gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x8e\x99"));
-  for (const char* bad : {"\xff", "\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "a\x80"}) {
-    EXPECT_FALSE(is_valid_utf8(bad)) << testing::PrintToString(bad);
-  }
-}
-
 }  // namespace
 }  // namespace quorvel

@@ -277,26 +277,5 @@ TEST_F(SupabaseTest, AgainstTheStandinsOwnRules) {
   EXPECT_EQ(text_of(c.update_meeting_sync("stale", "m1", "failed")), "Auth expired");
 }
 
-TEST(Utf8Lossy, InvalidSequencesAreReplaced) {
-  struct Case {
-    const char* name;
-    std::string in;
-    std::string out;
-  } cases[] = {
-      {"ascii", "not found", "not found"},
-      {"valid multi-byte", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5"},
-      {"lone continuation", "a\x80z", "a\xEF\xBF\xBDz"},
-      {"invalid lead", "\xFF", "\xEF\xBF\xBD"},
-      {"truncated at end", "ab\xE2\x82", "ab\xEF\xBF\xBD"},
-      {"truncated then ascii", "\xE2\x82z", "\xEF\xBF\xBDz"},
-      {"overlong", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(utf8_lossy(c.in), c.out);
-  }
-}
-
 }  // namespace
 }  // namespace quorvel::upload
