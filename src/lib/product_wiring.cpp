@@ -7,7 +7,6 @@
 #include "commands/transcribe.h"
 #include "commands/upload.h"
 #include "lib/app.h"
-#include "lib/log.h"
 #include "platform/audio/backend_selection.h"
 #include "platform/curl_http_client.h"
 #include "platform/logind_sleep_inhibitor.h"
