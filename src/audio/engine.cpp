@@ -289,15 +289,7 @@ Status<AudioError> AudioEngine::start(const std::vector<AudioSource>& sources, s
   publish_snapshot();
 
   if (auto st = start_platform_captures(microphone, system_audio); !st) {
-    engine_log()->error("Failed to start platform captures: {}", st.error().debug());
-    // Nothing may keep filling memory with no worker draining it.
-    stop_captures_and_worker(false);
-    {
-      std::unique_lock lock(state_->lock);
-      state_->state.status = RecordingStatus::Error;
-    }
-    publish_snapshot();
-    return st;
+    return fail_capture_start(std::move(st), "Failed to start platform captures");
   }
 
   if (auto st = write_session_file(deps_.storage_dir, session_id, project, 0, deps_.clock->unix_seconds()); !st) {
@@ -307,6 +299,17 @@ Status<AudioError> AudioEngine::start(const std::vector<AudioSource>& sources, s
   spawn_engine_worker();
   acquire_keep_awake();
   return {};
+}
+
+Status<AudioError> AudioEngine::fail_capture_start(Status<AudioError> failed, std::string_view what) {
+  engine_log()->error("{}: {}", what, failed.error().debug());
+  stop_captures_and_worker(false);
+  {
+    std::unique_lock lock(state_->lock);
+    state_->state.status = RecordingStatus::Error;
+  }
+  publish_snapshot();
+  return failed;
 }
 
 Status<AudioError> AudioEngine::pause() {
@@ -336,14 +339,7 @@ Status<AudioError> AudioEngine::resume() {
   }
   publish_snapshot();
   if (auto st = start_platform_captures(records_microphone_, system_audio); !st) {
-    engine_log()->error("Failed to restart captures on resume: {}", st.error().debug());
-    stop_captures_and_worker(false);
-    {
-      std::unique_lock lock(state_->lock);
-      state_->state.status = RecordingStatus::Error;
-    }
-    publish_snapshot();
-    return st;
+    return fail_capture_start(std::move(st), "Failed to restart captures on resume");
   }
   spawn_engine_worker();
   engine_log()->info("Recording resumed");

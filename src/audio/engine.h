@@ -107,6 +107,10 @@ class AudioEngine {
   // the source buffers are mixed into the pending samples before the buffers
   // go (not after the worker stopped itself at the maximum length).
   void stop_captures_and_worker(bool mix_tail);
+  // A start or resume whose captures could not start: stops whatever did
+  // start (nothing may fill memory with no worker draining it), sets the
+  // error status and hands the error back.
+  Status<AudioError> fail_capture_start(Status<AudioError> failed, std::string_view what);
   void spawn_engine_worker();
   void stop_worker();
   void acquire_keep_awake();
