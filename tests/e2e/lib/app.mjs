@@ -6,7 +6,9 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
+import { drainGroup, signalGroup } from './process_group.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const root = resolve(here, '../../..');
@@ -26,7 +28,9 @@ export function makeUserDirs() {
   };
   for (const d of [dirs.home, dirs.runtime, dirs.data, dirs.config, dirs.appdata]) mkdirSync(d, { recursive: true });
   chmodSync(dirs.runtime, 0o700);
-  dirs.cleanup = () => rmSync(base, { recursive: true, force: true });
+  // Called only once the application's processes are gone; a file system that
+  // is still settling (a late unlink, a busy mount) gets a few retries.
+  dirs.cleanup = () => rmSync(base, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   return dirs;
 }
 
@@ -58,7 +62,11 @@ function environment(dirs, port, extra) {
   };
 }
 
-/** Runs the executable; resolves with {code, output} when it ends. */
+/**
+ * Runs the executable as its own process group. `exited` resolves with
+ * {code, signal, output} once the wrapper has ended and no process of the
+ * group is left (stragglers are killed after a grace period).
+ */
 export function spawnApp(dirs, { args = [], env = {}, port = 0 } = {}) {
   const child = spawn(
     'xvfb-run',
@@ -68,10 +76,25 @@ export function spawnApp(dirs, { args = [], env = {}, port = 0 } = {}) {
   let output = '';
   child.stdout.on('data', (d) => (output += d));
   child.stderr.on('data', (d) => (output += d));
-  const exited = new Promise((resolveExit) => {
-    child.on('exit', (code, signal) => resolveExit({ code, signal, output }));
+  const ended = new Promise((resolveExit) => {
+    child.on('exit', (code, signal) => resolveExit({ code, signal }));
+  });
+  const exited = ended.then(async ({ code, signal }) => {
+    await drainGroup(child.pid);
+    return { code, signal, output };
   });
   return { child, exited, output: () => output };
+}
+
+/** Ends a started application: SIGTERM to its group, SIGKILL when it hangs. */
+async function stopApp(app) {
+  signalGroup(app.child.pid, 'SIGTERM');
+  const timer = setTimeout(() => signalGroup(app.child.pid, 'SIGKILL'), 15000);
+  try {
+    await app.exited;
+  } finally {
+    clearTimeout(timer);
+  }
 }
 
 export async function waitForDebugger(port, exited) {
@@ -91,22 +114,25 @@ export async function waitForDebugger(port, exited) {
   throw new Error('the page did not come up');
 }
 
+/** Runs `start`; when it fails, the half-started application is ended first. */
+async function upOrStopped(app, start) {
+  try {
+    return await start();
+  } catch (error) {
+    await stopApp(app);
+    throw error;
+  }
+}
+
 /** Starts the application and waits until its page is up (no puppeteer). */
 export async function launchBare(dirs, options = {}) {
   const port = await freePort();
   const app = spawnApp(dirs, { ...options, port });
-  await waitForDebugger(port, app.exited);
+  await upOrStopped(app, () => waitForDebugger(port, app.exited));
   return {
     ...app,
     port,
-    async stop() {
-      try {
-        process.kill(-app.child.pid, 'SIGTERM');
-      } catch {
-        /* already gone */
-      }
-      await app.exited;
-    },
+    stop: () => stopApp(app),
   };
 }
 
@@ -114,11 +140,14 @@ export async function launchBare(dirs, options = {}) {
 export async function launch(dirs, options = {}) {
   const port = await freePort();
   const app = spawnApp(dirs, { ...options, port });
-  await waitForDebugger(port, app.exited);
-  const browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null, protocolTimeout: 20000 });
-  const pages = await browser.pages();
-  const page = pages.find((p) => p.url().startsWith('quorvel-app://'));
-  await page.waitForFunction(() => document.readyState === 'complete');
+  const { browser, page } = await upOrStopped(app, async () => {
+    await waitForDebugger(port, app.exited);
+    const connected = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null, protocolTimeout: 20000 });
+    const pages = await connected.pages();
+    const main = pages.find((p) => p.url().startsWith('quorvel-app://'));
+    await main.waitForFunction(() => document.readyState === 'complete');
+    return { browser: connected, page: main };
+  });
   return {
     ...app,
     browser,
@@ -126,14 +155,38 @@ export async function launch(dirs, options = {}) {
     port,
     async stop() {
       if (browser.connected) browser.disconnect();
-      try {
-        process.kill(-app.child.pid, 'SIGTERM');
-      } catch {
-        /* already gone */
-      }
-      await app.exited;
+      await stopApp(app);
     },
   };
+}
+
+/**
+ * The one launch and teardown of a spec: registers before/after hooks that
+ * start the application in a fresh home and, afterwards, stop it, run the
+ * spec's own teardown and only then remove the home. Returns a session whose
+ * `dirs` and `app` are set before the first test runs.
+ *
+ * options.bare     connect no puppeteer (for specs that use plain CDP)
+ * options.prepare  async (session) => launch options {args, env}, run after
+ *                  the home exists and before the start (servers, files)
+ * options.teardown async (session) => void, run after the application ended
+ */
+export function useApp({ bare = false, prepare, teardown } = {}) {
+  const session = {};
+  before(async () => {
+    session.dirs = makeUserDirs();
+    const options = (await prepare?.(session)) ?? {};
+    session.app = await (bare ? launchBare : launch)(session.dirs, options);
+  });
+  after(async () => {
+    try {
+      await session.app?.stop();
+      await teardown?.(session);
+    } finally {
+      session.dirs?.cleanup();
+    }
+  });
+  return session;
 }
 
 /** Calls a command through the page's bridge; answers {ok, value} or {ok: false, error}. */
@@ -179,4 +232,17 @@ export async function rawEvaluate(port, expression, match = (t) => t.url.startsW
   } finally {
     ws.close();
   }
+}
+
+/**
+ * Waits for the main page over plain CDP and starts collecting the payloads of
+ * "deep-link-received" into `window.__links`.
+ */
+export async function collectDeepLinks(port) {
+  const { until } = await import('./wait.mjs');
+  await until(() => rawEvaluate(port, "document.readyState === 'complete'"), 'the page');
+  await rawEvaluate(
+    port,
+    "window.__links = []; window.__SHELL_INTERNALS__.listen('deep-link-received', (e) => window.__links.push(e.payload)); true",
+  );
 }

@@ -1,34 +1,29 @@
 // Outside targets go to the system's handler (a recording stand-in for
 // xdg-open on PATH), started with an argument list; refused targets never do.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { invokeInPage, launch, makeUserDirs } from '../lib/app.mjs';
+import { invokeInPage, useApp } from '../lib/app.mjs';
 import { until } from '../lib/wait.mjs';
 
 describe('opener and shell open', () => {
-  let dirs;
-  let app;
   let record;
-  before(async () => {
-    dirs = makeUserDirs();
-    const bin = join(dirs.base, 'bin');
-    mkdirSync(bin);
-    record = join(dirs.base, 'opened.txt');
-    const handler = join(bin, 'xdg-open');
-    writeFileSync(handler, `#!/bin/sh\nfor a in "$@"; do printf '%s\\n' "$a" >> '${record}'; done\n`);
-    chmodSync(handler, 0o755);
-    app = await launch(dirs, { env: { PATH: `${bin}:${process.env.PATH}` } });
-  });
-  after(async () => {
-    await app?.stop();
-    dirs?.cleanup();
+  const session = useApp({
+    prepare({ dirs }) {
+      const bin = join(dirs.base, 'bin');
+      mkdirSync(bin);
+      record = join(dirs.base, 'opened.txt');
+      const handler = join(bin, 'xdg-open');
+      writeFileSync(handler, `#!/bin/sh\nfor a in "$@"; do printf '%s\\n' "$a" >> '${record}'; done\n`);
+      chmodSync(handler, 0o755);
+      return { env: { PATH: `${bin}:${process.env.PATH}` } };
+    },
   });
   const opened = () => (existsSync(record) ? readFileSync(record, 'utf8').split('\n').filter(Boolean) : []);
 
   test('a target=_blank link goes to the system handler, the window stays', async () => {
-    await app.page.evaluate(() => {
+    await session.app.page.evaluate(() => {
       const a = document.createElement('a');
       a.href = 'https://example.invalid/docs?a=1&b=$(id)';
       a.target = '_blank';
@@ -38,12 +33,12 @@ describe('opener and shell open', () => {
     });
     await until(() => opened().length === 1, 'the handler to run');
     assert.deepEqual(opened(), ['https://example.invalid/docs?a=1&b=$(id)']);
-    assert.equal(app.page.url().startsWith('quorvel-app://localhost/'), true);
+    assert.equal(session.app.page.url().startsWith('quorvel-app://localhost/'), true);
   });
 
   test('a plain link to an outside page is vetoed and handed to the system handler', async () => {
     const before = opened().length;
-    await app.page.evaluate(() => {
+    await session.app.page.evaluate(() => {
       const a = document.createElement('a');
       a.href = 'https://example.invalid/plain';
       document.body.appendChild(a);
@@ -51,7 +46,7 @@ describe('opener and shell open', () => {
     });
     await until(() => opened().length === before + 1, 'the handler to run');
     assert.equal(opened().at(-1), 'https://example.invalid/plain');
-    assert.equal(app.page.url().startsWith('quorvel-app://localhost/'), true);
+    assert.equal(session.app.page.url().startsWith('quorvel-app://localhost/'), true);
   });
 
   const cases = [
@@ -63,7 +58,7 @@ describe('opener and shell open', () => {
   for (const c of cases) {
     test(c.name, async () => {
       const before = opened().length;
-      const reply = await invokeInPage(app.page, c.cmd, c.args);
+      const reply = await invokeInPage(session.app.page, c.cmd, c.args);
       assert.equal(reply.ok, c.ok, JSON.stringify(reply));
       if (c.ok) await until(() => opened().length === before + 1, 'the handler to run');
       else assert.equal(opened().length, before);

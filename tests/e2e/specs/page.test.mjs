@@ -1,26 +1,17 @@
 // The main window's page: policy, bridge round trips, refusals, raw bytes,
 // the navigation veto and refused new windows.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { invokeInPage, launch, launchBare, makeUserDirs, rawEvaluate } from '../lib/app.mjs';
+import { invokeInPage, rawEvaluate, useApp } from '../lib/app.mjs';
 import { until } from '../lib/wait.mjs';
 
 describe('main window page', () => {
-  let dirs;
-  let app;
-  before(async () => {
-    dirs = makeUserDirs();
-    app = await launch(dirs);
-  });
-  after(async () => {
-    await app?.stop();
-    dirs?.cleanup();
-  });
+  const session = useApp();
 
   test('loads from the app scheme with the bridge and a secure context', async () => {
-    const facts = await app.page.evaluate(() => ({
+    const facts = await session.app.page.evaluate(() => ({
       origin: location.origin,
       bridge: typeof window.__SHELL_INTERNALS__?.invoke,
       secure: isSecureContext,
@@ -35,11 +26,11 @@ describe('main window page', () => {
     assert.equal(facts.subtle, 'function');
     assert.equal(facts.idb, 'function');
     assert.equal(facts.policies, 2, "the application's policy and the document's own");
-    await app.page.waitForFunction(() => document.querySelector('[data-testid="version"]')?.textContent === 'Version 1.1.3');
+    await session.app.page.waitForFunction(() => document.querySelector('[data-testid="version"]')?.textContent === 'Version 1.1.3');
   });
 
   test('bundle paths fall back to the entry document', async () => {
-    const results = await app.page.evaluate(async () => {
+    const results = await session.app.page.evaluate(async () => {
       const get = (path) =>
         new Promise((resolve) => {
           const xhr = new XMLHttpRequest();
@@ -66,7 +57,7 @@ describe('main window page', () => {
   });
 
   test('an inline script is refused by the policy', async () => {
-    const outcome = await app.page.evaluate(
+    const outcome = await session.app.page.evaluate(
       () =>
         new Promise((resolve) => {
           document.addEventListener('securitypolicyviolation', (e) => resolve({ directive: e.effectiveDirective }), { once: true });
@@ -76,7 +67,7 @@ describe('main window page', () => {
         }),
     );
     assert.equal(outcome.directive, 'script-src-elem');
-    assert.equal(await app.page.evaluate(() => window.__inlineRan), undefined);
+    assert.equal(await session.app.page.evaluate(() => window.__inlineRan), undefined);
   });
 
   const roundTrips = [
@@ -88,21 +79,21 @@ describe('main window page', () => {
   ];
   for (const c of roundTrips) {
     test(`round trip: ${c.name}`, async () => {
-      const reply = await invokeInPage(app.page, c.command, c.args);
+      const reply = await invokeInPage(session.app.page, c.command, c.args);
       assert.deepEqual(reply, { ok: false, error: c.error });
     });
   }
 
   test('round trip: synchronous command answers its value', async () => {
-    assert.deepEqual(await invokeInPage(app.page, 'get_status'), { ok: true, value: 'idle' });
+    assert.deepEqual(await invokeInPage(session.app.page, 'get_status'), { ok: true, value: 'idle' });
   });
 
   test('a granted plugin answers its value', async () => {
-    assert.deepEqual(await invokeInPage(app.page, 'plugin:app|version'), { ok: true, value: '1.1.3' });
+    assert.deepEqual(await invokeInPage(session.app.page, 'plugin:app|version'), { ok: true, value: '1.1.3' });
   });
 
   test('concurrent calls are each answered once, in any order', async () => {
-    const replies = await app.page.evaluate(async () => {
+    const replies = await session.app.page.evaluate(async () => {
       const calls = [];
       for (let i = 0; i < 50; i++) {
         calls.push(window.__SHELL_INTERNALS__.invoke(i % 2 ? 'get_status' : 'pause_recording', {}).catch((e) => e));
@@ -114,13 +105,13 @@ describe('main window page', () => {
   });
 
   test('raw bytes arrive as an ArrayBuffer of the right length', async () => {
-    const folder = join(dirs.appdata, 'Quorvel', 'recordings');
+    const folder = join(session.dirs.appdata, 'Quorvel', 'recordings');
     mkdirSync(folder, { recursive: true });
     const file = join(folder, 'e2e-bytes.ogg');
     const data = Buffer.alloc(70001);
     for (let i = 0; i < data.length; i++) data[i] = i % 251;
     writeFileSync(file, data);
-    const reply = await app.page.evaluate(async (path) => {
+    const reply = await session.app.page.evaluate(async (path) => {
       const buffer = await window.__SHELL_INTERNALS__.invoke('read_recording_file', { filePath: path });
       const view = new Uint8Array(buffer);
       let sum = 0;
@@ -132,33 +123,24 @@ describe('main window page', () => {
   });
 
   test('the main window refuses to navigate to an outside https origin', async () => {
-    await app.page.evaluate(() => {
+    await session.app.page.evaluate(() => {
       location.href = 'https://example.invalid/phish';
     });
-    await until(() => app.output().includes('refused a navigation of the main window to https://example.invalid'), 'the veto');
-    assert.equal(app.page.url().startsWith('quorvel-app://localhost/'), true);
-    assert.deepEqual(await invokeInPage(app.page, 'plugin:app|version'), { ok: true, value: '1.1.3' });
+    await until(() => session.app.output().includes('refused a navigation of the main window to https://example.invalid'), 'the veto');
+    assert.equal(session.app.page.url().startsWith('quorvel-app://localhost/'), true);
+    assert.deepEqual(await invokeInPage(session.app.page, 'plugin:app|version'), { ok: true, value: '1.1.3' });
   });
 });
 
 // Without puppeteer: it holds new targets paused, which would hold window.open too.
 describe('new windows', () => {
-  let dirs;
-  let app;
-  before(async () => {
-    dirs = makeUserDirs();
-    app = await launchBare(dirs);
-  });
-  after(async () => {
-    await app?.stop();
-    dirs?.cleanup();
-  });
+  const session = useApp({ bare: true });
 
   test('window.open is refused for the own origin and outside ones', async () => {
-    await until(() => rawEvaluate(app.port, "document.readyState === 'complete'"), 'the page');
-    assert.equal(await rawEvaluate(app.port, "window.open('quorvel-app://localhost/index.html') === null"), true);
-    assert.equal(await rawEvaluate(app.port, "window.open('https://example.invalid/') === null"), true);
-    const targets = await (await fetch(`http://127.0.0.1:${app.port}/json/list`)).json();
+    await until(() => rawEvaluate(session.app.port, "document.readyState === 'complete'"), 'the page');
+    assert.equal(await rawEvaluate(session.app.port, "window.open('quorvel-app://localhost/index.html') === null"), true);
+    assert.equal(await rawEvaluate(session.app.port, "window.open('https://example.invalid/') === null"), true);
+    const targets = await (await fetch(`http://127.0.0.1:${session.app.port}/json/list`)).json();
     assert.equal(targets.filter((t) => t.type === 'page').length, 1);
   });
 });

@@ -1,42 +1,33 @@
 // The sign-in window: the provider's redirect to "quorvel://auth" reaches the
 // page as "deep-link-received" and the window closes. Plain CDP only: puppeteer
 // would hold the new window paused.
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBare, makeUserDirs, rawEvaluate } from '../lib/app.mjs';
+import { collectDeepLinks, rawEvaluate, useApp } from '../lib/app.mjs';
 import { serve } from '../lib/server.mjs';
 import { until } from '../lib/wait.mjs';
 
 describe('sign-in window', () => {
-  let dirs;
-  let app;
   let server;
-  before(async () => {
-    dirs = makeUserDirs();
-    server = await serve({
-      '/authorize': { status: 302, headers: { location: 'quorvel://auth?code=abc&qz_state=n1' } },
-      '/page': { headers: { 'content-type': 'text/html' }, body: '<title>provider</title>' },
-    });
-    app = await launchBare(dirs);
-    await until(() => rawEvaluate(app.port, "document.readyState === 'complete'"), 'the page');
-    await rawEvaluate(
-      app.port,
-      "window.__links = []; window.__SHELL_INTERNALS__.listen('deep-link-received', (e) => window.__links.push(e.payload)); true",
-    );
+  const session = useApp({
+    bare: true,
+    async prepare() {
+      server = await serve({
+        '/authorize': { status: 302, headers: { location: 'quorvel://auth?code=abc&qz_state=n1' } },
+        '/page': { headers: { 'content-type': 'text/html' }, body: '<title>provider</title>' },
+      });
+    },
+    teardown: () => server?.close(),
   });
-  after(async () => {
-    await app?.stop();
-    await server?.close();
-    dirs?.cleanup();
-  });
+  before(() => collectDeepLinks(session.app.port));
 
   const call = (cmd, args) =>
     rawEvaluate(
-      app.port,
+      session.app.port,
       `window.__SHELL_INTERNALS__.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args)}).then((v) => ({ ok: true, v }), (e) => ({ ok: false, e }))`,
     );
   const pages = async () =>
-    (await (await fetch(`http://127.0.0.1:${app.port}/json/list`)).json()).filter((t) => t.type === 'page');
+    (await (await fetch(`http://127.0.0.1:${session.app.port}/json/list`)).json()).filter((t) => t.type === 'page');
 
   test('an unparsable URL is refused and opens nothing', async () => {
     const reply = await call('open_auth_window', { url: 'not a url' });
@@ -49,16 +40,16 @@ describe('sign-in window', () => {
     assert.deepEqual(await call('open_auth_window', { url: `${server.url}/page` }), { ok: true, v: null });
     await until(async () => (await pages()).some((t) => t.url === `${server.url}/page`), 'the sign-in page');
     const inSignIn = await until(
-      () => rawEvaluate(app.port, "document.readyState === 'complete' && [typeof window.__SHELL_INTERNALS__, typeof window.qt, navigator.userAgent.includes('Windows NT 10.0')].join()", (t) => t.url === `${server.url}/page`),
+      () => rawEvaluate(session.app.port, "document.readyState === 'complete' && [typeof window.__SHELL_INTERNALS__, typeof window.qt, navigator.userAgent.includes('Windows NT 10.0')].join()", (t) => t.url === `${server.url}/page`),
       'the sign-in page to load',
     );
     assert.equal(inSignIn, 'undefined,undefined,true', 'no bridge in the sign-in window');
     // Opening again replaces the first window.
     assert.deepEqual(await call('open_auth_window', { url: `${server.url}/authorize` }), { ok: true, v: null });
-    await until(() => rawEvaluate(app.port, 'window.__links.length > 0'), 'the deep link');
-    assert.deepEqual(await rawEvaluate(app.port, 'window.__links'), ['quorvel://auth?code=abc&qz_state=n1']);
+    await until(() => rawEvaluate(session.app.port, 'window.__links.length > 0'), 'the deep link');
+    assert.deepEqual(await rawEvaluate(session.app.port, 'window.__links'), ['quorvel://auth?code=abc&qz_state=n1']);
     await until(async () => (await pages()).length === 1, 'the sign-in window to close');
-    assert.equal(app.output().includes('code=abc'), false, 'the query is never logged');
+    assert.equal(session.app.output().includes('code=abc'), false, 'the query is never logged');
   });
 
   test('closing without a sign-in window answers null', async () => {

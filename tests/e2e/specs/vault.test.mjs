@@ -1,27 +1,21 @@
 // The page's secret store ("plugin:vault|..."): a snapshot in the data folder
 // written, unloaded and read back through the bridge; other paths and unknown
 // vault commands are refused.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { invokeInPage, launch, makeUserDirs } from '../lib/app.mjs';
+import { invokeInPage, useApp } from '../lib/app.mjs';
 
 describe('vault plugin', () => {
-  let dirs;
-  let app;
   let snapshotPath;
-  before(async () => {
-    dirs = makeUserDirs();
-    snapshotPath = join(dirs.appdata, 'com.ostrany.quorvel', 'quorvel-auth-v2.hold');
-    app = await launch(dirs);
-  });
-  after(async () => {
-    await app?.stop();
-    dirs?.cleanup();
+  const session = useApp({
+    prepare({ dirs }) {
+      snapshotPath = join(dirs.appdata, 'com.ostrany.quorvel', 'quorvel-auth-v2.hold');
+    },
   });
 
-  const vault = (command, args = {}) => invokeInPage(app.page, `plugin:vault|${command}`, { snapshotPath, ...args });
+  const vault = (command, args = {}) => invokeInPage(session.app.page, `plugin:vault|${command}`, { snapshotPath, ...args });
   const password = 'e2e password';
 
   test('a record survives save, unload and a new load', async () => {
@@ -51,8 +45,8 @@ describe('vault plugin', () => {
   });
 
   test('a path outside the data folder is refused', async () => {
-    const elsewhere = join(dirs.base, 'elsewhere.hold');
-    const reply = await invokeInPage(app.page, 'plugin:vault|initialize', { snapshotPath: elsewhere, password });
+    const elsewhere = join(session.dirs.base, 'elsewhere.hold');
+    const reply = await invokeInPage(session.app.page, 'plugin:vault|initialize', { snapshotPath: elsewhere, password });
     assert.deepEqual(reply, { ok: false, error: `Vault path not allowed: ${elsewhere}` });
     assert.equal(existsSync(elsewhere), false);
   });
