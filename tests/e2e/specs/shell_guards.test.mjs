@@ -54,8 +54,13 @@ describe('main window guards', () => {
         ['document', '/index.html'],
         ['route', '/projects/p-1'],
       ]) {
-        const res = await fetch(url);
-        out[name] = res.headers.get('content-type');
+        out[name] = await new Promise((resolve) => {
+          const xhr = new XMLHttpRequest();
+          xhr.open('GET', url, true);
+          xhr.onload = () => resolve(xhr.getResponseHeader('content-type'));
+          xhr.onerror = () => resolve('failed');
+          xhr.send();
+        });
       }
       return out;
     });
@@ -113,8 +118,9 @@ describe('main window guards', () => {
       tries.client = typeof window.QWebChannel;
       const transport = window.qt?.webChannelTransport;
       attempt('take the messages', () => {
-        transport.onmessage = () => {};
-        if (transport.onmessage.toString() === (() => {}).toString()) throw new Error('kept');
+        const mine = () => {};
+        transport.onmessage = mine;
+        if (transport.onmessage !== mine) throw new Error('kept');
       });
       attempt('send on the transport', () => transport.send(JSON.stringify({ type: 3, id: 0 })));
       attempt('replace the transport', () => {
