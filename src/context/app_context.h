@@ -111,6 +111,8 @@ struct AppContext {
                                    std::optional<std::string_view> nonce = std::nullopt) const {
     return serve_asset(*assets, csp, request_path, nonce);
   }
+  // Whether the request is answered by an HTML document of the bundle.
+  bool is_document(std::string_view request_path) const { return is_bundle_document(*assets, request_path); }
 };
 
 // Assembles the context around the caller's asset record, which must outlive

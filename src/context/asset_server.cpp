@@ -52,6 +52,13 @@ std::optional<ResolvedAsset> resolve_asset(const AssetRecord& assets, std::strin
   return std::nullopt;
 }
 
+bool is_bundle_document(const AssetRecord& assets, std::string_view request_path) {
+  for (const std::string& candidate : lookup_candidates(normalize_request_path(request_path))) {
+    if (assets.find(candidate) != nullptr) return ends_with(candidate, ".html");
+  }
+  return false;
+}
+
 std::optional<ServedAsset> serve_asset(const AssetRecord& assets, const ContentSecurityPolicy& policy,
                                        std::string_view request_path, std::optional<std::string_view> nonce) {
   auto resolved = resolve_asset(assets, request_path);

@@ -34,6 +34,11 @@ struct ResolvedAsset {
 // /index.html is missing, which the shell answers as not found.
 std::optional<ResolvedAsset> resolve_asset(const AssetRecord& assets, std::string_view request_path);
 
+// Whether `request_path` is answered by one of the bundle's HTML documents
+// (directly or through a route fallback), which are the only files served
+// under the policy. No decompression.
+bool is_bundle_document(const AssetRecord& assets, std::string_view request_path);
+
 struct ServedAsset {
   std::string path;
   std::vector<std::uint8_t> body;

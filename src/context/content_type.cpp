@@ -73,14 +73,16 @@ std::string extension_content_type(std::string_view path) {
   if (ext == "html") return "text/html";
   if (ext == "ico") return "image/vnd.microsoft.icon";
   if (ext == "js" || ext == "mjs") return "text/javascript";
-  if (ext == "json") return "application/json";
+  if (ext == "json" || ext == "map") return "application/json";
   if (ext == "jsonld") return "application/ld+json";
   if (ext == "mp4") return "video/mp4";
   if (ext == "bin") return "application/octet-stream";
   if (ext == "rtf") return "application/rtf";
   if (ext == "svg") return "image/svg+xml";
   if (ext == "txt") return "text/plain";
-  return "text/html";
+  // Only .html files are documents: anything else served as text/html would
+  // open in the window as a page without the application's policy.
+  return "application/octet-stream";
 }
 
 std::string content_type(std::string_view path, std::span<const std::uint8_t> body) {

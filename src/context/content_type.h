@@ -17,8 +17,9 @@ std::optional<std::string> sniff_content_type(std::span<const std::uint8_t> head
 
 // The type of the path's extension (compared without regard to case): .css
 // .less .sass .styl "text/css", .csv, .html, .ico, .js .mjs "text/javascript",
-// .json, .jsonld, .mp4, .bin, .rtf, .svg, .txt; no extension
-// "application/octet-stream"; any other extension "text/html".
+// .json and .map (source maps) "application/json", .jsonld, .mp4, .bin, .rtf,
+// .svg, .txt; no extension or any other extension "application/octet-stream"
+// (only .html is ever "text/html").
 std::string extension_content_type(std::string_view path);
 
 // Both together, as the shell serves `body` found at `path`.

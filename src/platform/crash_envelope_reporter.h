@@ -39,7 +39,7 @@ class CrashEnvelopeReporter final : public CrashReporter {
 
   // Waits until every envelope queued so far was sent (or failed), at most
   // `limit`; true when the queue drained.
-  bool flush(std::chrono::milliseconds limit);
+  bool flush(std::chrono::milliseconds limit) override;
 
   // The envelope text of one message event (exposed for tests).
   std::string build_envelope(CrashLevel level, std::string_view message);

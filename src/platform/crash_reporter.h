@@ -3,6 +3,7 @@
 // crash_settings.h); NullCrashReporter when reporting is off. Thread-safe.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,9 @@ class CrashReporter {
   virtual ~CrashReporter() = default;
   virtual void capture_message(CrashLevel level, std::string_view message) = 0;
   virtual void add_breadcrumb(std::string_view category, std::string_view message) = 0;
+  // Waits at most `limit` until what was captured so far has left (or failed
+  // to); true when nothing is left. A reporter that sends nothing is done.
+  virtual bool flush(std::chrono::milliseconds /*limit*/) { return true; }
 };
 
 class NullCrashReporter final : public CrashReporter {

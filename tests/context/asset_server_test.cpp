@@ -87,7 +87,7 @@ TEST(ServeAsset, TypesEveryKindOfFile) {
       {"/", "text/html"},
       {"/assets/app-1a2b3c4d.js", "text/javascript"},
       {"/assets/index-5e6f7a8b.css", "text/css"},
-      {"/assets/app-1a2b3c4d.js.map", "text/html"},
+      {"/assets/app-1a2b3c4d.js.map", "application/json"},
       {"/logo.svg", "image/svg+xml"},
       {"/images/icon.png", "image/png"},
       {"/manifest.json", "application/json"},
@@ -129,6 +129,38 @@ TEST(ServeAsset, DocumentsCarryThePolicyWithTheirHashes) {
   // The rest of the policy is the application policy unchanged.
   EXPECT_TRUE(docs->csp->starts_with(ctx.csp.directives[0].name));
   EXPECT_TRUE(docs->csp->ends_with("; worker-src 'self' blob:"));
+}
+
+// Exactly the requests that are served as an HTML document under the policy.
+TEST(IsBundleDocument, OnlyHtmlDocumentsAndRouteFallbacks) {
+  const AssetRecord& bundle = assets::context_fixture_site();
+  const AppContext ctx = build_app_context(bundle);
+  struct Case {
+    const char* request;
+    bool document;
+  };
+  const Case cases[] = {
+      {"/", true},
+      {"/index.html", true},
+      {"/docs", true},
+      {"/guide/", true},
+      {"/projects/p-1/meetings/m-2", true},
+      {"/assets/missing-00000000.js", true},  // falls back to /index.html
+      {"/assets/app-1a2b3c4d.js", false},
+      {"/assets/app-1a2b3c4d.js.map", false},
+      {"/robots.txt", false},
+      {"/logo.svg", false},
+      {"/data/blob.bin", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    EXPECT_EQ(ctx.is_document(c.request), c.document);
+    const auto served = ctx.serve(c.request);
+    ASSERT_TRUE(served.has_value());
+    // A document is text/html with the policy; nothing else is text/html.
+    EXPECT_EQ(served->csp.has_value(), c.document);
+    EXPECT_EQ(served->content_type == "text/html", c.document);
+  }
 }
 
 TEST(WithPolicyMeta, PutsThePolicyFirstInTheHead) {

@@ -1,4 +1,5 @@
 #include "platform/crash_envelope_reporter.h"
+#include "platform/process_exit.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -97,7 +98,7 @@ class IngestStandIn {
         ++answered_;
       }
       const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
-      (void)::write(c, reply, sizeof reply - 1);
+      (void)::send(c, reply, sizeof reply - 1, MSG_NOSIGNAL);  // the client may be gone
       ::close(c);
     }
   }
@@ -184,6 +185,32 @@ TEST(CrashEnvelopeReporter, UnreachableIngestIsDroppedQuietly) {
   CrashEnvelopeReporter reporter(settings_for(port));
   reporter.capture_message(CrashLevel::Error, "lost");
   EXPECT_TRUE(reporter.flush(std::chrono::seconds(10)));
+}
+
+// The process ends through end_process (in a child process): what was captured
+// just before leaves first; a stalled ingest holds the exit only for the bound.
+TEST(EndProcess, SendsWhatWasCapturedOnTheWayOutWithinABound) {
+  IngestStandIn ingest;
+  EXPECT_EXIT(
+      {
+        CrashEnvelopeReporter reporter(settings_for(ingest.port()));
+        reporter.capture_message(CrashLevel::Error, "captured during exit");
+        end_process(3, reporter);
+      },
+      ::testing::ExitedWithCode(3), "");
+  ASSERT_TRUE(ingest.wait_for_requests(1));
+  EXPECT_EQ(Json::parse(lines_of(ingest.requests()[0].body)[2])["message"]["formatted"], "captured during exit");
+
+  IngestStandIn stalled;
+  stalled.hold();
+  EXPECT_EXIT(
+      {
+        CrashEnvelopeReporter reporter(settings_for(stalled.port()));
+        reporter.capture_message(CrashLevel::Error, "never answered");
+        end_process(4, reporter, std::chrono::milliseconds(100));
+      },
+      ::testing::ExitedWithCode(4), "");
+  EXPECT_TRUE(stalled.wait_for_requests(1));
 }
 
 TEST(CrashEnvelopeReporter, NoDsnMeansTheNullReporter) {

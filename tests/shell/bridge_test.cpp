@@ -4,10 +4,13 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QWebEngineView>
+#include <QWheelEvent>
 #include <QWebEnginePage>
 
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "context/app_context.h"
 #include "lib/app.h"
@@ -17,6 +20,7 @@
 #include "platform/shell/app_scheme.h"
 #include "platform/shell/qt_shell.h"
 #include "platform/shell/qt_window.h"
+#include "platform/shell/shell_rules.h"
 #include "quorvel_web_assets.h"
 #include "support/temp_dir.h"
 
@@ -83,6 +87,51 @@ class ShellFixture : public ::testing::Test {
   ShellHooks hooks_;
 };
 
+// Any number of raw replies may wait; only the byte cap refuses one, and a
+// single reply larger than the cap still goes through when nothing waits.
+TEST(RawReplyStore, KeepsEveryReplyUntilTheByteCap) {
+  const QString prefix = QString::fromStdString(scheme_names().app_origin()) + "/.shell-raw/";
+  RawReplyStore store(/*byte_cap=*/1000);
+  std::vector<QString> tokens;
+  for (int i = 0; i < 100; ++i) {
+    auto url = store.put(QByteArray(5, static_cast<char>(i)));
+    ASSERT_TRUE(url.ok()) << i;
+    ASSERT_TRUE(url->startsWith(prefix));
+    tokens.push_back(url->mid(prefix.size()));
+  }
+  EXPECT_EQ(store.pending_bytes(), 500);
+  for (int i = 0; i < 100; ++i) {
+    auto bytes = store.take(tokens[static_cast<std::size_t>(i)]);
+    ASSERT_TRUE(bytes.has_value()) << i;
+    EXPECT_EQ(*bytes, QByteArray(5, static_cast<char>(i)));
+    EXPECT_FALSE(store.take(tokens[static_cast<std::size_t>(i)]).has_value()) << "fetched once";
+  }
+  EXPECT_EQ(store.pending_bytes(), 0);
+
+  struct Step {
+    const char* name;
+    qsizetype size;
+    bool accepted;
+  };
+  const Step steps[] = {
+      {"alone, larger than the cap", 1500, true},
+      {"anything beyond the cap", 1, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    auto url = store.put(QByteArray(s.size, 'x'));
+    EXPECT_EQ(url.ok(), s.accepted);
+    if (!url.ok()) {
+      EXPECT_NE(url.error().find("too many unfetched raw replies"), std::string::npos) << url.error();
+    }
+  }
+  store.clear();  // the document went
+  EXPECT_EQ(store.pending_bytes(), 0);
+  ASSERT_TRUE(store.put(QByteArray(600, 'a')).ok());
+  ASSERT_TRUE(store.put(QByteArray(400, 'b')).ok());  // exactly at the cap
+  EXPECT_FALSE(store.put(QByteArray(1, 'c')).ok());
+}
+
 TEST_F(ShellFixture, ChannelMessagesArriveInOrderAndDieWithTheirDocument) {
   std::shared_ptr<ChannelSender> kept;
   dispatcher_->set_body("download_speaker_models", [&kept](const commands::CommandArgs& args) {
@@ -146,6 +195,33 @@ TEST_F(ShellFixture, CloseVetoKeepsTheMainWindowAndThenLetsItGo) {
   EXPECT_TRUE(stayed_open);
   EXPECT_TRUE(exited);
   EXPECT_EQ(shell_->window("oauth"), nullptr);
+}
+
+// A real Ctrl+wheel input event on the web view leaves the page's zoom alone
+// (the view's own zoom is off); a plain wheel after it is the barrier that
+// shows the page's input was handled up to there.
+TEST_F(ShellFixture, CtrlWheelDoesNotZoomThePage) {
+  QString ratio;
+  const int code = run([&] {
+    page().runJavaScript("window.__plain = 0; window.addEventListener('wheel', (e) => { if (!e.ctrlKey) window.__plain++; });",
+                         [&](const QVariant&) {
+      QWidget* target = shell_->main_window()->view()->focusProxy();
+      ASSERT_NE(target, nullptr);
+      const QPointF at(200, 200);
+      auto wheel = [&](Qt::KeyboardModifiers modifiers) {
+        QCoreApplication::postEvent(target, new QWheelEvent(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120),
+                                                            Qt::NoButton, modifiers, Qt::NoScrollPhase, false));
+      };
+      for (int i = 0; i < 3; ++i) wheel(Qt::ControlModifier);
+      wheel(Qt::NoModifier);
+      poll("window.__plain > 0 ? String(window.devicePixelRatio) : ''", [&](const QString& text) {
+        ratio = text;
+        QCoreApplication::exit(0);
+      });
+    });
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ratio.toStdString(), "1") << "the page was zoomed";
 }
 
 }  // namespace

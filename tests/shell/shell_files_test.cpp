@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "platform/shell/deep_link_registration.h"
+#include "platform/shell/instance_lock.h"
 #include "platform/shell/single_instance.h"
 #include "platform/shell/window_state.h"
 #include "support/temp_dir.h"
@@ -96,6 +100,38 @@ TEST_F(DeepLinkRegistration, WritesTheEntryAndKeepsOtherDefaults) {
   EXPECT_EQ(read_file(dir_ / "config/mimeapps.list"), mime);
 }
 
+// A symlinked mimeapps.list (dotfiles kept elsewhere) stays a link: the
+// registration writes through to its target, relative or absolute, even
+// across a chain of links.
+TEST_F(DeepLinkRegistration, WritesThroughASymlinkedMimeappsList) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link (under config/) -> target as written
+    const char* target;                                       // the real file under dir_
+  };
+  const fs::path root = dir_.path();
+  const std::vector<Case> cases = {
+      {"relative link", {{"mimeapps.list", "../dotfiles/mimeapps.list"}}, "dotfiles/mimeapps.list"},
+      {"absolute link", {{"mimeapps.list", (root / "dotfiles/abs.list").string()}}, "dotfiles/abs.list"},
+      {"chain of links", {{"mimeapps.list", "second.list"}, {"second.list", "../dotfiles/chain.list"}},
+       "dotfiles/chain.list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "config");
+    fs::create_directories(dir_ / "config");
+    write_file(dir_ / c.target, "[Default Applications]\nx-scheme-handler/https=browser.desktop\n");
+    for (const auto& [link, to] : c.links) fs::create_symlink(to, dir_ / "config" / link);
+
+    ASSERT_TRUE(register_deep_link_schemes(target(dir_ / "usr/bin/quorvel"), {"quorvel"}).ok());
+    EXPECT_TRUE(fs::is_symlink(dir_ / "config/mimeapps.list"));
+    const std::string mime = read_file(dir_ / c.target);
+    EXPECT_NE(mime.find("x-scheme-handler/https=browser.desktop"), std::string::npos);
+    EXPECT_NE(mime.find("x-scheme-handler/quorvel=quorvel-handler.desktop"), std::string::npos);
+    EXPECT_EQ(read_file(dir_ / "config/mimeapps.list"), mime);
+  }
+}
+
 TEST(DesktopExec, QuotesAndEscapes) {
   EXPECT_EQ(desktop_exec_line("/usr/bin/quorvel"), "\"/usr/bin/quorvel\" %u");
   EXPECT_EQ(desktop_exec_line("/opt/a$b/100%/q\"x"), "\"/opt/a\\\\$b/100%%/q\\\\\"x\" %u");
@@ -132,6 +168,74 @@ TEST_F(SingleInstanceDir, CreatedPrivateAndRefusedWhenOpenOrALink) {
   fs::create_directory(dir_ / "elsewhere");
   fs::create_directory_symlink(dir_ / "elsewhere", *made);
   EXPECT_FALSE(single_instance_dir().ok());
+}
+
+// Many processes released at the same moment all try the lock: in every
+// round exactly one holds it, and it is free again once that process ended.
+TEST(InstanceLock, ExactlyOneOfManySimultaneousStartsHoldsIt) {
+  testing::TempDir dir;
+  const fs::path file = dir / "quorvel.lock";
+  constexpr int kStarts = 8;
+  constexpr int kRounds = 25;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    int go[2], results[2], hold[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(results), 0);
+    ASSERT_EQ(pipe(hold), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kStarts; ++i) {
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        close(go[1]);
+        close(results[0]);
+        close(hold[1]);
+        char c;
+        if (read(go[0], &c, 1) != 1) _exit(2);
+        InstanceLock lock;
+        auto acquired = lock.try_acquire(file);
+        c = !acquired ? 'E' : (*acquired ? 'P' : 'F');
+        if (write(results[1], &c, 1) != 1) _exit(2);
+        while (read(hold[0], &c, 1) > 0) {
+        }  // hold the lock until the parent has counted
+        _exit(0);
+      }
+      children.push_back(pid);
+    }
+    close(go[0]);
+    close(results[1]);
+    close(hold[0]);
+    const std::string start(kStarts, 'g');
+    ASSERT_EQ(write(go[1], start.data(), start.size()), static_cast<ssize_t>(start.size()));
+    std::string seen;
+    char c;
+    while (seen.size() < kStarts && read(results[0], &c, 1) == 1) seen += c;
+    close(hold[1]);
+    for (pid_t pid : children) waitpid(pid, nullptr, 0);
+    close(go[1]);
+    close(results[0]);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 'P'), 1) << seen;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 'F'), kStarts - 1) << seen;
+  }
+  InstanceLock after;
+  auto acquired = after.try_acquire(file);
+  ASSERT_TRUE(acquired.ok()) << acquired.error();
+  EXPECT_TRUE(*acquired);
+  // Held here: another descriptor (as another process would) is refused until release().
+  InstanceLock other;
+  EXPECT_FALSE(*other.try_acquire(file));
+  after.release();
+  EXPECT_TRUE(*other.try_acquire(file));
+}
+
+TEST(InstanceLock, RefusesALinkInPlaceOfTheLockFile) {
+  testing::TempDir dir;
+  std::ofstream(dir / "elsewhere") << "";
+  fs::create_symlink(dir / "elsewhere", dir / "quorvel.lock");
+  InstanceLock lock;
+  EXPECT_FALSE(lock.try_acquire(dir / "quorvel.lock").ok());
+  EXPECT_FALSE(lock.held());
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ TEST(ContentType, ByExtension) {
       {"/favicon.ico", "image/vnd.microsoft.icon"}, {"/logo.svg", "image/svg+xml"},
       {"/manifest.json", "application/json"}, {"/robots.txt", "text/plain"},
       {"/pwa-192.png", "image/png"},         {"/LICENSE", "application/octet-stream"},
-      {"/dir.v2/file", "application/octet-stream"}, {"/odd.xyz", "text/html"},
+      {"/dir.v2/file", "application/octet-stream"}, {"/odd.xyz", "application/octet-stream"},
+      {"/assets/index-abc.js.map", "application/json"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

@@ -1,8 +1,9 @@
 // Which capture backend the process records with, and the start-up check of
 // the audio system. QUORVEL_AUDIO_BACKEND="synthetic" selects the scripted
 // backend; otherwise the system backend (PulseAudio, or whatever a platform
-// layer registered instead) when its server answers, and the synthetic
-// backend, with a Warning, when none does. Any thread.
+// layer registered instead), even when its server does not answer: then a
+// Warning is logged and the captures fail with the server's text (a user's
+// recording never silently becomes test tones). Any thread.
 #pragma once
 
 #include <functional>

@@ -12,7 +12,6 @@
 namespace quorvel::shell {
 namespace {
 auto logger() { return log::logger("quorvel_lib::shell"); }
-constexpr int kMaxPendingRaw = 64;
 }  // namespace
 
 void register_url_schemes() {
@@ -29,9 +28,13 @@ void register_url_schemes() {
   }
 }
 
-QString RawReplyStore::put(QByteArray bytes) {
-  if (pending_.size() >= kMaxPendingRaw) pending_.clear();  // abandoned replies of a gone document
+Result<QString> RawReplyStore::put(QByteArray bytes) {
+  if (!pending_.isEmpty() && bytes.size() > byte_cap_ - pending_bytes_) {
+    return Err(std::string("the page has too many unfetched raw replies (") + std::to_string(byte_cap_ >> 20) +
+               " MiB); fetch them before asking for more");
+  }
   const QString token = QUuid::createUuid().toString(QUuid::Id128) + QUuid::createUuid().toString(QUuid::Id128);
+  pending_bytes_ += bytes.size();
   pending_.insert(token, std::move(bytes));
   return QString::fromStdString(scheme_names().app_origin()) +
          QString::fromUtf8(kRawReplyPrefix.data(), static_cast<int>(kRawReplyPrefix.size())) + token;
@@ -42,7 +45,21 @@ std::optional<QByteArray> RawReplyStore::take(const QString& token) {
   if (it == pending_.end()) return std::nullopt;
   QByteArray out = std::move(it.value());
   pending_.erase(it);
+  pending_bytes_ -= out.size();
   return out;
+}
+
+bool is_bundle_document_url(const ShellConfig& config, const QUrl& url) {
+  const SchemeNames& names = scheme_names();
+  if (url.scheme() != QString::fromStdString(names.app_scheme) ||
+      url.host() != QString::fromStdString(names.app_host) || url.port() != -1) {
+    return false;
+  }
+  const QString path = url.path(QUrl::FullyDecoded);
+  if (path.startsWith(QString::fromUtf8(kRawReplyPrefix.data(), static_cast<int>(kRawReplyPrefix.size())))) {
+    return false;
+  }
+  return config.is_document && config.is_document(url.path(QUrl::FullyEncoded).toStdString());
 }
 
 void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {

@@ -103,22 +103,29 @@ QString Bridge::page_origin() const {
 }
 
 void Bridge::send_bytes(const QString& id, QByteArray bytes) {
-  const QString url = raw_.put(std::move(bytes));
-  Q_EMIT reply(id, "bytes", url);
+  auto url = raw_.put(std::move(bytes));
+  if (!url) {
+    Q_EMIT reply(id, "err", qstr(Json(url.error()).dump()));
+    return;
+  }
+  Q_EMIT reply(id, "bytes", *url);
 }
 
 void Bridge::invoke(const QString& id, const QString& command, const QString& args_json) {
-  const std::string origin = page_origin().toStdString();
-  if (!is_app_origin(origin)) {
-    // Not the application's own document: refused before anything is decoded.
-    logger()->warn("refused a call from a document outside the application's origin");
+  // Only the bundle's own HTML documents (served with the policy) may call;
+  // any other document is refused before anything is decoded.
+  if (!is_bundle_document_url(config_, page_.url())) {
+    logger()->warn("refused a call from a document that is not one of the application's pages");
     send_reply(id, "err", qstr(Json("Command " + command.toStdString() + " not allowed from this origin").dump()));
     return;
   }
+  // Any JSON value is passed on: a command without arguments ignores it, and
+  // a command's argument readers refuse a payload that holds no keys with
+  // their own "missing required key" text.
   Json args = Json::object();
   if (!args_json.isEmpty()) {
     args = Json::parse(args_json.toStdString(), nullptr, /*allow_exceptions=*/false);
-    if (args.is_discarded() || !args.is_object()) {
+    if (args.is_discarded()) {
       send_reply(id, "err", qstr(Json("invalid arguments for command " + command.toStdString()).dump()));
       return;
     }

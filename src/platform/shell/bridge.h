@@ -3,8 +3,8 @@
 // text); each is answered exactly once with reply(id, kind, payload): "ok"
 // (JSON text), "err" (JSON value) or "bytes" (a one-shot URL on the app scheme
 // that the page fetches with XMLHttpRequest). Events and channel messages go
-// out as signals. Calls are refused before dispatch unless the page shows a
-// document of the application's own origin. Lives on the UI thread; replies
+// out as signals. Calls are refused before dispatch unless the page shows one
+// of the bundle's HTML documents (served with the policy). Lives on the UI thread; replies
 // from other threads are posted to it.
 #pragma once
 

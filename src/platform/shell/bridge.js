@@ -1,13 +1,39 @@
 // The page side of the shell bridge, injected at document creation into the
-// main window's own documents (main frame, main world) right after
-// qwebchannel.js. Defines window.__SHELL_INTERNALS__ before any page script;
-// calls made before the channel is up wait in a queue.
+// main window's documents (main frame, main world) right after qwebchannel.js,
+// both inside one closure (qt_shell.cpp): QWebChannel is a local of that
+// closure, never a global. Defines window.__SHELL_INTERNALS__ before any page
+// script; calls made before the channel is up wait in a queue.
+//
+// The engine delivers channel messages to qt.webChannelTransport.onmessage,
+// so the transport must stay where it is; it is locked instead: our client
+// talks through a private stand-in, the transport's onmessage is ours for
+// good, its send is taken away from the page, and neither qt nor the
+// transport can be replaced. A second client started by page code therefore
+// fails at once and cannot take the bridge's messages.
 (function () {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__SHELL_INTERNALS__')) return;
-  var QWC = window.QWebChannel;
-  try { delete window.QWebChannel; } catch (e) { /* keep going */ }
+  var QWC = QWebChannel;
+  var defineProperty = Object.defineProperty;
+  var transport = null;
 
+  function refuse() { throw new Error('the channel transport belongs to the shell'); }
+
+  // Moves the engine's transport behind a private stand-in (once it exists).
+  function takeTransport() {
+    var qt = window.qt;
+    var nativeTransport = qt && qt.webChannelTransport;
+    if (!nativeTransport || typeof nativeTransport.send !== 'function') return null;
+    var send = nativeTransport.send.bind(nativeTransport);
+    var own = { send: function (data) { send(data); }, onmessage: null };
+    var deliver = function (message) { if (own.onmessage) own.onmessage(message); };
+    defineProperty(nativeTransport, 'onmessage', { value: deliver, writable: false, configurable: false });
+    defineProperty(nativeTransport, 'send', { value: refuse, writable: false, configurable: false });
+    defineProperty(qt, 'webChannelTransport', { value: nativeTransport, writable: false, configurable: false });
+    defineProperty(window, 'qt', { value: qt, writable: false, configurable: false });
+    return own;
+  }
+  transport = takeTransport();
   var prefix = Math.random().toString(36).slice(2) + ':';
   var nextId = 1;
   var pending = new Map();
@@ -59,8 +85,8 @@
   }
 
   function connect() {
-    var transport = window.qt && window.qt.webChannelTransport;
-    if (!transport || !QWC) { setTimeout(connect, 1); return; }
+    if (!transport) transport = takeTransport();
+    if (!transport) { setTimeout(connect, 1); return; }
     new QWC(transport, function (channel) {
       var b = channel.objects.bridge;
       b.reply.connect(onReply);
@@ -113,6 +139,14 @@
     e.preventDefault();
     invoke('plugin:opener|open_url', { url: a.href }).catch(function () {});
   });
+
+  // The web view's own zoom is off: Ctrl with the wheel (or a pinch, which
+  // arrives as a Ctrl wheel) would change the page's scale behind the
+  // application's back; zoom goes through the menu only. Listening on window
+  // in the capture phase, first, so no page handler runs before.
+  window.addEventListener('wheel', function (e) {
+    if (e.ctrlKey) e.preventDefault();
+  }, { capture: true, passive: false });
 
   Object.defineProperty(window, '__SHELL_INTERNALS__', {
     value: Object.freeze({

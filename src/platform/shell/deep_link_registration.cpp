@@ -25,7 +25,22 @@ bool is_under(const std::filesystem::path& path, const std::filesystem::path& ro
   return true;
 }
 
-Status<> write_atomically(const std::filesystem::path& file, const std::string& text) {
+// The file a (possibly symlinked) path finally names, so that replacing it
+// keeps the user's link (a dotfiles checkout, for instance) in place.
+std::filesystem::path link_target(std::filesystem::path file) {
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(file, ec)) break;
+    const auto next = std::filesystem::read_symlink(file, ec);
+    if (ec) break;
+    file = next.is_absolute() ? next : file.parent_path() / next;
+  }
+  return file;
+}
+
+// Replaces the file (through symlinks: the link's target is replaced).
+Status<> write_atomically(const std::filesystem::path& path, const std::string& text) {
+  const std::filesystem::path file = link_target(path);
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   if (ec) return Err("cannot create " + file.parent_path().string() + ": " + ec.message());

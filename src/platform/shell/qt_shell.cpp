@@ -56,7 +56,10 @@ QWebEngineScript bridge_script() {
   const QString channel = read_resource(":/qtwebchannel/qwebchannel.js");
   const QString bridge = read_resource(":/quorvel-shell/bridge.js");
   if (channel.isEmpty() || bridge.isEmpty()) logger()->error("the page bridge's scripts are missing");
-  script.setSourceCode(channel + "\n" + bridge);
+  // One closure around both: the channel client and the transport stay out of
+  // reach of page scripts, so no page code can start a second client on the
+  // transport (which would take the bridge's messages).
+  script.setSourceCode("(function () {\n" + channel + "\n" + bridge + "\n})();\n");
   return script;
 }
 
@@ -211,8 +214,9 @@ void QtShell::create_main_window() {
 
   auto* window = new ShellWindow(wc.label);
   main_ = window;
-  auto* page = new MainPage(profile_, [](const QUrl& url) { (void)open_with_system(url.toString(QUrl::FullyEncoded)); },
-                            window->view());
+  auto* page = new MainPage(
+      profile_, [this](const QUrl& url) { return is_bundle_document_url(config_, url); },
+      [](const QUrl& url) { (void)open_with_system(url.toString(QUrl::FullyEncoded)); }, window->view());
   page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   page->scripts().insert(bridge_script());
   window->view()->setPage(page);
@@ -268,6 +272,11 @@ int QtShell::run(ShellHooks& hooks) {
   single_instance_ = std::make_unique<SingleInstance>(config_.identifier);
   auto role = single_instance_->start(argv_, cwd);
   if (role && *role == SingleInstance::Role::Forwarded) return 0;
+  if (role && *role == SingleInstance::Role::Unreachable) {
+    // Running anyway would put two instances over one data folder.
+    std::fprintf(stderr, "another instance of %s is running but does not answer\n", config_.product_name.c_str());
+    return 1;
+  }
   if (!role) logger()->warn("running without single-instance forwarding: {}", role.error());
   connect(single_instance_.get(), &SingleInstance::secondInstance, this,
           [this](const QStringList& argv, const QString& second_cwd) {

@@ -13,22 +13,45 @@ namespace {
 
 auto logger() { return log::logger("quorvel_lib::shell"); }
 
-QString origin_of(const QUrl& url) {
-  QString origin = url.scheme() + "://" + url.host();
-  if (url.port() != -1) origin += ":" + QString::number(url.port());
-  return origin;
+// A URL for the log without its query and fragment (they may carry tokens).
+std::string where(const QUrl& url) {
+  return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString().toStdString();
 }
 
 }  // namespace
 
+MainPage::MainPage(QWebEngineProfile* profile, std::function<bool(const QUrl&)> is_own_document,
+                   std::function<void(const QUrl&)> open_outside, QObject* parent)
+    : QWebEnginePage(profile, parent),
+      is_own_document_(std::move(is_own_document)),
+      open_outside_(std::move(open_outside)) {
+  // Navigations that need no request (about:blank, about:srcdoc) commit
+  // without asking acceptNavigationRequest; one that lands the main frame
+  // outside the bundle's documents is undone here.
+  connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+    if (url.isEmpty()) return;
+    if (is_own_document_ && is_own_document_(url)) {
+      last_document_ = url;  // also the page's own route changes
+      return;
+    }
+    logger()->info("refused a navigation of the main window to {}", where(url));
+    return_to_last_document();
+  });
+}
+
+void MainPage::return_to_last_document() {
+  if (last_document_.isEmpty()) return;
+  QTimer::singleShot(0, this, [this] { load(last_document_); });
+}
+
 bool MainPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
-  if (is_app_origin(origin_of(url).toStdString())) return true;
+  if (is_own_document_ && is_own_document_(url)) return true;
   const QString scheme = url.scheme();
   const bool outside_link = scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
   if (is_main_frame && outside_link && type == NavigationTypeLinkClicked && open_outside_) {
     open_outside_(url);  // the system's browser shows it; the window stays on the page
   }
-  logger()->info("refused a navigation of the main window to {}://{}", scheme.toStdString(), url.host().toStdString());
+  logger()->info("refused a navigation of the main window to {}", where(url));
   return false;
 }
 

@@ -23,15 +23,21 @@ namespace quorvel::shell {
 class MainPage : public QWebEnginePage {
   Q_OBJECT
  public:
-  MainPage(QWebEngineProfile* profile, std::function<void(const QUrl&)> open_outside, QObject* parent = nullptr)
-      : QWebEnginePage(profile, parent), open_outside_(std::move(open_outside)) {}
+  // `is_own_document`: whether a URL is one of the bundle's HTML documents,
+  // the only navigations admitted.
+  MainPage(QWebEngineProfile* profile, std::function<bool(const QUrl&)> is_own_document,
+           std::function<void(const QUrl&)> open_outside, QObject* parent = nullptr);
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
   QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }  // new windows are refused
 
  private:
+  void return_to_last_document();
+
+  std::function<bool(const QUrl&)> is_own_document_;
   std::function<void(const QUrl&)> open_outside_;
+  QUrl last_document_;  // the last admitted main-frame document
 };
 
 class ShellWindow : public QMainWindow {

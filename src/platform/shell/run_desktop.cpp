@@ -27,6 +27,7 @@
 #include "lib/shell_host.h"
 #include "platform/crash_envelope_reporter.h"
 #include "platform/exit_signals.h"
+#include "platform/process_exit.h"
 #include "platform/keychain/keychain_vault_key_store.h"
 #include "platform/runtime.h"
 #include "platform/shell/app_scheme.h"
@@ -129,9 +130,9 @@ int run_desktop_with(int argc, char** argv) {
   // is torn down first: the runtime's tasks (the upload processor, a download
   // in flight) are never stopped, so none of them can outlive the application
   // it refers to or hold up the exit. The window state was saved and the exit
-  // handler ran when the loop ended.
-  std::fflush(nullptr);
-  std::_Exit(code);
+  // handler ran when the loop ended; what the crash reporter captured on the
+  // way out gets a bounded time to leave.
+  end_process(code, *crash);
 }
 
 }  // namespace quorvel::shell

@@ -46,6 +46,7 @@ ShellConfig shell_config_from_context(const context::AppContext& context) {
     if (asset->csp) file.bytes = context::with_policy_meta(file.bytes, *asset->csp);
     return file;
   };
+  c.is_document = [ctx](std::string_view request_path) { return ctx->is_document(request_path); };
   const auto& icon = context.default_window_icon;
   if (icon.width == 32 && icon.height == 32 && icon.rgba.size() == 32u * 32u * 4u) {
     c.default_icon_rgba.assign(icon.rgba.begin(), icon.rgba.end());

@@ -51,6 +51,10 @@ struct ShellConfig {
   // The page's file for a request path (the URL's path, still percent-encoded),
   // with the bundle's fallbacks; none: not found. Any thread.
   std::function<std::optional<ServedFile>(std::string_view request_path)> serve;
+  // Whether the request path (as for `serve`) is answered by one of the
+  // bundle's HTML documents, served with the policy: the only documents the
+  // main window may show and the only ones that get the bridge. Any thread.
+  std::function<bool(std::string_view request_path)> is_document;
   // 32x32 RGBA, rows top to bottom (tray and window icon); empty: a plain square.
   std::vector<unsigned char> default_icon_rgba;
 };

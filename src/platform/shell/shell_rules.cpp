@@ -107,7 +107,7 @@ std::string content_type_for_path(std::string_view path) {
   for (const auto& e : kTypes) {
     if (ext == e.ext) return e.type;
   }
-  return "text/html";
+  return "application/octet-stream";  // only .html files are documents
 }
 
 bool opener_allows(std::string_view url) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "lib/log.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 auto logger() { return log::logger("quorvel_lib::shell::single_instance"); }
 constexpr int kForwardTimeoutMs = 5000;
+constexpr std::chrono::milliseconds kRetryInterval{50};
 constexpr qint64 kMaxMessage = 1 << 20;
 
 bool peer_is_same_user(qintptr fd) {
@@ -47,30 +49,53 @@ Result<std::filesystem::path> single_instance_dir() {
   return dir;
 }
 
-Result<SingleInstance::Role> SingleInstance::start(const std::vector<std::string>& argv, const std::string& cwd) {
+Result<SingleInstance::Role> SingleInstance::start(const std::vector<std::string>& argv, const std::string& cwd,
+                                                   std::chrono::milliseconds forward_bound) {
   auto dir = single_instance_dir();
   if (!dir) return Err(dir.error());
   socket_path_ = QString::fromStdString((*dir / (identifier_ + ".sock")).string());
+  const auto lock_path = *dir / (identifier_ + ".lock");
 
-  {
-    QLocalSocket socket;
-    socket.connectToServer(socket_path_);
-    if (socket.waitForConnected(kForwardTimeoutMs)) {
-      QJsonArray args;
-      for (const auto& a : argv) args.append(QString::fromStdString(a));
-      QJsonObject message{{"argv", args}, {"cwd", QString::fromStdString(cwd)}};
-      socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + "\n");
-      socket.waitForBytesWritten(kForwardTimeoutMs);
-      // The running instance answers once it has taken the message.
-      socket.waitForReadyRead(kForwardTimeoutMs);
-      socket.disconnectFromServer();
-      return Role::Forwarded;
+  QJsonArray args;
+  for (const auto& a : argv) args.append(QString::fromStdString(a));
+  const QByteArray message =
+      QJsonDocument(QJsonObject{{"argv", args}, {"cwd", QString::fromStdString(cwd)}}).toJson(QJsonDocument::Compact) +
+      "\n";
+
+  // The lock holder is the primary; everyone else forwards to it. The primary
+  // may not listen yet (it takes the lock first), so connecting is retried;
+  // should it end meanwhile, its lock is free and this start takes over.
+  const auto deadline = std::chrono::steady_clock::now() + forward_bound;
+  for (;;) {
+    auto acquired = lock_.try_acquire(lock_path);
+    if (!acquired) return Err(acquired.error());
+    if (*acquired) return listen();
+    if (forward_once(message)) return Role::Forwarded;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      logger()->error("another instance holds {} but does not take second starts", lock_path.string());
+      return Role::Unreachable;
     }
+    std::this_thread::sleep_for(kRetryInterval);
   }
+}
 
+bool SingleInstance::forward_once(const QByteArray& message) {
+  QLocalSocket socket;
+  socket.connectToServer(socket_path_);
+  if (!socket.waitForConnected(kForwardTimeoutMs)) return false;
+  socket.write(message);
+  socket.waitForBytesWritten(kForwardTimeoutMs);
+  // The running instance answers once it has taken the message.
+  socket.waitForReadyRead(kForwardTimeoutMs);
+  socket.disconnectFromServer();
+  return true;
+}
+
+Result<SingleInstance::Role> SingleInstance::listen() {
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
-  QLocalServer::removeServer(socket_path_);  // a socket left behind by a crashed instance
+  // Only the lock holder gets here: a socket file is one left by an instance that ended.
+  QLocalServer::removeServer(socket_path_);
   if (!server_->listen(socket_path_)) {
     const std::string error = server_->errorString().toStdString();
     delete server_;
@@ -87,6 +112,7 @@ void SingleInstance::stop() {
     delete server_;
     server_ = nullptr;
   }
+  lock_.release();
 }
 
 void SingleInstance::on_connection() {

@@ -1,7 +1,9 @@
-// Single instance over a local socket. The first process listens in a per-user
-// folder (mode 0700, owned by this user); a later start connects, hands over
-// its arguments and working directory, and exits 0. Connections from another
-// user are closed unread. UI thread.
+// Single instance over a local socket. An exclusive lock in a per-user folder
+// (mode 0700, owned by this user) decides the primary before anything listens,
+// so two starts at the same moment never both run; the primary then listens
+// there. A later start connects (retrying for a while when the primary is not
+// listening yet), hands over its arguments and working directory, and exits 0.
+// Connections from another user are closed unread. UI thread.
 #pragma once
 
 #include <QLocalServer>
@@ -9,11 +11,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "lib/result.h"
+#include "platform/shell/instance_lock.h"
 
 namespace quorvel::shell {
 
@@ -25,13 +29,18 @@ Result<std::filesystem::path> single_instance_dir();
 class SingleInstance : public QObject {
   Q_OBJECT
  public:
-  enum class Role { Primary, Forwarded };
+  // Unreachable: another process holds the lock but never took the
+  // arguments within the bound; this start must not run.
+  enum class Role { Primary, Forwarded, Unreachable };
   explicit SingleInstance(std::string identifier, QObject* parent = nullptr)
       : QObject(parent), identifier_(std::move(identifier)) {}
 
-  // Forwards to a running instance (Forwarded) or starts listening (Primary).
-  Result<Role> start(const std::vector<std::string>& argv, const std::string& cwd);
-  // Stops listening (before a restart hands over to a new process).
+  // Takes the lock and listens (Primary), or forwards to the process that
+  // holds it (Forwarded, or Unreachable after `forward_bound`). An error when
+  // the folder or the lock is unusable.
+  Result<Role> start(const std::vector<std::string>& argv, const std::string& cwd,
+                     std::chrono::milliseconds forward_bound = std::chrono::seconds(15));
+  // Stops listening and drops the lock (before a restart hands over to a new process).
   void stop();
 
  signals:
@@ -39,7 +48,10 @@ class SingleInstance : public QObject {
 
  private:
   void on_connection();
+  bool forward_once(const QByteArray& message);
+  Result<Role> listen();
   std::string identifier_;
+  InstanceLock lock_;
   QLocalServer* server_ = nullptr;
   QString socket_path_;
 };

@@ -52,8 +52,8 @@ describe('main window page', () => {
     assert.deepEqual(results.route, { type: 'text/html', root: true });
     assert.deepEqual(results.missingScript, { type: 'text/html', root: true });
     assert.deepEqual(results.script, { type: 'text/javascript', root: false });
-    // A source map has no type of its own in the bundle's table.
-    assert.deepEqual(results.map, { type: 'text/html', root: false });
+    // A source map is JSON; only .html files are ever served as text/html.
+    assert.deepEqual(results.map, { type: 'application/json', root: false });
   });
 
   test('an inline script is refused by the policy', async () => {
