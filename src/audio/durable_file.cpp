@@ -78,7 +78,13 @@ Status<std::string> write_new_file(const std::filesystem::path& path, const void
 
 Status<std::string> replace_file_atomically(const std::filesystem::path& temp, const std::filesystem::path& target,
                                             std::string_view data) {
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // The temporary name is created anew, never opened through what lies there:
+  // a left-over file or a planted link is removed (unlink takes the link, not
+  // what it points to) and the name created exclusively, links not followed.
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0) {
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  }
   if (fd < 0) return Err(errno_text(errno));
   if (auto st = finish_file(fd, data.data(), data.size()); !st) {
     ::unlink(temp.c_str());
@@ -90,6 +96,13 @@ Status<std::string> replace_file_atomically(const std::filesystem::path& temp, c
     return Err(errno_text(err));
   }
   return sync_folder(target);
+}
+
+Status<std::string> create_folder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return Err(os_error_text(ec));
+  return {};
 }
 
 Result<std::string, std::string> read_whole_file(const std::filesystem::path& path) {

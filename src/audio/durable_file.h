@@ -19,10 +19,15 @@ namespace quorvel::audio {
 Status<std::string> write_new_file(const std::filesystem::path& path, const void* data, std::size_t size,
                                    bool* already_exists = nullptr);
 
-// Writes `data` to `temp` (created or truncated), syncs it, renames it over
-// `target` and syncs the folder. On failure `temp` is removed.
+// Writes `data` to `temp` (created exclusively, never through a link: a file
+// or link already there is removed first), syncs it, renames it over `target`
+// and syncs the folder. On failure `temp` is removed.
 Status<std::string> replace_file_atomically(const std::filesystem::path& temp, const std::filesystem::path& target,
                                             std::string_view data);
+
+// Creates `folder` with its parents when it is missing (an existing one is
+// left as it is); the error is the system's text.
+Status<std::string> create_folder(const std::filesystem::path& folder);
 
 // Reads a whole file; the error is the system's text.
 Result<std::string, std::string> read_whole_file(const std::filesystem::path& path);

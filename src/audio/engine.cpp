@@ -75,6 +75,7 @@ AudioEngine::AudioEngine(EngineDeps deps) : deps_(std::move(deps)) {
   if (!deps_.clock) deps_.clock = std::make_shared<SystemClock>();
   if (!deps_.sleeper) deps_.sleeper = std::make_shared<SystemSleeper>();
   if (!deps_.backend) deps_.backend = std::make_shared<NoDeviceBackend>();
+  mixer_->mixer.jitter_allowance = deps_.limits.mix_jitter_allowance_samples;
   std::error_code ec;
   fs::create_directories(deps_.storage_dir, ec);
   if (ec) engine_log()->warn("Failed to create storage directory: {}", os_error_text(ec));
@@ -137,8 +138,8 @@ std::unique_ptr<CaptureHandle> AudioEngine::new_capture(CaptureSource source) {
 Status<AudioError> AudioEngine::start_platform_captures(bool microphone, bool include_system) {
   {
     std::lock_guard lock(mixer_->lock);
-    if (microphone) mixer_->mixer.sources[MICROPHONE_KEY].clear();
-    if (include_system) mixer_->mixer.sources[SYSTEM_KEY].clear();
+    if (microphone) register_source(mixer_->mixer, MICROPHONE_KEY);
+    if (include_system) register_source(mixer_->mixer, SYSTEM_KEY);
   }
   if (microphone) {
     if (microphone_capture_) {
@@ -174,13 +175,7 @@ void AudioEngine::stop_captures_and_worker(bool mix_tail) {
   std::vector<float> tail;
   {
     std::lock_guard lock(mixer_->lock);
-    if (mix_tail && !reached_cap_->load()) {
-      for (;;) {
-        auto block = mix_sources(mixer_->mixer);
-        if (block.empty()) break;
-        tail.insert(tail.end(), block.begin(), block.end());
-      }
-    }
+    if (mix_tail && !reached_cap_->load()) tail = flush_sources(mixer_->mixer);
     mixer_->mixer.sources.erase(MICROPHONE_KEY);
     mixer_->mixer.sources.erase(SYSTEM_KEY);
   }
@@ -257,6 +252,16 @@ Status<AudioError> AudioEngine::start(const std::vector<AudioSource>& sources, s
     if (is_live(st.status)) return Err(AudioError::already_recording());
     st.project_id = std::move(project_id);
 
+    // The folder may have been deleted since the engine was built.
+    if (auto made = create_folder(deps_.storage_dir); !made) {
+      engine_log()->error("Refusing to record: the recordings folder {} cannot be created: {}",
+                          to_utf8_lossy(deps_.storage_dir.native()), made.error());
+      lock.unlock();
+      publish_snapshot();
+      return Err(AudioError::recording_failed(fmt::format("the recordings folder {} cannot be created: {}",
+                                                          to_utf8_lossy(deps_.storage_dir.native()), made.error())));
+    }
+
     std::error_code ec;
     const fs::path canonical = fs::canonical(deps_.storage_dir, ec);
     if (!ec) {
@@ -275,6 +280,7 @@ Status<AudioError> AudioEngine::start(const std::vector<AudioSource>& sources, s
     st.started_at = now;
     st.paused_at.reset();
     st.paused_total = std::chrono::nanoseconds(0);
+    st.ended_at.reset();
     st.system_audio = system_audio;
     st.session_id = session_id;
     st.last_auto_save = now;
@@ -306,7 +312,7 @@ Status<AudioError> AudioEngine::fail_capture_start(Status<AudioError> failed, st
   stop_captures_and_worker(false);
   {
     std::unique_lock lock(state_->lock);
-    state_->state.status = RecordingStatus::Error;
+    end_recording(state_->state, RecordingStatus::Error, deps_.clock->now());
   }
   publish_snapshot();
   return failed;
@@ -443,13 +449,16 @@ Result<RecordingResult, AudioError> AudioEngine::stop() {
   std::uint32_t duration;
   bool has_system_audio;
   std::optional<std::string> session_id, project_id;
+  // Until the session is saved, or known to stay recoverable, it is not offered.
+  std::optional<BusySession> busy;
   {
     std::unique_lock lock(state_->lock);
     EngineState& st = state_->state;
     if (!is_live(st.status)) return Err(AudioError::not_recording());
+    busy.emplace(*this, st.session_id);
     duration = elapsed_seconds(st, deps_.clock->now());
     has_system_audio = st.system_audio && system_signal_seen_->load();
-    st.status = RecordingStatus::Stopped;
+    end_recording(st, RecordingStatus::Stopped, deps_.clock->now());
     session_id = st.session_id;
     project_id = st.project_id;
   }
@@ -477,6 +486,7 @@ Result<RecordingResult, AudioError> AudioEngine::stop() {
   // The file grows on disk under a hidden temporary name, so memory does not
   // grow with the recording; it gets its final name only when complete.
   const fs::path temp = deps_.storage_dir / fmt::format(".recording_{}.ogg.partial", new_session_id());
+  if (auto made = create_folder(deps_.storage_dir); !made) return fail(AudioError::recording_failed(made.error()));
   auto sink = FileSink::create(temp);
   if (!sink) return fail(AudioError::recording_failed(sink.error()));
   OpusOggEncoder encoder(static_cast<std::int32_t>(OUTPUT_SAMPLE_RATE), 1, std::move(sink).value());
@@ -497,6 +507,9 @@ Result<RecordingResult, AudioError> AudioEngine::stop() {
   engine_log()->info("Encoded {} mono samples (16kHz) from {} chunk file(s) plus the in-memory tail",
                      stats->mono_samples, chunks.size());
   const std::uint64_t size = *finished;
+  // The file's length is the audio it holds, which falls short of the active
+  // time when a capture died on the way.
+  const auto audio_seconds = static_cast<std::uint32_t>(stats->mono_samples / OUTPUT_SAMPLE_RATE);
   if (size > deps_.limits.max_output_bytes) {
     engine_log()->error("File size {} bytes exceeds limit {} bytes", size, deps_.limits.max_output_bytes);
     std::error_code ignored;
@@ -507,11 +520,11 @@ Result<RecordingResult, AudioError> AudioEngine::stop() {
   if (!published) return fail(published.error());
   const fs::path path = *published;
   const std::string path_text = to_utf8_lossy(path.native());
-  engine_log()->info("Recording stopped - duration: {}s, size: {} bytes, saved to {}", duration, size, path_text);
+  engine_log()->info("Recording stopped - duration: {}s, size: {} bytes, saved to {}", audio_seconds, size, path_text);
   if (session_id) cleanup_session_files(deps_.storage_dir, *session_id, "stop", *deps_.crash);
   RecordingResult result;
   result.data = path_text;
-  result.metadata.duration = duration;
+  result.metadata.duration = audio_seconds;
   result.metadata.has_system_audio = has_system_audio;
   result.metadata.file_size_bytes = size;
   return result;
@@ -563,6 +576,12 @@ Status<AudioError> AudioEngine::restart_microphone() {
   if (microphone_capture_) {
     microphone_capture_->stop();
     microphone_capture_.reset();
+  }
+  {
+    // The buffer keeps what the old capture delivered; the system audio is
+    // not held back for the new stream until it delivers.
+    std::lock_guard lock(mixer_->lock);
+    restart_source(mixer_->mixer, MICROPHONE_KEY);
   }
   auto capture = new_capture(CaptureSource::Microphone);
   if (auto st = capture->start(); !st) return st;

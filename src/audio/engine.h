@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,11 +75,9 @@ class AudioEngine {
   // the engine lock exclusively); a live recording stays as it is.
   void request_permissions();
 
-  // Crash recovery.
-  // `also_exclude`: a session never to offer besides the live one (the one a
-  // stop is working on, when answered from the snapshot).
-  std::optional<RecoveryInfo> recovery_info(const std::optional<std::string>& project_filter,
-                                            const std::optional<std::string>& also_exclude = std::nullopt) const;
+  // Crash recovery. Never offers the live session, nor one that a stop,
+  // recovery or dismissal is working on (answerable while one runs).
+  std::optional<RecoveryInfo> recovery_info(const std::optional<std::string>& project_filter) const;
   Result<RecordingResult, AudioError> recover_session(const std::string& session_id);
   Status<AudioError> dismiss_recovery(const std::string& session_id);
   // Keeps a live recording on disk (last chunk + session file) and goes idle;
@@ -117,6 +116,9 @@ class AudioEngine {
   void release_keep_awake();
   void publish_snapshot();
   std::unique_ptr<CaptureHandle> new_capture(CaptureSource source);
+  // Marks a session as worked on (stopped, recovered, dismissed) while it
+  // lives; recovery_info offers no such session.
+  class BusySession;
   Status<AudioError> ensure_not_live_session(const std::string& session_id) const;
   // After a failed stop: the in-memory tail goes to disk as a last chunk and
   // the session file is rewritten, so the session stays recoverable.
@@ -145,10 +147,23 @@ class AudioEngine {
   bool keep_awake_held_ = false;  // guarded by keep_awake_lock_
 
   mutable std::mutex snapshot_lock_;
-  EngineState snapshot_;  // guarded by snapshot_lock_
+  EngineState snapshot_;                 // guarded by snapshot_lock_
+  std::set<std::string> busy_sessions_;  // guarded by snapshot_lock_
 
   std::mutex restart_lock_;
   std::function<void()> request_restart_;  // guarded by restart_lock_
+};
+
+class AudioEngine::BusySession {
+ public:
+  BusySession(AudioEngine& engine, std::optional<std::string> id);
+  ~BusySession();
+  BusySession(const BusySession&) = delete;
+  BusySession& operator=(const BusySession&) = delete;
+
+ private:
+  AudioEngine& engine_;
+  std::optional<std::string> id_;
 };
 
 // The worker thread's body (mix, meter, auto-chunk, device check, length cap).

@@ -7,10 +7,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+
+#include "audio/mixer.h"
 
 namespace quorvel::audio {
 
@@ -47,6 +50,10 @@ class FreeSpaceProbe {
 struct EngineLimits {
   std::uint64_t min_free_bytes = 2147483648ull;   // start refuses below this (2 GiB)
   std::uint64_t max_output_bytes = 209715200ull;  // largest file stop writes (200 MiB)
+  // How far (in samples, 48 kHz stereo) the mixer lets sources run ahead of a
+  // lagging one before it mixes that one as silence: 100 ms. Benchmarks set 0
+  // to compare with mixing at once.
+  std::size_t mix_jitter_allowance_samples = MIX_JITTER_ALLOWANCE_SAMPLES;
 };
 
 class SystemClock final : public EngineClock {

@@ -12,6 +12,7 @@
 
 #include "audio/chunk_files.h"
 #include "audio/durable_file.h"
+#include "audio/ogg_writer.h"
 #include "audio/recordings_dir.h"
 #include "audio/session_file.h"
 #include "lib/log.h"
@@ -169,17 +170,15 @@ void cleanup_stale_recovery_in(const fs::path& folder, std::int64_t max_age, std
     }
   }
 
-  // Output files a stop or recovery was still writing when the process died
-  // (".recording_*.ogg.partial", ".recovered_*.ogg.partial"), by modification time.
+  // Output files a stop or recovery was still writing when its process died
+  // (".recording_*.ogg.partial", ".recovered_*.ogg.partial"): removed at once
+  // unless a live operation still writes them (it holds the file's lock).
+  // Nothing is lost: the session's chunks stay until a final file exists.
   for (const auto& n : *first) {
     if (!n.ends_with(".ogg.partial") || !(n.starts_with(".recording_") || n.starts_with(".recovered_"))) continue;
     const fs::path path = folder / n;
+    if (file_is_owned(path)) continue;
     std::error_code ec;
-    const auto mtime = fs::last_write_time(path, ec);
-    if (ec) continue;
-    const auto sys = std::chrono::file_clock::to_sys(mtime);
-    const auto mtime_s = std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
-    if (now - mtime_s < max_age) continue;
     if (fs::remove(path, ec) && !ec) engine_log()->info("Removed unfinished recording file {}", to_utf8_lossy(path.native()));
   }
 

@@ -24,12 +24,29 @@ Status<AudioError> AudioEngine::ensure_not_live_session(const std::string& sessi
   return {};
 }
 
-std::optional<RecoveryInfo> AudioEngine::recovery_info(const std::optional<std::string>& project_filter,
-                                                       const std::optional<std::string>& also_exclude) const {
+AudioEngine::BusySession::BusySession(AudioEngine& engine, std::optional<std::string> id)
+    : engine_(engine), id_(std::move(id)) {
+  if (!id_) return;
+  std::lock_guard lock(engine_.snapshot_lock_);
+  if (!engine_.busy_sessions_.insert(*id_).second) id_.reset();  // marked already: the outer guard unmarks
+}
+
+AudioEngine::BusySession::~BusySession() {
+  if (!id_) return;
+  std::lock_guard lock(engine_.snapshot_lock_);
+  engine_.busy_sessions_.erase(*id_);
+}
+
+std::optional<RecoveryInfo> AudioEngine::recovery_info(const std::optional<std::string>& project_filter) const {
   std::optional<std::string> live_id;
   {
     std::shared_lock lock(state_->lock);
     if (is_live(state_->state.status)) live_id = state_->state.session_id;
+  }
+  std::set<std::string> busy;
+  {
+    std::lock_guard lock(snapshot_lock_);
+    busy = busy_sessions_;
   }
   auto names = list_dir_names(deps_.storage_dir);
   if (!names) return std::nullopt;
@@ -42,7 +59,7 @@ std::optional<RecoveryInfo> AudioEngine::recovery_info(const std::optional<std::
     if (!parsed) continue;
     const SessionFile& f = parsed->file;
     if (f.project_id && project_filter && *f.project_id != *project_filter) continue;
-    if (!parsed->has_session_id || f.session_id == live_id || f.session_id == also_exclude) continue;
+    if (!parsed->has_session_id || f.session_id == live_id || busy.count(f.session_id)) continue;
     const std::string prefix = fmt::format("chunk_{}_", f.session_id);
     std::uint32_t chunks = 0;
     for (const auto& other : *names) chunks += other.starts_with(prefix) ? 1 : 0;
@@ -56,6 +73,7 @@ std::optional<RecoveryInfo> AudioEngine::recovery_info(const std::optional<std::
 
 Result<RecordingResult, AudioError> AudioEngine::recover_session(const std::string& session_id) {
   if (auto st = ensure_not_live_session(session_id); !st) return Err(st.error());
+  const BusySession busy(*this, session_id);
   auto chunks = list_session_chunks(deps_.storage_dir, session_id);
   if (!chunks) return Err(chunks.error());
   if (chunks->empty()) return Err(AudioError::unknown("No recovery data found"));
@@ -86,6 +104,7 @@ Result<RecordingResult, AudioError> AudioEngine::recover_session(const std::stri
 
 Status<AudioError> AudioEngine::dismiss_recovery(const std::string& session_id) {
   if (auto st = ensure_not_live_session(session_id); !st) return st;
+  const BusySession busy(*this, session_id);
   if (auto st = delete_session_files(deps_.storage_dir, session_id); !st) return st;
   engine_log()->info("Dismissed recovery session {}", session_id);
   return {};

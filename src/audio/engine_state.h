@@ -32,15 +32,23 @@ struct EngineState {
   std::optional<MonoTime> started_at;
   std::optional<MonoTime> paused_at;
   std::optional<MonoTime> last_auto_save;
+  // When the recording ended (stop, or captures that failed to start or
+  // resume): its active time stops there.
+  std::optional<MonoTime> ended_at;
   bool system_audio = false;
   RecordingStatus status = RecordingStatus::Idle;
 
   bool live() const { return is_live(status) && session_id.has_value(); }
 };
 
-// Active whole seconds at `now`: since start, minus completed pauses and the
-// open one; 0 before start or when the pauses cover the span.
+// Active whole seconds at `now` (or at `ended_at`, when earlier): since start,
+// minus completed pauses and the open one; 0 before start or when the pauses
+// cover the span.
 std::uint32_t elapsed_seconds(const EngineState& state, MonoTime now);
+
+// A live recording ends with `status` (stopped, error) at `now`: an open
+// pause is counted into the paused time, and the active time stops there.
+void end_recording(EngineState& state, RecordingStatus status, MonoTime now);
 
 // get_progress from a state record (thresholds 14100 and 14400 s; size
 // estimate 375/128 KiB per second).

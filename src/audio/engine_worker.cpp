@@ -22,6 +22,7 @@ void engine_worker_loop(WorkerContext ctx) {
   MonoTime last_chunk = ctx.clock->now();
   std::optional<std::string> baseline = ctx.backend->default_input_device_name();
   std::uint32_t tick = 0;
+  bool chunk_write_failing = false;
   for (;;) {
     ctx.sleeper->sleep_for(ENGINE_TICK_MS, *ctx.running);
     if (!ctx.running->load()) break;  // stopped while asleep: the stopper mixes what is left
@@ -79,7 +80,11 @@ void engine_worker_loop(WorkerContext ctx) {
         auto written = ctx.chunks->write_pending(*ctx.pending, ctx.storage_dir, *session_id, *ctx.clock);
         if (!written) {
           log->warn("Auto-chunk write failed: {}", written.error());
+          // Once per run of failures: the page says the audio is not on disk.
+          if (!chunk_write_failing) ctx.warnings->push(fmt::format(fmt::runtime(CHUNK_WRITE_FAILED_WARNING), written.error()));
+          chunk_write_failing = true;
         } else if (written->samples > 0) {
+          chunk_write_failing = false;
           log->debug("Auto-chunked {} samples to {}", written->samples, to_utf8_lossy(written->path.native()));
           if (auto st = write_session_file(ctx.storage_dir, *session_id, project_id, duration,
                                            ctx.clock->unix_seconds());

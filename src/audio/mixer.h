@@ -3,9 +3,19 @@
 // engine worker's mix_sources every tick. The engine owns one SharedMixer;
 // the worker and every capture callback hold shared references to it. All
 // samples are 48 kHz interleaved stereo f32.
+//
+// Sources deliver in bursts (a capture reads what its device holds every
+// 10 ms), so at a tick one of them may be empty only for the moment. A tick
+// therefore waits for a lagging source while the others hold at most the
+// jitter allowance (100 ms) more than it; beyond that the lagging source is
+// mixed as silence (a source that is really gone, or late beyond the
+// allowance, whose late samples are then dropped so the sources stay aligned).
+// A source that has not delivered yet since it was registered or restarted is
+// not waited for (a device that never opens holds nothing back).
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,10 +31,19 @@ inline constexpr float LIMITER_KNEE = 0.9f;
 inline constexpr float SYSTEM_SIGNAL_THRESHOLD = 0.0001f;
 inline constexpr const char* MICROPHONE_KEY = "microphone";
 inline constexpr const char* SYSTEM_KEY = "system";
+// 100 ms of 48 kHz stereo: how far the others may run ahead of a lagging source.
+inline constexpr std::size_t MIX_JITTER_ALLOWANCE_SAMPLES = 9600;
+
+struct SourceBuffer {
+  std::vector<float> samples;
+  bool delivered = false;  // delivered since it was registered or restarted
+  std::size_t padded = 0;  // silence mixed in for it since it last held samples
+};
 
 struct Mixer {
-  std::map<std::string, std::vector<float>> sources;
+  std::map<std::string, SourceBuffer> sources;
   std::vector<float> out;  // scratch for building each block
+  std::size_t jitter_allowance = MIX_JITTER_ALLOWANCE_SAMPLES;
 };
 
 // The engine's Mixer behind its lock (only ever taken exclusively: for one
@@ -37,9 +56,22 @@ struct SharedMixer {
 // The soft limiter: identity up to the knee, then a tanh curve towards 1.0.
 float soft_limit(float x);
 
-// Adds the non-empty buffers (the microphone with its gain), limits the sum and
-// removes what was mixed. Call with the mixer's lock held. Empty: nothing to mix.
+// Registers an empty buffer under `key` (one there is replaced, its samples
+// dropped). Call with the mixer's lock held, as for every function below.
+void register_source(Mixer& mixer, const std::string& key);
+// A new capture of `key` begins: its buffer keeps its samples, and the others
+// are not held back for it until the new stream delivers.
+void restart_source(Mixer& mixer, const std::string& key);
+// Appends a packet to the buffer of `key` when it exists (else drops it).
+void append_samples(Mixer& mixer, const std::string& key, std::span<const float> packet);
+
+// One tick's block: the sources added (the microphone with its gain) and
+// limited, as far as the jitter rule allows; what was mixed is removed.
+// Empty: nothing to mix yet.
 std::vector<float> mix_sources(Mixer& mixer);
+// Everything the buffers hold, the shorter ones ending in silence (after the
+// captures stopped: nothing more is coming).
+std::vector<float> flush_sources(Mixer& mixer);
 
 // What a capture thread hands each packet to.
 using CaptureCallback = std::function<void(std::span<const float> packet)>;

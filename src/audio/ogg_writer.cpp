@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "audio/durable_file.h"
@@ -91,18 +92,35 @@ Status<std::string> OggPacketWriter::flush_page(bool end_of_stream) {
   continued_ = false;
   if (end_of_stream) ended_ = true;
   bytes_written_ += page_.size();
-  return sink_->write(page_);
+  auto written = sink_->write(page_);
+  if (!written) sink_failed_ = true;
+  return written;
 }
 
 Result<std::unique_ptr<FileSink>, std::string> FileSink::create(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return Err(os_error_text(errno));
+  // The lock tells the start-up sweep that a live operation owns the file.
+  if (::flock(fd, LOCK_EX) != 0) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    return Err(os_error_text(err));
+  }
   return std::unique_ptr<FileSink>(new FileSink(path, fd));
 }
 
 FileSink::~FileSink() {
-  if (fd_ >= 0) ::close(fd_);
   if (!finished_) ::unlink(path_.c_str());
+  if (fd_ >= 0) ::close(fd_);  // lets go of the lock
+}
+
+bool file_is_owned(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool owned = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return owned;
 }
 
 Status<std::string> FileSink::write(std::span<const std::uint8_t> bytes) {
@@ -128,9 +146,8 @@ Status<std::string> FileSink::flush() {
 Status<std::string> FileSink::finish() {
   if (auto st = flush(); !st) return st;
   if (::fsync(fd_) != 0) return Err(os_error_text(errno));
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) return Err(os_error_text(errno));
+  // The descriptor stays open, and the file locked, until the sink is dropped
+  // (after the caller gave the file its final name).
   finished_ = true;
   return {};
 }

@@ -26,8 +26,10 @@ class ByteSink {
   virtual Status<std::string> finish() { return {}; }
 };
 
-// Writes into a new file (never replacing one), buffered; finish() flushes,
-// syncs and closes it. A sink that is dropped unfinished removes its file.
+// Writes into a new file (never replacing one), buffered; finish() flushes and
+// syncs it. The file stays locked (flock) until the sink is dropped, so other
+// code can tell it is being written (file_is_owned). A sink that is dropped
+// unfinished removes its file.
 class FileSink final : public ByteSink {
  public:
   static Result<std::unique_ptr<FileSink>, std::string> create(const std::filesystem::path& path);
@@ -43,6 +45,9 @@ class FileSink final : public ByteSink {
   bool finished_ = false;
   std::vector<std::uint8_t> buffer_;
 };
+
+// Whether a live FileSink (of any process) holds `path`.
+bool file_is_owned(const std::filesystem::path& path);
 
 class MemorySink final : public ByteSink {
  public:
@@ -72,6 +77,8 @@ class OggPacketWriter {
   ByteSink& sink() { return *sink_; }
   std::uint32_t pages_written() const { return sequence_; }
   std::uint64_t bytes_written() const { return bytes_written_; }
+  // The last failure was the sink's (its text is then the I/O error's alone).
+  bool sink_failed() const { return sink_failed_; }
 
  private:
   Status<std::string> flush_page(bool end_of_stream);
@@ -81,6 +88,7 @@ class OggPacketWriter {
   std::uint32_t sequence_ = 0;
   std::uint64_t bytes_written_ = 0;
   bool ended_ = false;
+  bool sink_failed_ = false;
   // The page being filled.
   std::vector<std::uint8_t> lacing_;
   std::vector<std::uint8_t> body_;

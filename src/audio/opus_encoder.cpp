@@ -51,6 +51,14 @@ std::string opus_error_text(const char* call, int code) {
 AudioError ogg_head_error(const std::string& e) { return AudioError::recording_failed("ogg head: " + e); }
 AudioError ogg_tags_error(const std::string& e) { return AudioError::recording_failed("ogg tags: " + e); }
 
+namespace {
+// An audio page that could not be written: the page writer's own failures say
+// "ogg audio: …", the file's (a full disk) carry the system's text alone.
+AudioError audio_write_error(const OggPacketWriter& writer, const std::string& e) {
+  return AudioError::recording_failed(writer.sink_failed() ? e : "ogg audio: " + e);
+}
+}  // namespace
+
 OpusOggEncoder::OpusOggEncoder(std::int32_t sample_rate, std::uint8_t channels)
     : sample_rate_(sample_rate), channels_(channels) {}
 OpusOggEncoder::OpusOggEncoder(std::int32_t sample_rate, std::uint8_t channels, std::unique_ptr<ByteSink> sink)
@@ -105,7 +113,7 @@ Status<AudioError> OpusOggEncoder::encode_frame(Stream& stream, const float* fra
   stream.held.emplace(std::vector<std::uint8_t>(stream.scratch.begin(), stream.scratch.begin() + n), stream.granule);
   if (previous) {
     if (auto st = stream.writer.write_packet(previous->first, previous->second, OggPacketWriter::Ending::Normal); !st)
-      return Err(AudioError::recording_failed("ogg audio: " + st.error()));
+      return Err(audio_write_error(stream.writer, st.error()));
   }
   return {};
 }
@@ -159,9 +167,10 @@ Result<std::uint64_t, AudioError> OpusOggEncoder::finish_to_sink() {
   stream.held.reset();
   if (held) {
     if (auto st = stream.writer.write_packet(held->first, held->second, OggPacketWriter::Ending::EndOfStream); !st)
-      return Err(AudioError::recording_failed("ogg audio: " + st.error()));
+      return Err(audio_write_error(stream.writer, st.error()));
   }
-  if (auto st = stream.writer.sink().finish(); !st) return Err(AudioError::recording_failed("write recording: " + st.error()));
+  // A failure of the file itself (a full disk) carries the system's text alone.
+  if (auto st = stream.writer.sink().finish(); !st) return Err(AudioError::recording_failed(st.error()));
   const std::uint64_t size = stream.writer.bytes_written();
   if (stream.memory) finished_bytes_ = stream.memory->take();
   stream_.reset();

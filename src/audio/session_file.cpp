@@ -29,6 +29,8 @@ Status<AudioError> write_session_file(const std::filesystem::path& folder, std::
     return Err(AudioError::recording_failed(std::string("serialize session metadata: ") + e.what()));
   }
   std::lock_guard guard(writers);
+  // The folder may have been deleted meanwhile: made anew.
+  if (auto made = create_folder(folder); !made) return Err(AudioError::recording_failed(made.error()));
   auto st = replace_file_atomically(folder / session_temp_file_name(session_id), folder / session_file_name(session_id),
                                     text);
   if (!st) return Err(AudioError::recording_failed(st.error()));

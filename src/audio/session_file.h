@@ -26,8 +26,9 @@ struct SessionFile {
 // {"duration":..,"projectId":..,"savedAt":..,"sessionId":..}
 std::string serialize_session_file(const SessionFile& file);
 
-// Writes the session file through its temporary name; `saved_at` is the
-// current Unix time in seconds. RecordingFailed with the system's text.
+// Writes the session file through its temporary name, creating the folder
+// when it is missing; `saved_at` is the current Unix time in seconds.
+// RecordingFailed with the system's text.
 Status<AudioError> write_session_file(const std::filesystem::path& folder, std::string_view session_id,
                                       const std::optional<std::string>& project_id, std::uint32_t duration,
                                       std::int64_t saved_at);

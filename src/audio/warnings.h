@@ -24,6 +24,11 @@ inline constexpr const char* UNRECOVERABLE_AUDIO_WARNING =
 inline constexpr const char* MAX_LENGTH_WARNING =
     "Maximum recording length reached (240 min). Recording stopped to save your audio.";
 
+// Queued when the worker's chunks cannot be written (the folder is gone and
+// cannot be made, the disk is full): the audio stays in memory meanwhile.
+inline constexpr const char* CHUNK_WRITE_FAILED_WARNING =
+    "Recording could not be saved to disk ({}); the audio is kept in memory until saving works again.";
+
 class AudioWarnings {
  public:
   AudioWarnings() = default;

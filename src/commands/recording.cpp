@@ -88,8 +88,8 @@ std::map<std::string, CommandBody> recording_command_bodies(RecordingCommandCont
     return Outcome::ok(query(
         *h, [&](audio::AudioEngine& e) { return audio::to_json(e.recovery_info(filter)); },
         [&](audio::AudioEngine& e) {
-          // A stop or recovery is at work: never offer the session it holds.
-          return audio::to_json(e.recovery_info(filter, e.snapshot().session_id));
+          // A stop or recovery is at work: the session it holds is never offered.
+          return audio::to_json(e.recovery_info(filter));
         }));
   };
   bodies["get_system_audio_capturing"] = [b](const CommandArgs&) {

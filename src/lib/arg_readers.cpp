@@ -46,6 +46,24 @@ bool is_one_of(const std::array<std::string_view, N>& words, const std::string& 
   return std::find(words.begin(), words.end(), value) != words.end();
 }
 
+// One audio source: the word itself ("system"), or a map whose single member
+// is the word with null as its value ({"system": null}); the word either way.
+Result<std::string> read_source_word(const Json& v) {
+  if (v.is_string()) {
+    auto word = v.get<std::string>();
+    if (!is_one_of(kSourceWords, word)) return Err(unknown_variant(kSourceWords));
+    return word;
+  }
+  if (v.is_object()) {
+    if (v.size() != 1) return Err(fmt::format("invalid value: a map with {} entries, expected a single key", v.size()));
+    const auto member = v.begin();
+    if (!is_one_of(kSourceWords, member.key())) return Err(unknown_variant(kSourceWords));
+    if (!member.value().is_null()) return Err(invalid_type(member.value(), "unit variant"));
+    return member.key();
+  }
+  return Err(invalid_type(v, "a string or a map"));
+}
+
 // An integer JSON value in [0, max], or the reader's reason.
 Result<std::uint64_t> read_unsigned(const Json& v, std::uint64_t max, std::string_view expected) {
   if (v.is_number_unsigned()) {
@@ -75,10 +93,9 @@ Result<ArgValue> read_value(ArgKind kind, const Json& v) {
       std::vector<std::string> sources;
       sources.reserve(v.size());
       for (const auto& element : v) {
-        if (!element.is_string()) return Err(invalid_type(element, "a string"));
-        auto word = element.get<std::string>();
-        if (!is_one_of(kSourceWords, word)) return Err(unknown_variant(kSourceWords));
-        sources.push_back(std::move(word));
+        auto word = read_source_word(element);
+        if (!word) return Err(word.error());
+        sources.push_back(std::move(word).value());
       }
       return ArgValue(std::move(sources));
     }

@@ -166,6 +166,44 @@ TEST(OggWriterTest, FailingSinkStopsTheEncoder) {
   EXPECT_EQ(w.write_packet(p, 0, OggPacketWriter::Ending::EndOfPage).error(), "disk full");
 }
 
+// A full disk while the file grows or when it is synced: the error is the
+// system's text alone, as stop reports it ("Recording error: {io text}").
+TEST(OpusOggEncoderTest, AFullDiskReportsTheSystemsText) {
+  constexpr const char* kFull = "No space left on device (os error 28)";
+  struct FullSink : ByteSink {
+    std::size_t room;  // bytes accepted before the disk is full
+    bool finish_fails;
+    FullSink(std::size_t r, bool f) : room(r), finish_fails(f) {}
+    Status<std::string> write(std::span<const std::uint8_t> bytes) override {
+      if (bytes.size() > room) return Err(std::string(kFull));
+      room -= bytes.size();
+      return {};
+    }
+    Status<std::string> finish() override {
+      if (finish_fails) return Err(std::string(kFull));
+      return {};
+    }
+  };
+  struct Case {
+    const char* name;
+    std::size_t room;
+    bool finish_fails;
+  } cases[] = {
+      {"audio page refused", 200, false},
+      {"sync at the end refused", SIZE_MAX, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpusOggEncoder enc(16000, 1, std::make_unique<FullSink>(c.room, c.finish_fails));
+    auto pushed = enc.push(tone(16000 * 20, 440, 16000, 0.3f));
+    Result<std::uint64_t, AudioError> finished = std::uint64_t{0};
+    if (pushed.ok()) finished = enc.finish_to_sink();
+    ASSERT_FALSE(pushed.ok() && finished.ok());
+    const AudioError& error = pushed.ok() ? finished.error() : pushed.error();
+    EXPECT_EQ(error.display(), std::string("Recording error: ") + kFull);
+  }
+}
+
 TEST(DecimatorTest, GroupsOfSixAcrossCalls) {
   struct Case {
     const char* name;

@@ -118,8 +118,40 @@ TEST_F(EngineTest, StopsAtTheMaximumLengthAndStopStillSaves) {
   EXPECT_EQ(engine().status(), RecordingStatus::Recording);
   auto result = engine().stop();
   ASSERT_TRUE(result.ok());
-  EXPECT_GE(result->metadata.duration, 14400u);
+  EXPECT_EQ(result->metadata.duration, 0u);  // no source: the file holds no audio
+  EXPECT_GE(engine().progress().duration, 14400u);
   EXPECT_EQ(warnings.pushed(), 1u);
+}
+
+// The saved file's duration is the audio it holds; get_progress stops counting
+// when the recording stops.
+TEST_F(EngineTest, DurationIsTheAudioWrittenAndProgressStopsWithTheRecording) {
+  auto script = two_tone_script();
+  script.microphone.fail_after_seconds = 5.005;  // the capture dies after 5 s
+  make(script);
+  start({AudioSource::Microphone}, 1);
+  run(5s, 2);
+  run(20ms, 1);  // the capture ends at its next read
+  ASSERT_TRUE(warnings.wait_for_pushed(1, std::chrono::seconds(10)));
+  run(9s - 20ms, 1);
+  EXPECT_EQ(engine().progress().duration, 14u);
+  auto result = engine().stop();
+  ASSERT_TRUE(result.ok()) << result.error().display();
+  EXPECT_EQ(result->metadata.duration, 5u);
+  EXPECT_NEAR(static_cast<double>(decode_file(result->data).size()) / 16000, 5.0, 0.03);
+  clock->advance(30s);
+  EXPECT_EQ(engine().progress().duration, 14u);
+  EXPECT_EQ(engine().progress_from_snapshot().duration, 14u);
+
+  // Stopped from a pause: the pause stays uncounted after the stop too.
+  make();
+  start({AudioSource::Microphone}, 1);
+  run(3s, 2);
+  ASSERT_TRUE(engine().pause().ok());
+  clock->advance(4s);
+  ASSERT_TRUE(engine().stop().ok());
+  clock->advance(10s);
+  EXPECT_EQ(engine().progress().duration, 3u);
 }
 
 TEST_F(EngineTest, OversizedRecordingFailsAndStaysRecoverableWithItsTail) {
@@ -155,7 +187,7 @@ TEST_F(EngineTest, StopWithAnUnreadableChunkSavesTheRestAndSaysAudioIsMissing) {
   fs::create_directory(folder() / chunks[0]);
   auto result = engine().stop();
   ASSERT_TRUE(result.ok()) << result.error().display();
-  EXPECT_EQ(result->metadata.duration, 25u);
+  EXPECT_EQ(result->metadata.duration, 15u);  // what the file holds
   const auto audio = decode_file(result->data);
   EXPECT_NEAR(static_cast<double>(audio.size()) / 16000, 15.0, 0.1);
   EXPECT_EQ(crash->messages, (std::vector<std::string>{"1 persisted chunk(s) unreadable during stop"}));

@@ -10,6 +10,7 @@
 #include "audio/durable_file.h"
 #include "audio/engine_handle.h"
 #include "audio/manual_clock.h"
+#include "audio/ogg_writer.h"
 #include "audio/session_file.h"
 #include "support/temp_dir.h"
 
@@ -76,7 +77,8 @@ TEST(ChunkWriterTest, NamesRiseWithinOneMillisecondAndFailuresPutSamplesBack) {
   EXPECT_EQ(writer.write_pending(pending, dir.path(), "s", clock)->samples, 0u);  // nothing pending
 
   pending.samples = {5, 6};
-  auto failed = writer.write_pending(pending, dir.path() / "missing", "s", clock);
+  std::ofstream(dir / "a-file") << "x";  // a folder that cannot be made below a file
+  auto failed = writer.write_pending(pending, dir.path() / "a-file" / "recordings", "s", clock);
   EXPECT_FALSE(failed.ok());
   EXPECT_EQ(pending.samples, (std::vector<float>{5, 6}));
 }
@@ -133,12 +135,31 @@ TEST_F(RecoveryFolderTest, StaleSweepByAge) {
   orphan("chunk_gone_1.bin", 604800);
   orphan("chunk_young_1.bin", 604799);
   orphan(".recording_x.ogg.partial", 604800);  // left by a stop that died
-  orphan(".recovered_y.ogg.partial", 604799);
+  orphan(".recovered_y.ogg.partial", 0);       // left by a recovery that died just now
   cleanup_stale_recovery_in(dir.path(), STALE_RECOVERY_MAX_AGE_SECS, now);
   std::set<std::string> left;
   for (auto& e : fs::directory_iterator(dir.path())) left.insert(e.path().filename());
   EXPECT_EQ(left, (std::set<std::string>{"session_fresh.json", chunk_file_name("fresh", 0), "recording_1.ogg",
-                                          "chunk_young_1.bin", ".recovered_y.ogg.partial"}));
+                                          "chunk_young_1.bin"}));
+}
+
+// An unfinished output goes at once, unless a live operation still writes it;
+// the session it was made from stays recoverable.
+TEST_F(RecoveryFolderTest, UnfinishedOutputsGoAtOnceUnlessOwned) {
+  const std::int64_t now = 2'000'000'000;
+  session("s1", "null", now, 2);
+  std::ofstream(dir / ".recording_dead.ogg.partial") << std::string(4096, 'x');
+  std::ofstream(dir / ".recovered_dead.ogg.partial") << "x";
+  auto live = FileSink::create(dir / ".recording_live.ogg.partial");
+  ASSERT_TRUE(live.ok());
+  std::ofstream(dir / "other.ogg.partial") << "x";  // not ours: left alone
+  cleanup_stale_recovery_in(dir.path(), STALE_RECOVERY_MAX_AGE_SECS, now);
+  std::set<std::string> left;
+  for (auto& e : fs::directory_iterator(dir.path())) left.insert(e.path().filename());
+  EXPECT_EQ(left, (std::set<std::string>{"session_s1.json", chunk_file_name("s1", 0), chunk_file_name("s1", 1),
+                                          ".recording_live.ogg.partial", "other.ogg.partial"}));
+  live->reset();  // the live writer gives up: its file goes with it
+  EXPECT_FALSE(fs::exists(dir / ".recording_live.ogg.partial"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include <fmt/format.h>
@@ -89,8 +90,12 @@ TEST_F(SessionFolderTest, SessionFileRoundTripAndForm) {
   EXPECT_EQ(parsed->file.project_id, "p1");
   EXPECT_EQ(parsed->file.duration, 42u);
   EXPECT_FALSE(fs::exists(dir / session_temp_file_name(ID)));
-  EXPECT_EQ(write_session_file(dir / "missing", ID, std::nullopt, 0, 0).error().display(),
-            "Recording error: No such file or directory (os error 2)");
+  // A missing folder is made anew; one that cannot be made is the error.
+  EXPECT_TRUE(write_session_file(dir / "made" / "anew", ID, std::nullopt, 0, 0).ok());
+  EXPECT_TRUE(fs::exists(dir / "made" / "anew" / session_file_name(ID)));
+  touch(dir / "a-file");
+  EXPECT_EQ(write_session_file(dir / "a-file" / "recordings", ID, std::nullopt, 0, 0).error().display(),
+            "Recording error: Not a directory (os error 20)");
 }
 
 TEST(SessionFileReaderTest, IsLenient) {
@@ -123,6 +128,35 @@ TEST(SessionFileReaderTest, IsLenient) {
     EXPECT_EQ(p->file.saved_at, c.saved_at);
     EXPECT_EQ(p->file.duration, c.duration);
     EXPECT_EQ(p->file.project_id, c.project);
+  }
+}
+
+// Whatever lies under the temporary session name (a planted link to a file
+// outside the folder, a link to nowhere, a left-over file) is replaced, never
+// written through.
+TEST_F(SessionFolderTest, SessionFileIsNeverWrittenThroughWhatLiesAtItsTemporaryName) {
+  const fs::path folder = dir / "recordings";
+  fs::create_directories(folder);
+  const fs::path outside = dir / "outside.txt";
+  const fs::path temp = folder / session_temp_file_name(ID);
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+  } cases[] = {
+      {"link to a file outside", [&] { fs::create_symlink(outside, temp); }},
+      {"link to a missing file outside", [&] { fs::create_symlink(dir / "new.txt", temp); }},
+      {"left-over temporary file", [&] { touch(temp, "old"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    touch(outside, "keep me");
+    c.plant();
+    ASSERT_TRUE(write_session_file(folder, ID, std::nullopt, 3, 9).ok());
+    EXPECT_EQ(*read_whole_file(outside), "keep me");
+    EXPECT_FALSE(fs::exists(dir / "new.txt"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / session_file_name(ID))));
+    EXPECT_EQ(parse_session_file(*read_whole_file(folder / session_file_name(ID)))->file.duration, 3u);
   }
 }
 

@@ -1,8 +1,16 @@
 // The recording command bodies, called as the dispatcher calls them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <thread>
+
+#include <fmt/format.h>
+
+#include "audio/chunk_files.h"
 
 #include "audio/recordings_dir.h"
 #include "commands/recording.h"
@@ -205,6 +213,44 @@ TEST_F(RecordingCommandsTest, CloseMainWindowKeepsTheRecording) {
   auto dismissed = call("dismiss_recovery", {{"sessionId", info.json["id"].get<std::string>()}});
   EXPECT_EQ(dismissed.kind, Outcome::Kind::Json);
   EXPECT_EQ(call("get_recovery_info", {{"projectId", std::optional<std::string>()}}).json, nullptr);
+}
+
+// While a recovery works on a session (here it waits on a chunk that is a
+// pipe), get_recovery_info offers another session, never that one.
+TEST_F(RecordingCommandsTest, ASessionBeingRecoveredIsNotOffered) {
+  auto session = [&](const std::string& id, int saved_at) {
+    std::ofstream(folder() / fmt::format("session_{}.json", id))
+        << fmt::format(R"({{"duration":1,"projectId":null,"savedAt":{},"sessionId":"{}"}})", saved_at, id);
+  };
+  session("older", 100);
+  const float samples[] = {0.1f, 0.1f};
+  ASSERT_TRUE(write_chunk_file(folder() / chunk_file_name("older", 1), samples).ok());
+  session("newer", 200);
+  const fs::path pipe = folder() / chunk_file_name("newer", 1);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto offered = [&] { return call("get_recovery_info", {{"projectId", std::optional<std::string>()}}).json; };
+  ASSERT_EQ(offered()["id"], "newer");
+
+  std::thread recovery([&] {
+    auto out = call("recover_session", {{"sessionId", std::string("newer")}});
+    EXPECT_EQ(out.kind, Outcome::Kind::Json) << out.json.dump();
+  });
+  // The recovery is reading the pipe once a writer can open it.
+  int writer = -1;
+  for (int i = 0; i < 10000 && writer < 0; ++i) {
+    writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_GE(writer, 0) << "the recovery never read the chunk";
+  EXPECT_EQ(offered()["id"], "older");
+  EXPECT_EQ(offered()["id"], "older");
+  ::fcntl(writer, F_SETFL, 0);
+  const std::vector<float> second(96000, 0.1f);  // 1 s of 48 kHz stereo
+  ASSERT_EQ(::write(writer, second.data(), second.size() * 4), static_cast<ssize_t>(second.size() * 4));
+  ::close(writer);
+  recovery.join();
+  EXPECT_EQ(offered()["id"], "older");
+  EXPECT_EQ(files("recovered_").size(), 1u);
 }
 
 TEST_F(RecordingCommandsTest, CaptureErrorHandsOutEachWarningOnce) {

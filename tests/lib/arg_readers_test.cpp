@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+#include <optional>
+
 namespace quorvel::commands {
 namespace {
 
@@ -79,6 +82,44 @@ TEST(EnqueueRequestDecoding, PositionalFormMapsToNamedFields) {
   EXPECT_EQ((*decoded)["mimeType"], "audio/ogg");
   EXPECT_EQ((*decoded)["authToken"], "t");
   EXPECT_TRUE((*decoded)["displayName"].is_null());
+}
+
+// A source is its word, or a map of that word to null; the reply never repeats
+// what was sent.
+TEST(SourcesDecoding, WordsAndSingleKeyMaps) {
+  struct Case {
+    const char* name;
+    Json element;
+    std::optional<std::string> word;  // nothing: refused with `error`
+    const char* error;
+  } cases[] = {
+      {"word", "microphone", "microphone", nullptr},
+      {"map of the word to null", Json{{"system", nullptr}}, "system", nullptr},
+      {"microphone map", Json{{"microphone", nullptr}}, "microphone", nullptr},
+      {"capitalised word", "Microphone", std::nullopt, "unknown variant (not shown), expected `microphone` or `system`"},
+      {"map of an unknown word", Json{{"SECRET", nullptr}}, std::nullopt,
+       "unknown variant (not shown), expected `microphone` or `system`"},
+      {"map value not null", Json{{"system", 1}}, std::nullopt, "invalid type: an integer, expected unit variant"},
+      {"map of two words", Json{{"microphone", nullptr}, {"system", nullptr}}, std::nullopt,
+       "invalid value: a map with 2 entries, expected a single key"},
+      {"empty map", Json::object(), std::nullopt, "invalid value: a map with 0 entries, expected a single key"},
+      {"number", 3, std::nullopt, "invalid type: an integer, expected a string or a map"},
+      {"null", nullptr, std::nullopt, "invalid type: null, expected a string or a map"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::string_view command : {"start_recording", "request_permissions"}) {
+      const Payload payload = Json{{"sources", Json::array({"microphone", c.element})}};
+      auto read = read_argument(command, ArgSpec{"sources", ArgKind::Sources}, payload, nullptr);
+      if (c.word) {
+        ASSERT_TRUE(read.ok()) << read.error();
+        EXPECT_EQ(std::get<std::vector<std::string>>(*read), (std::vector<std::string>{"microphone", *c.word}));
+      } else {
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error(), fmt::format("invalid args `sources` for command `{}`: {}", command, c.error));
+      }
+    }
+  }
 }
 
 }  // namespace

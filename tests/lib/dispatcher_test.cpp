@@ -331,7 +331,7 @@ TEST_F(DispatcherFixture, ArgumentErrorsByKind) {
        "invalid args `sources` for command `start_recording`: unknown variant (not shown), expected `microphone` "
        "or `system`"},
       {"sources element not a word", "start_recording", Json{{"sources", {true}}},
-       "invalid args `sources` for command `start_recording`: invalid type: a boolean, expected a string"},
+       "invalid args `sources` for command `start_recording`: invalid type: a boolean, expected a string or a map"},
       {"u32 negative", "transcribe_recording", Json{{"filePath", "f"}, {"speakers", -1}},
        "invalid args `speakers` for command `transcribe_recording`: invalid value: an integer out of range, "
        "expected u32"},

@@ -6,9 +6,13 @@
 // capture report that it found none.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <signal.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -16,6 +20,7 @@
 #include "audio/ogg_reader.h"
 #include "platform/audio/pulse_backend.h"
 #include "pulse/pulse_test_support.h"
+#include "support/tone_gaps.h"
 
 namespace quorvel::audio {
 namespace {
@@ -96,6 +101,55 @@ TEST_F(PulseEngineTest, ToneInTheSinkAndSpeechInTheSourceAreInTheSavedFile) {
   EXPECT_GE(testing_pulse::windows_dominated_by(mono, 16000, 1000), 8) << "the tone is missing";
   EXPECT_GE(testing_pulse::speech_windows(mono, 16000, 1000), 5) << "the speech is missing";
   EXPECT_EQ(queued_warnings(), std::vector<std::string>{});
+}
+
+// A continuous tone in each source for 5 minutes (QUORVEL_TEST_TONE_SECONDS
+// changes the length): the saved file has no gap over 5 ms in either.
+TEST_F(PulseEngineTest, ContinuousTonesInBothSourcesHaveNoGapInTheSavedFile) {
+  if (auto why = testing_pulse::pulse_skip_reason()) GTEST_SKIP() << *why;
+  double seconds = 300;
+  if (const char* s = std::getenv("QUORVEL_TEST_TONE_SECONDS")) seconds = std::atof(s);
+  constexpr double kMicHz = 500, kSystemHz = 1000;  // multiples of 500: separable envelopes
+
+  start_engine("", {AudioSource::Microphone, AudioSource::System});
+  ASSERT_TRUE(backend->wait_opened(EndpointFlow::Capture, 1, kOpenDeadline));
+  ASSERT_TRUE(backend->wait_opened(EndpointFlow::RenderLoopback, 1, kOpenDeadline));
+  Playback system("", "pv_sink", kSystemHz, seconds, 0.2f);
+  Playback microphone("", "pv_mic_sink", kMicHz, seconds, 0.05f);
+  ASSERT_TRUE(system.join().ok());
+  ASSERT_TRUE(microphone.join().ok());
+  const auto mono = stop_and_decode();
+
+  for (double hz : {kMicHz, kSystemHz}) {
+    SCOPED_TRACE(hz);
+    const auto report = quorvel::testing::tone_gaps(mono, 16000, hz, 0.005);
+    const double span = report.to_seconds - report.from_seconds;
+    std::string gaps;
+    for (const auto& g : report.gaps) gaps += fmt::format(" {:.1f} ms at {:.2f} s;", g.seconds * 1000, g.at_seconds);
+    std::printf("%.0f Hz: %zu gap(s) over 5 ms in %.1f s (%.2f per minute)%s\n", hz, report.gaps.size(), span,
+                span > 0 ? 60.0 * static_cast<double>(report.gaps.size()) / span : 0.0, gaps.c_str());
+    EXPECT_GT(span, seconds - 2) << "the tone is missing from the recording";
+    EXPECT_TRUE(report.gaps.empty()) << gaps;
+  }
+  EXPECT_EQ(queued_warnings(), std::vector<std::string>{});
+}
+
+// The recordings folder deleted between two recordings: the second one is
+// saved all the same.
+TEST_F(PulseEngineTest, ARecordingFolderDeletedBetweenRecordingsIsMadeAnew) {
+  if (auto why = testing_pulse::pulse_skip_reason()) GTEST_SKIP() << *why;
+  start_engine("", {AudioSource::System});
+  ASSERT_FALSE(stop_and_decode().empty());
+  std::filesystem::remove_all(dir / "recordings");
+  {
+    std::unique_lock lock(handle->lock());
+    ASSERT_TRUE(handle->engine().start({AudioSource::System}, std::nullopt).ok());
+  }
+  ASSERT_TRUE(backend->wait_opened(EndpointFlow::RenderLoopback, 2, kOpenDeadline));
+  Playback tone("", "pv_sink", testing_pulse::kToneSpec, testing_pulse::tone_bytes(1000, 1.2, 0.4f));
+  ASSERT_TRUE(tone.join().ok());
+  const auto mono = stop_and_decode();
+  EXPECT_GE(testing_pulse::windows_dominated_by(mono, 16000, 1000), 6) << "the tone is missing";
 }
 
 TEST_F(PulseEngineTest, ChangingTheDefaultSourceRestartsTheMicrophoneCapture) {

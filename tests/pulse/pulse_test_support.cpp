@@ -27,7 +27,35 @@ std::optional<std::string> pulse_skip_reason(const std::string& server) {
 }
 
 Playback::Playback(std::string server, std::string sink, pa_sample_spec spec, std::vector<std::uint8_t> bytes) {
-  thread_ = std::thread([this, server = std::move(server), sink = std::move(sink), spec, bytes = std::move(bytes)] {
+  auto once = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes));
+  play(std::move(server), std::move(sink), spec, [once](std::vector<std::uint8_t>& out) {
+    if (once->empty()) return false;
+    out.swap(*once);
+    return true;
+  });
+}
+
+Playback::Playback(std::string server, std::string sink, double hz, double seconds, float amplitude) {
+  const auto total = static_cast<std::size_t>(seconds * 48000);
+  auto at = std::make_shared<std::size_t>(0);
+  play(std::move(server), std::move(sink), kToneSpec, [=](std::vector<std::uint8_t>& out) {
+    if (*at >= total) return false;
+    const std::size_t frames = std::min<std::size_t>(4800, total - *at);  // 100 ms at a time
+    std::vector<float> samples(frames * 2);
+    for (std::size_t i = 0; i < frames; ++i) {
+      const double t = static_cast<double>(*at + i) / 48000;
+      samples[2 * i] = samples[2 * i + 1] = amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * hz * t));
+    }
+    *at += frames;
+    out.resize(samples.size() * sizeof(float));
+    std::memcpy(out.data(), samples.data(), out.size());
+    return true;
+  });
+}
+
+void Playback::play(std::string server, std::string sink, pa_sample_spec spec,
+                    std::function<bool(std::vector<std::uint8_t>&)> next) {
+  thread_ = std::thread([this, server = std::move(server), sink = std::move(sink), spec, next = std::move(next)] {
     int err = 0;
     pa_simple* s = pa_simple_new(server.empty() ? nullptr : server.c_str(), "quorvel-test", PA_STREAM_PLAYBACK,
                                  sink.c_str(), "test sound", &spec, nullptr, nullptr, &err);
@@ -35,9 +63,10 @@ Playback::Playback(std::string server, std::string sink, pa_sample_spec spec, st
       error_ = std::string("playback: ") + pa_strerror(err);
       return;
     }
-    if (pa_simple_write(s, bytes.data(), bytes.size(), &err) < 0 || pa_simple_drain(s, &err) < 0) {
-      error_ = std::string("playback: ") + pa_strerror(err);
-    }
+    std::vector<std::uint8_t> chunk;
+    bool ok = true;
+    while (ok && next(chunk)) ok = pa_simple_write(s, chunk.data(), chunk.size(), &err) >= 0;
+    if (!ok || pa_simple_drain(s, &err) < 0) error_ = std::string("playback: ") + pa_strerror(err);
     pa_simple_free(s);
   });
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,10 +31,16 @@ std::optional<std::string> pulse_skip_reason(const std::string& server = {});
 class Playback {
  public:
   Playback(std::string server, std::string sink, pa_sample_spec spec, std::vector<std::uint8_t> bytes);
+  // A continuous sine (float32le 48 kHz stereo) made as it plays, so a long
+  // one takes no memory.
+  Playback(std::string server, std::string sink, double hz, double seconds, float amplitude);
   ~Playback();
   Status<> join();
 
  private:
+  // Plays what `next` hands out (false: the end) into the sink.
+  void play(std::string server, std::string sink, pa_sample_spec spec,
+            std::function<bool(std::vector<std::uint8_t>&)> next);
   std::thread thread_;
   std::string error_;
   bool joined_ = false;

@@ -45,6 +45,10 @@ class SyntheticAudioBackend::Stream final : public CaptureStream {
       r.error = AudioError::recording_failed("synthetic device stopped");
       return r;
     }
+    const double since_origin = seconds_between(origin_, now);
+    for (const auto& stall : script_.stalls) {
+      if (since_origin >= stall.at_seconds && since_origin < stall.at_seconds + stall.seconds) return {};
+    }
     const std::int64_t ready = frame_at(now) - next_frame_;
     if (ready <= 0) return {};
     const auto frames = static_cast<std::uint32_t>(std::min<std::int64_t>(ready, script_.packet_frames));

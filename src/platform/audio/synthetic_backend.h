@@ -28,6 +28,14 @@ struct SyntheticSegment {
   float amplitude = 0.2f;
 };
 
+// From `at_seconds` (since the backend was built) for `seconds`, the stream
+// hands out nothing; afterwards what was held back comes at once (the
+// delivery jitter of a real sound server).
+struct SyntheticStall {
+  double at_seconds = 0;
+  double seconds = 0;
+};
+
 struct SyntheticEndpoint {
   bool present = true;
   std::optional<AudioError> open_error;   // open_default fails with this
@@ -36,6 +44,7 @@ struct SyntheticEndpoint {
   MixFormat format;
   std::vector<SyntheticSegment> timeline = std::vector<SyntheticSegment>(1);
   std::uint32_t packet_frames = 480;  // 10 ms at 48 kHz
+  std::vector<SyntheticStall> stalls;
   std::string device_name = "Synthetic device";
 };
 
