@@ -23,16 +23,13 @@ describe('library files', () => {
     dirs?.cleanup();
   });
 
+  const register = (meetingId, filePath, displayName) =>
+    invokeInPage(app.page, 'register_local_recording', { meetingId, userId: 'u1', filePath, displayName });
+
   test('minutes handed to register_local_recording are refused and survive the retention sweep', async () => {
     const minutes = join(folder, 'Weekly sync.md');
     writeFileSync(minutes, '# Weekly sync\n');
-    const reply = await invokeInPage(app.page, 'register_local_recording', {
-      meetingId: 'm-minutes',
-      userId: 'u1',
-      filePath: minutes,
-      displayName: 'Weekly sync',
-    });
-    assert.deepEqual(reply, { ok: false, error: 'Access denied: not a recording in the recordings directory' });
+    assert.deepEqual(await register('m-minutes', minutes, 'Weekly sync'), { ok: false, error: 'Access denied: not a recording in the recordings directory' });
 
     assert.equal((await invokeInPage(app.page, 'set_local_retention', { retention: 'after_upload_and_transcription' })).ok, true);
     assert.equal((await invokeInPage(app.page, 'mark_local_recording_processed', { meetingId: 'm-minutes' })).ok, true);
@@ -41,13 +38,7 @@ describe('library files', () => {
     // A recording beside them is still registered and named after its meeting.
     const recording = join(folder, 'recording_1700000000.ogg');
     writeFileSync(recording, 'OggS');
-    const registered = await invokeInPage(app.page, 'register_local_recording', {
-      meetingId: 'm-audio',
-      userId: 'u1',
-      filePath: recording,
-      displayName: 'Standup',
-    });
-    assert.deepEqual(registered, { ok: true, value: join(folder, 'Standup.ogg') });
+    assert.deepEqual(await register('m-audio', recording, 'Standup'), { ok: true, value: join(folder, 'Standup.ogg') });
     assert.equal(existsSync(recording), false);
   });
 
