@@ -44,9 +44,7 @@ std::vector<std::pair<std::string_view, CommandBody>> library_command_bodies(Lib
   bodies.emplace_back("discard_recording_file", [](const CommandArgs& args) {
     auto db = db_of(args);
     if (!db) return Outcome::error(kNoDatabase);
-    auto folder = library::ensure_recordings_folder();
-    if (!folder) return Outcome::error(folder.error());
-    auto st = library::discard_unsaved_recording(*db, *folder, fs::path(args.text("filePath")));
+    auto st = library::discard_recording_file(*db, fs::path(args.text("filePath")));
     return st ? Outcome::ok() : Outcome::error(st.error());
   });
 

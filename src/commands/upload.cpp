@@ -1,6 +1,7 @@
 #include "commands/upload.h"
 
 #include "lib/dispatcher.h"
+#include "upload/header_values.h"
 #include "upload/queue_commands.h"
 #include "upload/upload_json.h"
 
@@ -50,7 +51,9 @@ std::vector<std::pair<std::string_view, CommandBody>> upload_command_bodies() {
        }},
       {"update_upload_auth_token",
        [](const CommandArgs& a) {
-         a.queue()->update_upload_auth_token(a.text("userId"), a.text("accessToken"));
+         const std::string token = a.text("accessToken");
+         if (auto usable = upload::check_auth_token(token); !usable) return Outcome::error(usable.error().display());
+         a.queue()->update_upload_auth_token(a.text("userId"), token);
          return Outcome::ok();
        }},
       {"clear_upload_auth_tokens",

@@ -82,7 +82,7 @@ const CommandSpec kTable[] = {
     {"cancel_upload", S, false, true, kEntryId, J, kText},
     {"get_upload_queue_stats", S, false, true, kUserIdOpt, J, kText},
     {"get_upload_queue_entries", S, false, true, kEntriesFilter, J, kText},
-    {"update_upload_auth_token", S, false, true, kAuthToken, J, kNoErr},
+    {"update_upload_auth_token", S, false, true, kAuthToken, J, kText},
     {"clear_upload_auth_tokens", S, false, true, kNone, J, kNoErr},
     {"check_mom_idempotency", S, false, true, kMeetingId, J, kNoErr},
     {"record_mom_triggered", S, false, true, kMeetingId, J, kText},

@@ -2,12 +2,11 @@
 
 #include <blake3.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <span>
 
@@ -34,12 +33,27 @@ std::string minutes_write_failed(const fs::path& temporary, const std::error_cod
   return "Could not save the minutes: " + os_error_text(ec);
 }
 
+// The whole file, when `path` names a regular file. Opened without following
+// a link and without blocking, so a pipe, device or folder put in the minutes'
+// place counts as absent instead of hanging the save (which holds the lock
+// every save waits for).
 std::optional<std::string> read_whole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return data;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  FileHandle file(fd);
+  struct stat st {};
+  if (::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::string data;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(file.fd(), buffer, sizeof buffer);
+    if (n == 0) return data;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
 }
 
 std::span<const std::uint8_t> bytes_of(std::string_view s) {

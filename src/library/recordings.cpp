@@ -157,7 +157,16 @@ Result<fs::path> rename_recording_for_meeting(const fs::path& path, std::string_
   return Err("Too many recordings named " + wanted);
 }
 
+Status<> discard_recording_file(upload::UploadDb& db, const fs::path& file_path) {
+  // An empty path names no file: a caller's mistake, not a file already gone.
+  if (file_path.empty()) return Err(std::string(kNoRecordingPathGiven));
+  auto folder = ensure_recordings_folder();
+  if (!folder) return Err(std::move(folder).error());
+  return discard_unsaved_recording(db, *folder, file_path);
+}
+
 Status<> discard_unsaved_recording(upload::UploadDb& db, const fs::path& canonical_folder, const fs::path& file_path) {
+  if (file_path.empty()) return Err(std::string(kNoRecordingPathGiven));
   std::error_code ec;
   fs::path canonical = fs::canonical(file_path, ec);
   if (ec == std::errc::no_such_file_or_directory) return {};
@@ -180,10 +189,12 @@ Result<std::string> register_local_recording(upload::UploadDb& db, const platfor
                                              const RegisterRequest& request, FileOps& ops) {
   auto canonical = audio::resolve_recording_path(fs::path(request.file_path));
   if (!canonical) return Err(std::move(canonical).error());
-  // Only a finished recording file: never the folder, a sub-folder or a live
-  // session's chunk and session files.
-  std::error_code ec;
-  if (!fs::is_regular_file(fs::status(*canonical, ec)) || ec ||
+  // Only a finished recording file (an audio file directly or deeper inside
+  // the folder, never a link): not the minutes or any other file beside it,
+  // which a rename and the retention sweep would then take away.
+  auto folder = ensure_recordings_folder();
+  if (!folder) return Err(std::move(folder).error());
+  if (!audio::is_allowed_recording_file(*canonical, *folder) ||
       is_session_working_file(canonical->filename().native())) {
     return Err("Access denied: not a recording in the recordings directory");
   }

@@ -62,8 +62,16 @@ Result<std::filesystem::path> rename_recording_for_meeting(const std::filesystem
                                                            std::string_view display_name,
                                                            FileOps& ops = system_file_ops());
 
+// The reply to an empty path handed to a discard: nothing is looked at.
+inline constexpr std::string_view kNoRecordingPathGiven = "Could not discard the recording: no file path was given";
+
+// The discard command's body: refuses an empty path before the folder is
+// touched, then ensures the folder and discards as below.
+Status<> discard_recording_file(upload::UploadDb& db, const std::filesystem::path& file_path);
+
 // Deletes a recording the user threw away, when it is an engine recording
-// inside the folder that no row names. A missing file is success.
+// inside the folder that no row names. A missing file is success; an empty
+// path is refused.
 Status<> discard_unsaved_recording(upload::UploadDb& db, const std::filesystem::path& canonical_folder,
                                    const std::filesystem::path& file_path);
 
@@ -73,8 +81,8 @@ struct RegisterRequest {
   std::string file_path;
   std::optional<std::string> display_name;
 };
-// Confines the file to the folder (a finished recording, not a session's chunk
-// or session file), renames it after the meeting when a display name is
+// Confines the file to the folder (a recording file as the path guards know
+// it, not a session's chunk or session file, nor minutes or any other file), renames it after the meeting when a display name is
 // given, and writes the meeting's kept-local row; on a database error the
 // file gets its name back. Returns the registered path's text.
 Result<std::string> register_local_recording(upload::UploadDb& db, const platform::WallClock& clock,

@@ -112,8 +112,10 @@ SweepReport apply_local_retention(upload::UploadDb& db, const platform::WallCloc
     const fs::path path(row.file_path);
     if (busy_meetings.contains(row.meeting_id) || busy_paths.contains(path_key(path))) continue;
 
+    // Links are never followed: a link (even one left dangling) counts as
+    // failed, and what it points to stays.
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    if (::lstat(path.c_str(), &st) != 0) {
       if (errno == ENOENT) {
         (void)db.mark_local_recording_deleted(row.meeting_id);
         bump(report.already_gone);
@@ -122,8 +124,13 @@ SweepReport apply_local_retention(upload::UploadDb& db, const platform::WallCloc
       }
       continue;
     }
+    if (S_ISLNK(st.st_mode)) {
+      bump(report.failed);
+      continue;
+    }
     auto inside = audio::ensure_inside_recordings_dir(path, *folder);
-    if (!inside) {
+    // A folder of the path that is a link leads elsewhere than the row says.
+    if (!inside || *inside != path.lexically_normal()) {
       bump(report.failed);
       continue;
     }

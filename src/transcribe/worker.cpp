@@ -79,12 +79,9 @@ Json worker_message_json(const WorkerMessage& message) {
 }
 
 void write_worker_message(const WorkerMessage& message, std::FILE* out) {
-  std::string line;
-  try {
-    line = worker_message_json(message).dump();
-  } catch (const Json::exception&) {
-    return;  // not serializable (e.g. invalid UTF-8): nothing is written
-  }
+  // Bytes that are not UTF-8 (an argument repeated in an error) become U+FFFD,
+  // so the one line is always written.
+  std::string line = worker_message_json(message).dump(-1, ' ', false, Json::error_handler_t::replace);
   line.push_back('\n');
   ::flockfile(out);
   std::fwrite(line.data(), 1, line.size(), out);

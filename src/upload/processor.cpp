@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
 #include "lib/app.h"
 #include "lib/log.h"
 #include "upload/db_error.h"
+#include "upload/header_values.h"
 #include "upload/queue.h"
 #include "upload/run_blocking.h"
 
@@ -119,6 +121,7 @@ void UploadQueue::process_entry(const UploadEntry& entry) {
 
   // 3. The user's access token, copied once for every request of this handling.
   auto stored = auth_token_for(entry.user_id);
+  if (stored && !usable_auth_token(*stored)) stored.reset();  // no request could carry it: ask again
   if (!stored) {
     log->warn("No auth token for user {}, requesting from frontend", entry.user_id);
     if (write_outcome(entry, [&](UploadDb& d) {
@@ -308,6 +311,30 @@ void UploadQueue::handle_upload_failure(const UploadEntry& entry, const std::str
   }
 }
 
+namespace {
+
+// The idle wait: until the earliest retry time of any pending entry, never
+// longer than the usual idle wait (that too when the queue cannot be read).
+std::chrono::nanoseconds idle_wait_until_next_retry(UploadQueue& q) {
+  auto database = q.db;
+  auto pending = run_blocking(q.runtime(), [database] {
+    return database->list_queue_entries(std::nullopt, UploadStatus::Pending);
+  });
+  const std::chrono::nanoseconds longest = q.timing().idle_wait;
+  if (!pending) return longest;
+  std::optional<TimePoint> earliest;
+  for (const UploadEntry& e : *pending) {
+    if (e.next_retry_at && (!earliest || *e.next_retry_at < *earliest)) earliest = e.next_retry_at;
+  }
+  if (!earliest) return longest;
+  // A retry time just passed (or a clock set back) still waits a moment, so
+  // the loop never spins.
+  const auto until = std::chrono::duration_cast<std::chrono::nanoseconds>(*earliest - q.clock().now());
+  return std::clamp(until, std::chrono::nanoseconds{std::chrono::milliseconds{1}}, longest);
+}
+
+}  // namespace
+
 void run_upload_processor(std::shared_ptr<UploadQueue> queue) {
   auto log = logger();
   UploadQueue& q = *queue;
@@ -339,7 +366,7 @@ void run_upload_processor(std::shared_ptr<UploadQueue> queue) {
     }
     if (!*next) {
       last_entry_id.reset();
-      q.wake_.wait(q.timing_.idle_wait, *q.waits_);
+      q.wake_.wait(idle_wait_until_next_retry(q), *q.waits_);
       continue;
     }
     UploadEntry entry = std::move(**next);

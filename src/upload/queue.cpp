@@ -13,6 +13,7 @@
 #include "lib/log.h"
 #include "library/retention.h"
 #include "platform/curl_http_client.h"
+#include "upload/header_values.h"
 #include "upload/queue_db.h"
 #include "upload/upload_json.h"
 
@@ -54,7 +55,7 @@ std::optional<std::string> UploadQueue::auth_token_for(const std::string& user_i
 }
 
 void UploadQueue::update_upload_auth_token(const std::string& user_id, const std::string& access_token) {
-  if (user_id.empty() || access_token.empty()) return;
+  if (user_id.empty() || access_token.empty() || !usable_auth_token(access_token)) return;
   {
     std::unique_lock lock(tokens_mutex_);
     tokens_.insert_or_assign(user_id, access_token);

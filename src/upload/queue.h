@@ -96,8 +96,8 @@ class UploadQueue {
   // ---- access tokens (memory only) -----------------------------------------
   // A copy of the user's token, if any.
   std::optional<std::string> auth_token_for(const std::string& user_id) const;
-  // Stores the token (empty user id or token: nothing), then wakes every token
-  // waiter and the processor.
+  // Stores the token (empty user id or token, or one no request could carry:
+  // nothing), then wakes every token waiter and the processor.
   void update_upload_auth_token(const std::string& user_id, const std::string& access_token);
   // Forgets the user's token only while it is still the refused one. No signal.
   void invalidate_auth_token(const std::string& user_id, const std::string& rejected_token);

@@ -11,6 +11,7 @@
 #include "library/recordings.h"
 #include "library/text.h"
 #include "upload/db_error.h"
+#include "upload/header_values.h"
 #include "upload/upload_json.h"
 
 namespace quorvel::upload {
@@ -65,6 +66,11 @@ bool is_uploadable_extension(const std::string& extension) {
 
 Result<std::string, UploadError> enqueue_upload(UploadQueue& queue, const EnqueueRequest& request) {
   auto& db = *queue.db;
+  // Values that no request could carry are refused before anything is done.
+  if (auto token = check_auth_token(request.auth_token); !token) return Err(token.error());
+  if (request.mime_type) {
+    if (auto media = check_media_type(*request.mime_type); !media) return Err(media.error());
+  }
   // 1. The canonical path.
   std::error_code ec;
   const fs::path resolved = fs::canonical(fs::path(request.file_path), ec);

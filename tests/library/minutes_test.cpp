@@ -2,6 +2,11 @@
 // unedited and written to a dated file once the user has edited them.
 #include "library/minutes.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "library_fixture.h"
@@ -112,6 +117,53 @@ TEST_F(Minutes, ConcurrentSavesOfOneMeetingLeaveOneConsistentNote) {
   EXPECT_EQ(note->file_path, (folder_ / "Daily.md").string());
   EXPECT_EQ(blake3_hex(read(folder_ / "Daily.md")), note->md_hash);
   EXPECT_EQ(entries(), 2u);
+}
+
+// Something other than a regular file where the note points (a pipe, a
+// folder, a link) counts as gone: the save does not wait on it, a fresh file
+// is written beside it, and what stands there is left alone. A save that
+// still blocked would hold the lock of every save: the case is bounded, and a
+// blocked reader is released through the pipe's write side.
+TEST_F(Minutes, WhatIsNoRegularFileWhereTheNotePointsCountsAsGone) {
+  const fs::path elsewhere = dir_ / "elsewhere.md";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> replace;
+  };
+  const Case cases[] = {
+      {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+      {"a link to a file with the same bytes", [&](const fs::path& p) { fs::create_symlink(elsewhere, p); }},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string meeting = "meeting-" + std::to_string(i++);
+    const std::string stem = "Minutes " + std::to_string(i);
+    const fs::path plain = folder_ / (stem + ".md");
+    ASSERT_EQ(saved("v1", meeting, stem), plain.string());
+    std::ofstream(elsewhere, std::ios::binary | std::ios::trunc) << "v1";
+    fs::remove(plain);
+    c.replace(plain);
+
+    auto pending = std::async(std::launch::async, [&] { return save("v2", meeting, stem); });
+    if (pending.wait_for(10s) != std::future_status::ready) {
+      ADD_FAILURE() << "the save blocked on what stands at " << plain;
+      const int release = ::open(plain.c_str(), O_WRONLY | O_NONBLOCK);
+      if (release >= 0) ::close(release);
+    }
+    Outcome o = pending.get();
+    const fs::path fresh = folder_ / (stem + " (1).md");
+    ASSERT_EQ(o.kind, Outcome::Kind::Json) << o.json.dump();
+    EXPECT_EQ(o.json, fresh.string());
+    EXPECT_EQ(read(fresh), "v2");
+    EXPECT_EQ((*db_->get_vault_note(meeting))->file_path, fresh.string());
+    EXPECT_TRUE(fs::exists(fs::symlink_status(plain)));
+    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(plain)));
+    EXPECT_EQ(read(elsewhere), "v1");
+    // Other meetings save as before.
+    EXPECT_EQ(saved("other", meeting + "-next", stem + " next"), (folder_ / (stem + " next.md")).string());
+  }
 }
 
 // A rewrite that cannot go through its temporary file leaves the minutes and

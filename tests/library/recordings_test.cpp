@@ -95,7 +95,6 @@ TEST_F(Recordings, RegisterRenamesAfterTheMeeting) {
       {"taken name gets a counter", "recording_1700000000.ogg", "Weekly sync", {"Weekly sync.ogg"},
        "Weekly sync (1).ogg"},
       {"forbidden characters", "recording_1700000000.ogg", "Q3: plan/review", {}, "Q3 planreview.ogg"},
-      {"no extension gets ogg", "recording_1700000000", "Standup", {}, "Standup.ogg"},
       {"blank display name keeps the name", "recording_1700000000.ogg", "   ", {}, "recording_1700000000.ogg"},
       {"no display name keeps the name", "recording_1700000000.ogg", std::nullopt, {},
        "recording_1700000000.ogg"},
@@ -125,6 +124,9 @@ TEST_F(Recordings, RegisterRenamesAfterTheMeeting) {
 TEST_F(Recordings, RegisterRefusesWhatIsNotAFinishedRecording) {
   rec("chunk_abc_1700000000000.bin");
   rec("session_abc.json");
+  rec("Weekly sync.md", "# minutes");
+  rec("notes.txt", "notes");
+  rec("recording_1700000000", "no extension");
   std::ofstream(dir_ / "outside.ogg") << "x";
   struct Case {
     const char* name;
@@ -136,6 +138,9 @@ TEST_F(Recordings, RegisterRefusesWhatIsNotAFinishedRecording) {
       {"the folder itself", folder_, "Failed to read recording file: Is a directory (os error 21)"},
       {"a chunk file", folder_ / "chunk_abc_1700000000000.bin", denied},
       {"a session file", folder_ / "session_abc.json", denied},
+      {"minutes beside the recording", folder_ / "Weekly sync.md", denied},
+      {"a text file", folder_ / "notes.txt", denied},
+      {"no extension", folder_ / "recording_1700000000", denied},
       {"outside", dir_ / "outside.ogg", "Access denied: path is outside the recordings directory"},
       {"missing", folder_ / "recording_1.ogg",
        "Failed to read recording file: No such file or directory (os error 2)"},
@@ -145,6 +150,32 @@ TEST_F(Recordings, RegisterRefusesWhatIsNotAFinishedRecording) {
     EXPECT_EQ(error_of(reg(c.path.string(), "Name")), c.error);
   }
   EXPECT_FALSE(db_->get_local_recording("m1")->has_value());
+  // Nothing was renamed: every refused file keeps its name and bytes.
+  EXPECT_EQ(read(folder_ / "Weekly sync.md"), "# minutes");
+  EXPECT_EQ(read(folder_ / "notes.txt"), "notes");
+  EXPECT_EQ(read(folder_ / "recording_1700000000"), "no extension");
+  EXPECT_FALSE(fs::exists(folder_ / "Name.md"));
+}
+
+// A refused minutes file is never renamed, so the retention sweep that the
+// processed mark runs has nothing of it to delete.
+TEST_F(Recordings, RefusedMinutesSurviveTheRetentionSweep) {
+  const fs::path minutes = rec("Weekly sync.md", "# minutes");
+  ASSERT_TRUE(db_->set_setting("local_retention", "after_upload_and_transcription").ok());
+  EXPECT_EQ(error_of(reg(minutes.string(), "Weekly sync")), "Access denied: not a recording in the recordings directory");
+  EXPECT_EQ(error_of(run("mark_local_recording_processed", {{"meetingId", std::string("m1")}})), "<no error>");
+  EXPECT_EQ(read(minutes), "# minutes");
+}
+
+// An empty path is a caller's mistake: a clear error, and the folder is not
+// even created. A path that names nothing is a discard already done.
+TEST_F(Recordings, DiscardOfAnEmptyPathIsRefusedWithoutTouchingTheFolder) {
+  fs::remove_all(folder_);
+  EXPECT_EQ(error_of(run("discard_recording_file", {{"filePath", std::string()}})),
+            "Could not discard the recording: no file path was given");
+  EXPECT_FALSE(fs::exists(folder_));
+  EXPECT_EQ(error_of(run("discard_recording_file", {{"filePath", (folder_ / "recording_404.ogg").string()}})),
+            "<no error>");
 }
 
 TEST_F(Recordings, RegisterTwiceUpdatesTheRowAndADatabaseErrorRestoresTheName) {
@@ -216,6 +247,13 @@ TEST_F(Recordings, RenameFallsBackWithoutHardLinksAndNeverReplaces) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "Could not rename " + vanished.string() + ": No such file or directory (os error 2)");
   EXPECT_FALSE(fs::exists(folder_ / "Lost.ogg"));
+
+  // Registration takes only recording files, but the rename itself gives a
+  // file without an extension ".ogg".
+  auto bare = rename_recording_for_meeting(rec("recording_1700000000", "raw"), "Standup");
+  ASSERT_TRUE(bare) << bare.error();
+  EXPECT_EQ(*bare, folder_ / "Standup.ogg");
+  EXPECT_EQ(read(*bare), "raw");
 
   EXPECT_EQ(rename_recording_for_meeting("bare.ogg", "x").error(), "bare.ogg has no folder");
   for (int n = 0; n <= 999; ++n) rec(n == 0 ? "Full.ogg" : "Full (" + std::to_string(n) + ").ogg");

@@ -165,6 +165,49 @@ TEST_F(Retention, UndeletableFileCountsAsFailedAndIsLogged) {
   EXPECT_EQ(sweep().failed, 1u);
 }
 
+// A row that names a link is never followed: the link counts as failed and
+// what it points to (here another meeting's recording that is not uploaded
+// yet) stays, sweep after sweep.
+TEST_F(Retention, LinksAreNeverFollowed) {
+  choose(LocalRetention::AfterUploadAndTranscription);
+  const fs::path unsynced = rec("Other meeting.ogg", "unsynced audio");
+  const fs::path outside = dir_ / "outside.ogg";
+  std::ofstream(outside) << "outside audio";
+  fs::create_directory(folder_ / "real");
+  const fs::path nested = folder_ / "real" / "Nested.ogg";
+  std::ofstream(nested) << "nested audio";
+  fs::create_directory_symlink(folder_ / "real", folder_ / "linked");
+  struct Case {
+    const char* meeting;
+    fs::path link;     // the row's path
+    fs::path target;   // what must survive; empty for a dangling link
+  };
+  const Case cases[] = {
+      {"to-unsynced", folder_ / "Link to other.ogg", unsynced},
+      {"to-outside", folder_ / "Link to outside.ogg", outside},
+      {"dangling", folder_ / "Dangling.ogg", {}},
+      {"through-linked-folder", folder_ / "linked" / "Nested.ogg", nested},
+  };
+  for (const auto& c : cases) {
+    if (c.link.parent_path() == folder_) {
+      fs::create_symlink(c.target.empty() ? folder_ / "never-there.ogg" : c.target, c.link);
+    }
+    ASSERT_TRUE(db_->register_skipped_recording({c.meeting, "u", c.link.string(), kNow}).ok());
+    ASSERT_TRUE(*db_->set_processed_at(c.meeting));
+  }
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(to_json(sweep()).dump(), R"({"deleted":0,"alreadyGone":0,"failed":4})");
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.meeting);
+    if (!c.target.empty()) EXPECT_TRUE(fs::is_regular_file(c.target));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(c.link)));
+    EXPECT_FALSE((*db_->get_local_recording(c.meeting))->deleted_at.has_value());
+  }
+  EXPECT_EQ(read(unsynced), "unsynced audio");
+}
+
 // An unreadable database skips the sweep with a warning and touches nothing.
 TEST_F(Retention, UnreadableDatabaseSkipsTheSweep) {
   choose(LocalRetention::AfterUploadAndTranscription);

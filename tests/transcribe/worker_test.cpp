@@ -155,11 +155,29 @@ TEST(WriteWorkerMessage, EveryKindInMemberOrder) {
   }
 }
 
-TEST(WriteWorkerMessage, UnserializableMessageWritesNothing) {
-  std::FILE* out = std::tmpfile();
-  write_worker_message(WorkerError{"engine", "\xff\xfe broken"}, out);
-  EXPECT_EQ(read_all(out), "");
-  std::fclose(out);
+// Bytes that are not UTF-8 (an argument repeated in an error, say) become
+// U+FFFD: the message is still written, as exactly one line.
+TEST(WriteWorkerMessage, InvalidUtf8IsReplacedAndTheLineWritten) {
+  struct Case {
+    const char* name;
+    WorkerMessage message;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"error message", WorkerError{"engine", "\xff\xfe broken"},
+       "{\"type\":\"error\",\"code\":\"engine\",\"message\":\"\xEF\xBF\xBD\xEF\xBF\xBD broken\"}"},
+      {"cut sequence at the end", WorkerError{"engine", "unknown flag --a\xC3"},
+       "{\"type\":\"error\",\"code\":\"engine\",\"message\":\"unknown flag --a\xEF\xBF\xBD\"}"},
+      {"progress stage", WorkerProgress{"dec\x80" "ding", 0.25},
+       "{\"type\":\"progress\",\"stage\":\"dec\xEF\xBF\xBD" "ding\",\"fraction\":0.25}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::FILE* out = std::tmpfile();
+    write_worker_message(c.message, out);
+    EXPECT_EQ(read_all(out), std::string(c.line) + "\n");
+    std::fclose(out);
+  }
 }
 
 // The real process: exit code, exactly one line on stdout, nothing on stderr.
@@ -208,6 +226,30 @@ TEST(WorkerProcess, ExitCodesAndOneLine) {
   EXPECT_EQ(unreadable.out, R"({"type":"error","code":"engine","message":"--speakers needs a value"})"
                             "\n");
   EXPECT_EQ(unreadable.err, "");
+}
+
+// An argument that is not UTF-8 in the error still gives exactly one line.
+TEST(WorkerProcess, InvalidUtf8ArgumentsStillGiveOneLine) {
+  struct Case {
+    const char* name;
+    Args args;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"foreign flag", {"--transcribe-worker", "--\xff", "v"},
+       "{\"type\":\"error\",\"code\":\"engine\",\"message\":\"unknown flag --\xEF\xBF\xBD\"}\n"},
+      {"speaker count", {"--transcribe-worker", "--audio", "x", "--speakers", "4\xC3"},
+       "{\"type\":\"error\",\"code\":\"engine\",\"message\":\"bad --speakers 4\xEF\xBF\xBD\"}\n"},
+      {"flag without its value", {"--transcribe-worker", "--audio", "x", "\xfe"},
+       "{\"type\":\"error\",\"code\":\"engine\",\"message\":\"\xEF\xBF\xBD needs a value\"}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProcessResult r = run_probe(c.args);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, c.line);
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 }  // namespace

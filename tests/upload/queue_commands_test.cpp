@@ -57,6 +57,9 @@ class UploadCommandsTest : public QueueFixture {
   fs::path recordings_;
 };
 
+const std::string kBadToken = "Invalid access token: it holds a line break or another control character";
+const std::string kBadMediaType = "Invalid media type: it holds a line break or another control character";
+
 TEST_F(UploadCommandsTest, EnqueueRefusals) {
   write_recording("notes.txt");
   write_recording("audio");
@@ -73,6 +76,10 @@ TEST_F(UploadCommandsTest, EnqueueRefusals) {
            ": No such file or directory (os error 2)"},
       {"storage key leaving the user's folder", write_recording("a.ogg"),
        Json{{"fileName", "u1/../u2/m1.ogg"}}, "Invalid storage key: u1/../u2/m1.ogg"},
+      // No request could ever carry these: refused before anything is queued.
+      {"token with CR LF", write_recording("a.ogg"), Json{{"authToken", "tok1\r\nX-Injected: 1"}}, kBadToken},
+      {"token with LF", write_recording("a.ogg"), Json{{"authToken", "tok1\n"}}, kBadToken},
+      {"media type with CR", write_recording("a.ogg"), Json{{"mimeType", "audio/ogg\rX: y"}}, kBadMediaType},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,6 +244,17 @@ TEST_F(UploadCommandsTest, ReadsFilterByUserAndStatusWord) {
 TEST_F(UploadCommandsTest, TokenCommands) {
   EXPECT_EQ(call("update_upload_auth_token", Json{{"userId", "u1"}, {"accessToken", "t1"}}), Json(nullptr));
   EXPECT_EQ(queue_->auth_token_for("u1"), "t1");
+  // A token that no request could carry is refused; the one held stays and nobody is woken.
+  for (const char* bad : {"t2\r\nX-Injected: 1", "t2\n", "t2\r"}) {
+    SCOPED_TRACE(bad);
+    (void)queue_->wake().wait(0ns, *waits_);
+    bool failed = false;
+    EXPECT_EQ(call("update_upload_auth_token", Json{{"userId", "u1"}, {"accessToken", bad}}, &failed),
+              Json(kBadToken));
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(queue_->auth_token_for("u1"), "t1");
+    EXPECT_FALSE(queue_->wake().has_permit());
+  }
   EXPECT_EQ(call("clear_upload_auth_tokens", Json::object()), Json(nullptr));
   EXPECT_EQ(queue_->auth_token_for("u1"), std::nullopt);
 }

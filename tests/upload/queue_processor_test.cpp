@@ -218,6 +218,70 @@ TEST_F(ProcessorTest, AnUnansweredTokenRequestDoesNotHoldBackOtherUsers) {
   EXPECT_TRUE(waiting.next_retry_at.has_value());
 }
 
+// A retried entry is taken up again when its retry time comes: the idle wait
+// ends at the earliest retry time of any pending entry (never later than the
+// usual idle wait), so the attempts follow the ladder of 4, 8, 16 and 32 s.
+TEST_F(ProcessorTest, RetriesRunAtTheirRetryTimes) {
+  auto http = std::make_unique<FakeHttpClient>();
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    http->respond("GET", "/rest/v1/meetings", 200, R"([{"id":"m1"}])");
+    http->respond("POST", "/functions/v1/validate-upload", 200, R"({"allowed":true})");
+    http->respond("POST", "/storage/v1/object/list/meeting-files", 200, "[]");
+    http->respond("POST", "/storage/v1/object/meeting-files/u1/m1.ogg", 503, "busy");
+  }
+  http->respond("PATCH", "/rest/v1/meetings", 204);
+  write_recording("m1.ogg");
+  add(entry("e1", "u1", "m1"));
+  make_queue(std::move(http));
+  queue_->update_upload_auth_token("u1", "tok1");
+  (void)queue_->wake().wait(0ns, *waits_);  // the stored permit would end the first wait early
+  std::vector<TimePoint> attempts;  // written on the processor's task, read after it ended
+  shell_.on_event([&](const std::string& event, const Json& payload) {
+    if (event == kProgressEvent && payload["status"] == "uploading") attempts.push_back(clock_->now());
+  });
+  const TimePoint start = clock_->now();
+  spawn_upload_processor(queue_);
+  ASSERT_TRUE(shell_.wait_until([&] { return row("e1").status == UploadStatus::Failed; }));
+  waits_->freeze();
+  stop_queue();
+
+  // The 32 s step is longer than the idle wait: 30 s, then the 2 s left.
+  std::vector<std::chrono::nanoseconds> waited = waits_->waited();
+  ASSERT_GE(waited.size(), 5u);
+  waited.resize(5);
+  EXPECT_EQ(waited, (std::vector<std::chrono::nanoseconds>{4s, 8s, 16s, 30s, 2s}));
+  std::vector<std::chrono::seconds> offsets;
+  for (TimePoint t : attempts) offsets.push_back(std::chrono::duration_cast<std::chrono::seconds>(t - start));
+  EXPECT_EQ(offsets, (std::vector<std::chrono::seconds>{0s, 4s, 12s, 28s, 60s}));
+}
+
+// A retry time further away than the idle wait still wakes the processor
+// every 30 s to look again.
+TEST_F(ProcessorTest, AFarRetryTimeWaitsAtMostTheIdleWait) {
+  write_recording("m1.ogg");
+  UploadEntry later = entry("e1", "u1", "m1");
+  later.next_retry_at = clock_->now() + 45s;
+  add(later);
+  make_queue(std::make_unique<FakeHttpClient>());
+  queue_->update_upload_auth_token("u1", "tok1");
+  (void)queue_->wake().wait(0ns, *waits_);
+  std::vector<TimePoint> attempts;  // written on the processor's task, read after it ended
+  shell_.on_event([&](const std::string& event, const Json& payload) {
+    if (event == kProgressEvent && payload["status"] == "uploading") attempts.push_back(clock_->now());
+  });
+  const TimePoint start = clock_->now();
+  spawn_upload_processor(queue_);
+  ASSERT_TRUE(shell_.wait_until([&] { return !shell_.emitted(kProgressEvent).empty(); }));
+  waits_->freeze();
+  stop_queue();
+  ASSERT_FALSE(attempts.empty());
+  std::vector<std::chrono::nanoseconds> waited = waits_->waited();
+  ASSERT_GE(waited.size(), 2u);
+  EXPECT_EQ(waited[0], kProcessorIdleWait);
+  EXPECT_EQ(waited[1], 15s);
+  EXPECT_EQ(attempts.front() - start, 45s);
+}
+
 TEST_F(ProcessorTest, AnEnqueueEndsTheIdleWait) {
   auto http = std::make_unique<FakeHttpClient>();
   script_success(*http, "u1", "m1");
