@@ -1,3 +1,4 @@
+// @ts-check
 // Small helpers shared by the stand-in's routes: JSON answers and reading a
 // request body once, counting and hashing it for the request log, keeping it in
 // memory up to a cap or streaming it to a file.
@@ -61,4 +62,35 @@ export function readBody(req, { toFile } = {}) {
       else done();
     });
   });
+}
+
+/** The page's origin and any other caller may read every answer (the hosted project allows all origins). */
+export const CORS_EXPOSE = 'Content-Range, Content-Length, Content-Type, Preference-Applied, X-Supabase-Api-Version, Range-Unit, Location, ETag, Accept-Ranges';
+
+/** @param {import('node:http').IncomingMessage} req */
+export function corsHeaders(req) {
+  return {
+    'access-control-allow-origin': String(req.headers.origin ?? '*'),
+    'access-control-allow-credentials': 'true',
+    'access-control-expose-headers': CORS_EXPOSE,
+    vary: 'Origin',
+  };
+}
+
+/** Answers a preflight: every method and the headers it asks for. @param {import('node:http').IncomingMessage} req @param {import('node:http').ServerResponse} res */
+export function answerPreflight(req, res) {
+  res.writeHead(204, {
+    ...corsHeaders(req),
+    'access-control-allow-methods': 'GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS',
+    'access-control-allow-headers': String(req.headers['access-control-request-headers'] ?? 'authorization, apikey, content-type, x-client-info'),
+    'access-control-max-age': '86400',
+  });
+  res.end();
+}
+
+/** Sends {status, headers, body} (a service's answer). @param {import('node:http').ServerResponse} res @param {{ status: number, headers?: Record<string, string>, body?: string | Buffer }} a */
+export function sendAnswer(res, a) {
+  if (res.headersSent || res.destroyed) return;
+  res.writeHead(a.status, a.headers ?? {});
+  res.end(a.body ?? '');
 }
