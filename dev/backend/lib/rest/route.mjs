@@ -111,7 +111,7 @@ async function handleTable(req, table) {
   /** @type {string} */
   let sql;
   if (method === 'POST') {
-    const rows = parseJsonBody(req.body, true);
+    const rows = parseJsonBody(req.body, true, q.columns !== null);
     const resolution = prefer.resolution === 'merge-duplicates' ? 'merge' : prefer.resolution === 'ignore-duplicates' ? 'ignore' : null;
     sql = b.insert(table, rows, q, { missingDefault: prefer.missing === 'default', resolution, returning });
   } else if (method === 'PATCH') {
@@ -161,8 +161,8 @@ function firstElement(arrayText) {
   return arrayText.trim().slice(1, -1).trim();
 }
 
-/** @param {Buffer} body @param {boolean} allowArray @returns {Record<string, unknown>[]} */
-function parseJsonBody(body, allowArray) {
+/** @param {Buffer} body @param {boolean} allowArray @param {boolean} [columnsGiven] @returns {Record<string, unknown>[]} */
+function parseJsonBody(body, allowArray, columnsGiven = false) {
   let value;
   try {
     value = JSON.parse(body.toString('utf8') || 'null');
@@ -172,7 +172,7 @@ function parseJsonBody(body, allowArray) {
   const rows = Array.isArray(value) && allowArray ? value : [value];
   if (!rows.every((r) => r !== null && typeof r === 'object' && !Array.isArray(r))) throw new SchemaError(400, 'PGRST102', 'Empty or invalid json');
   if (!allowArray && !Object.keys(rows[0]).length) throw new SchemaError(400, 'PGRST102', 'Empty or invalid json');
-  if (allowArray && Array.isArray(value) && rows.length > 1) {
+  if (allowArray && Array.isArray(value) && rows.length > 1 && !columnsGiven) {
     const keys = JSON.stringify(Object.keys(rows[0]).sort());
     if (!rows.every((r) => JSON.stringify(Object.keys(r).sort()) === keys)) {
       throw new SchemaError(400, 'PGRST102', 'All object keys must match');

@@ -103,7 +103,11 @@ export class SqlBuilder {
 
   /** @param {Table} parent @param {Extract<SelectItem, { kind: 'embed' }>} item */
   relation(parent, item) {
-    const child = this.table(item.relation);
+    const child = this.tables.get(item.relation);
+    if (!child) {
+      throw new SchemaError(400, 'PGRST200', `Could not find a relationship between '${parent.name}' and '${item.relation}' in the schema cache`,
+        null, `Searched for a foreign key relationship between '${parent.name}' and '${item.relation}' in the schema 'public', but no matches were found.`);
+    }
     /** @type {{ many: boolean, on: (p: string, c: string) => string }[]} */
     const found = [];
     const hinted = (/** @type {import('../db.mjs').ForeignKey} */ fk) =>
