@@ -1,3 +1,4 @@
+// @ts-check
 // The backend stand-in's entry: reads the arguments, starts the server (see
 // lib/app.mjs and README.md) and prints "listening http://127.0.0.1:PORT".
 //

@@ -8,6 +8,7 @@ import { createWriteStream } from 'node:fs';
 export const LOG_BODY_LIMIT = 1024 * 1024; // bodies up to this size are kept in the log
 export const MEMORY_BODY_LIMIT = 16 * 1024 * 1024; // larger bodies are refused unless streamed
 
+/** @param {import('node:http').ServerResponse} res @param {number} status @param {unknown} value @param {Record<string, string>} [headers] */
 export function sendJson(res, status, value, headers = {}) {
   if (res.headersSent || res.destroyed) return;
   const text = JSON.stringify(value);
@@ -18,6 +19,10 @@ export function sendJson(res, status, value, headers = {}) {
 // Reads the whole body. With `toFile` the bytes go to that path and only the
 // first LOG_BODY_LIMIT bytes are kept; otherwise all of them are (up to
 // MEMORY_BODY_LIMIT, past which `tooLarge` is set and the rest is dropped).
+/**
+ * @param {import('node:http').IncomingMessage} req @param {{ toFile?: string }} [options]
+ * @returns {Promise<{ size: number, sha256: string, buffer: Buffer, tooLarge: boolean }>}
+ */
 export function readBody(req, { toFile } = {}) {
   return new Promise((resolve, reject) => {
     if (req.destroyed || req.readableAborted) {
@@ -25,20 +30,21 @@ export function readBody(req, { toFile } = {}) {
       return;
     }
     const hash = createHash('sha256');
+    /** @type {Buffer[]} */
     const kept = [];
     let keptBytes = 0;
     let size = 0;
     let tooLarge = false;
     const out = toFile ? createWriteStream(toFile) : null;
     let failed = false;
-    const fail = (err) => {
+    const fail = (/** @type {Error} */ err) => {
       if (failed) return;
       failed = true;
       out?.destroy();
       reject(err);
     };
     out?.on('error', fail);
-    req.on('data', (chunk) => {
+    req.on('data', (/** @type {Buffer} */ chunk) => {
       size += chunk.length;
       hash.update(chunk);
       const cap = toFile ? LOG_BODY_LIMIT : MEMORY_BODY_LIMIT;

@@ -42,7 +42,9 @@ export class Realtime {
       this.wss.handleUpgrade(req, socket, head, (ws) => this.accept(ws, vsn));
     });
     this.ready = this.standIn.db.pg.listen('realtime_changes', (payload) => {
-      this.queue = this.queue.then(() => this.deliver(payload)).catch((err) => process.stderr.write(`realtime: ${err?.stack ?? err}\n`));
+      this.queue = this.queue.then(() => this.deliver(payload)).catch((err) => {
+        process.stderr.write(`realtime: ${err?.stack ?? err}\n`);
+      });
     }).then((unlisten) => {
       this.unlisten = unlisten;
     });
