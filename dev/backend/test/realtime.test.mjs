@@ -20,9 +20,9 @@ beforeEach(async () => {
 });
 
 /** A signed-in client and an inbox of the changes its channel receives. */
-async function subscriber(userId, topic, filter) {
+async function subscriber(userId, topic, filter, vsn = '2.0.0') {
   const session = await sessionFor(srv.control, userId);
-  const client = pageClient(srv.url);
+  const client = pageClient(srv.url, { realtime: { vsn } });
   await client.auth.setSession({ access_token: session.access_token, refresh_token: session.refresh_token });
   const inbox = [];
   const waiters = [];
@@ -40,10 +40,10 @@ async function subscriber(userId, topic, filter) {
   return { client, inbox, next, close: () => client.removeAllChannels() };
 }
 
-test('changes reach the subscriber in the client\'s decoded shape, only for rows it may see', async () => {
-  const one = await subscriber('u1', 'realtime-projects-u1', { event: '*', schema: 'public', table: 'projects', filter: 'user_id=eq.u1' });
-  const spy = await subscriber('u2', 'spy', { event: '*', schema: 'public', table: 'projects' });
-  const watcher = await subscriber('u2', 'own', { event: '*', schema: 'public', table: 'projects', filter: 'user_id=eq.u2' });
+for (const vsn of ['1.0.0', '2.0.0']) test(`changes reach the subscriber in the client's decoded shape, only for rows it may see (protocol ${vsn})`, async () => {
+  const one = await subscriber('u1', 'realtime-projects-u1', { event: '*', schema: 'public', table: 'projects', filter: 'user_id=eq.u1' }, vsn);
+  const spy = await subscriber('u2', 'spy', { event: '*', schema: 'public', table: 'projects' }, vsn);
+  const watcher = await subscriber('u2', 'own', { event: '*', schema: 'public', table: 'projects', filter: 'user_id=eq.u2' }, vsn);
   await srv.standIn.db.asService(async (tx) => {
     await tx.query(`insert into public.projects (id, user_id, name) values ('p3', 'u1', 'Three')`);
     await tx.query(`update public.projects set name = 'One!' where id = 'p1'`);
