@@ -46,12 +46,20 @@ export class Database {
     await this.pg.close();
   }
 
+  /**
+   * Empties every table (deletes run far faster than truncation in PGlite),
+   * with triggers off so that no change is announced, and puts back the
+   * default settings row.
+   */
   async reset() {
-    const names = [...this.tables.keys()].map((t) => `public.${quoteIdent(t)}`).join(', ');
-    await this.pg.exec(`
-      truncate ${names}, storage.objects, auth.users cascade;
-      insert into public.system_settings (key, value) values ('maintenance_mode_enabled', 'false'::jsonb);
-    `);
+    const deletes = [...this.insertOrder].reverse().map((t) => `delete from public.${quoteIdent(t)};`).join('\n');
+    await this.pg.transaction(async (tx) => {
+      await tx.exec(`set local session_replication_role = replica;
+        ${deletes}
+        delete from storage.objects;
+        delete from auth.users;
+        insert into public.system_settings (key, value) values ('maintenance_mode_enabled', 'false'::jsonb);`);
+    });
   }
 
   /**
