@@ -17,7 +17,7 @@ const IDENT = /^[a-z_][a-z0-9_]*$/;
 
 /** @typedef {{ name: string, type: string, isArray: boolean, hasDefault: boolean, nullable: boolean }} Column */
 /** @typedef {{ name: string, columns: string[], refTable: string, refColumns: string[], table: string }} ForeignKey */
-/** @typedef {{ name: string, columns: Map<string, Column>, primaryKey: string[], foreignKeys: ForeignKey[] }} Table */
+/** @typedef {{ name: string, columns: Map<string, Column>, primaryKey: string[], uniqueKeys: string[][], foreignKeys: ForeignKey[] }} Table */
 /** @typedef {{ name: string, args: { name: string, type: string, hasDefault: boolean }[], returnsSet: boolean, returnType: string }} Procedure */
 /** @typedef {{ role: 'anon' | 'authenticated', userId: string | null, claims: Record<string, unknown> }} Caller */
 /** @typedef {import('@electric-sql/pglite').Transaction} Tx */
@@ -178,7 +178,7 @@ async function readTables(pg) {
      where n.nspname = 'public' and c.relkind = 'r' and a.attnum > 0 and not a.attisdropped
      order by c.relname, a.attnum`);
   for (const r of /** @type {any[]} */ (cols.rows)) {
-    if (!tables.has(r.table)) tables.set(r.table, { name: r.table, columns: new Map(), primaryKey: [], foreignKeys: [] });
+    if (!tables.has(r.table)) tables.set(r.table, { name: r.table, columns: new Map(), primaryKey: [], uniqueKeys: [], foreignKeys: [] });
     tables.get(r.table)?.columns.set(r.name, {
       name: r.name, type: r.type, isArray: r.type.endsWith('[]'), hasDefault: r.has_default, nullable: r.nullable,
     });
@@ -191,11 +191,14 @@ async function readTables(pg) {
                    join pg_attribute on attrelid = con.confrelid and attnum = k.n order by k.i) as ref_columns
       from pg_constraint con join pg_class c on c.oid = con.conrelid join pg_namespace n on n.oid = c.relnamespace
       left join pg_class rc on rc.oid = con.confrelid left join pg_namespace rn on rn.oid = rc.relnamespace
-     where n.nspname = 'public' and con.contype in ('p', 'f') and (con.contype = 'p' or rn.nspname = 'public')`);
+     where n.nspname = 'public' and con.contype in ('p', 'u', 'f') and (con.contype <> 'f' or rn.nspname = 'public')`);
   for (const r of /** @type {any[]} */ (cons.rows)) {
     const t = tables.get(r.table);
     if (!t) continue;
-    if (r.kind === 'p') t.primaryKey = r.columns;
+    if (r.kind === 'p') {
+      t.primaryKey = r.columns;
+      t.uniqueKeys.push(r.columns);
+    } else if (r.kind === 'u') t.uniqueKeys.push(r.columns);
     else t.foreignKeys.push({ name: r.name, table: r.table, columns: r.columns, refTable: r.ref_table, refColumns: r.ref_columns });
   }
   return tables;

@@ -107,6 +107,8 @@ test('client queries answer what hand-written SQL answers', async () => {
          from public.action_items a join public.mom_documents d on d.id = a.mom_id join public.meetings m on m.id = d.meeting_id where m.project_id = 'pa'`],
     ['embedded filter without inner keeps the parent', (q) => q.from('projects').select('id, meetings(id)').eq('meetings.status', 'processing').order('id'),
       `select p.id, coalesce((select json_agg(x) from (select m.id from public.meetings m where m.project_id = p.id and m.status = 'processing') x), '[]') as meetings from public.projects p order by p.id`],
+    ['one-to-one embed (a unique foreign key) is an object', (q) => q.from('meetings').select('id, mom_documents(summary)').in('id', ['m01', 'm03']).order('id'),
+      `select m.id, (select json_build_object('summary', d.summary) from public.mom_documents d where d.meeting_id = m.id) as mom_documents from public.meetings m where m.id in ('m01', 'm03') order by m.id`],
     ['due dates empty last', (q) => q.from('action_items').select('id').order('due_date', { ascending: true, nullsFirst: false }),
       `select id from public.action_items order by due_date asc nulls last`],
   ];

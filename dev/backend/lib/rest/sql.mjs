@@ -114,7 +114,9 @@ export class SqlBuilder {
       item.hint === null || fk.name === item.hint || fk.columns.includes(item.hint);
     for (const fk of child.foreignKeys) {
       if (fk.refTable === parent.name && hinted(fk)) {
-        found.push({ many: true, on: (p, c) => fk.columns.map((col, i) => `${c}.${quoteIdent(col)} = ${p}.${quoteIdent(fk.refColumns[i])}`).join(' and ') });
+        // a foreign key that is also unique makes a one-to-one relationship: an object, not a list
+        const unique = child.uniqueKeys.some((k) => k.length === fk.columns.length && k.every((c) => fk.columns.includes(c)));
+        found.push({ many: !unique, on: (p, c) => fk.columns.map((col, i) => `${c}.${quoteIdent(col)} = ${p}.${quoteIdent(fk.refColumns[i])}`).join(' and ') });
       }
     }
     for (const fk of parent.foreignKeys) {
