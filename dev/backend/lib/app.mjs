@@ -114,14 +114,15 @@ export class StandIn {
         method: String(req.method), path: pathname, query: url.searchParams, headers: req.headers, body: info.buffer, baseUrl: this.url,
       }));
     }
-    if (service === 'none') {
-      logBody(await readBody(req));
-      return sendJson(res, 404, { message: 'no route' });
-    }
+    // as at the hosted gateway, the key is checked before the path is looked up
     const who = this.credentials.check(/** @type {string | undefined} */ (req.headers.apikey), req.headers.authorization);
     if ('error' in who) {
       logBody(await readBody(req));
       return sendJson(res, 401, who.error);
+    }
+    if (service === 'none') {
+      logBody(await readBody(req));
+      return sendJson(res, 404, { message: 'no route' });
     }
     const caller = who.caller;
     if (service === 'storage') {
