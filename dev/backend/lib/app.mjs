@@ -174,6 +174,7 @@ export async function startServer({ port = 0, dataDir, seed } = {}) {
     s.on('close', () => sockets.delete(s));
   });
   standIn.realtime.attach(server);
+  await standIn.realtime.ready; // changes are heard before the first request
   await new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(port, '127.0.0.1', () => resolve(undefined));

@@ -102,6 +102,20 @@ test('provider sign-in: an address off the allow-list gets the site address, nev
   assert.equal(unknown.status, 400);
 });
 
+test('recovery: the mailed link hands a code to the page, which signs in and sets a new password', async () => {
+  const { email } = await signedUp();
+  const c = pageClient(srv.url);
+  assert.equal((await c.auth.resetPasswordForEmail(email, { redirectTo: 'quorvel-app://localhost/reset' })).error, null);
+  assert.equal((await pageClient(srv.url).auth.resetPasswordForEmail('nobody@x.test')).error, null); // the same answer for no account
+  const mail = (await srv.control('GET', 'mail')).find((m) => m.type === 'recovery');
+  const back = new URL((await fetch(mail.link, { redirect: 'manual' })).headers.get('location'));
+  assert.equal(`${back.protocol}//${back.host}${back.pathname}`, 'quorvel-app://localhost/reset');
+  const session = await c.auth.exchangeCodeForSession(back.searchParams.get('code'));
+  assert.equal(session.error, null);
+  assert.equal((await c.auth.updateUser({ password: 'Brand-new-pass2' })).error, null);
+  assert.equal((await pageClient(srv.url).auth.signInWithPassword({ email, password: 'Brand-new-pass2' })).error, null);
+});
+
 test('refresh rotates the token; presenting a spent one ends the session', async () => {
   const { email, password } = await signedUp();
   const c = pageClient(srv.url);

@@ -28,6 +28,8 @@ export class Realtime {
     this.wss = new WebSocketServer({ noServer: true });
     /** @type {(() => Promise<void>) | null} */
     this.unlisten = null;
+    /** Resolves once the database's change notifications are listened to. */
+    this.ready = Promise.resolve();
   }
 
   /** @param {import('node:http').Server} server */
