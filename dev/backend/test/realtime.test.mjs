@@ -73,8 +73,9 @@ test('a meeting feed filtered by project: deletes match by the old row, other pr
     await tx.query(`insert into public.projects (id, user_id) values ('p9', 'u1')`);
     await tx.query(`insert into public.meetings (id, user_id, project_id) values ('m9', 'u1', 'p9')`);
     await tx.query(`delete from public.meetings where id = 'm9'`);
-    await tx.query(`delete from public.meetings where id = 'm1'`);
   });
+  // a change the page itself makes through the REST route is announced as well
+  assert.equal((await feed.client.from('meetings').delete().eq('id', 'm1')).error, null);
   const [only] = await feed.next(1);
   assert.deepEqual([only.eventType, only.old], ['DELETE', { id: 'm1' }]);
   assert.deepEqual((await deletes.next(1)).map((c) => c.old.id), ['m1']);
