@@ -7,7 +7,7 @@
 // against, and seeds rows for tests as the superuser.
 import { PGlite } from '@electric-sql/pglite';
 import { createHash } from 'node:crypto';
-import { readdir, readFile, rename, writeFile } from 'node:fs/promises';
+import { readdir, readFile, rename, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -128,12 +128,16 @@ export class Database {
 /**
  * A database with the schema loaded. Creating a cluster and loading the schema
  * takes seconds, so the result is kept as a data-folder image in the temporary
- * folder, keyed by the schema's text, and later starts load that image.
+ * folder, keyed by the schema's text and the PGlite version, and later starts
+ * load that image.
  */
 async function openWithSchema() {
   const files = (await readdir(SCHEMA_DIR)).filter((f) => f.endsWith('.sql')).sort();
   const texts = await Promise.all(files.map((f) => readFile(path.join(SCHEMA_DIR, f), 'utf8')));
   const hash = createHash('sha256');
+  // an image is only good for the database build that wrote it
+  const pglite = await readFile(path.join(SCHEMA_DIR, '..', 'node_modules', '@electric-sql', 'pglite', 'package.json'), 'utf8').catch(() => '');
+  hash.update(String(JSON.parse(pglite || '{}').version)).update('\0');
   for (const t of texts) hash.update(t).update('\0');
   const image = path.join(tmpdir(), `quorvel-standin-schema-${hash.digest('hex').slice(0, 16)}.tar.gz`);
   try {
@@ -149,6 +153,10 @@ async function openWithSchema() {
     const tmp = `${image}.${process.pid}.tmp`;
     await writeFile(tmp, Buffer.from(await dump.arrayBuffer()));
     await rename(tmp, image);
+    // images of earlier schemas are only taking room now (another checkout's costs it one slow start)
+    for (const f of await readdir(tmpdir())) {
+      if (/^quorvel-standin-schema-[0-9a-f]{16}\.tar\.gz$/.test(f) && path.join(tmpdir(), f) !== image) await rm(path.join(tmpdir(), f), { force: true });
+    }
   } catch {
     // a read-only temporary folder only costs the next start time
   }
