@@ -109,6 +109,8 @@ test('client queries answer what hand-written SQL answers', async () => {
       `select p.id, coalesce((select json_agg(x) from (select m.id from public.meetings m where m.project_id = p.id and m.status = 'processing') x), '[]') as meetings from public.projects p order by p.id`],
     ['one-to-one embed (a unique foreign key) is an object', (q) => q.from('meetings').select('id, mom_documents(summary)').in('id', ['m01', 'm03']).order('id'),
       `select m.id, (select json_build_object('summary', d.summary) from public.mom_documents d where d.meeting_id = m.id) as mom_documents from public.meetings m where m.id in ('m01', 'm03') order by m.id`],
+    ['spread of a to-one embed', (q) => q.from('meetings').select('id, ...projects(project_name:name)').eq('id', 'm01'),
+      `select m.id, p.name as project_name from public.meetings m join public.projects p on p.id = m.project_id where m.id = 'm01'`],
     ['due dates empty last', (q) => q.from('action_items').select('id').order('due_date', { ascending: true, nullsFirst: false }),
       `select id from public.action_items order by due_date asc nulls last`],
   ];
@@ -180,6 +182,8 @@ test('answer forms: single objects, counts, the row cap, writes and errors', asy
     [await c.from('meetings').select('id, nope(id)'), 'PGRST200', 400],
     [await c.from('meetings').update({ nope: 1 }).eq('id', 'm01'), 'PGRST204', 400],
     [await c.rpc('no_such_fn', {}), 'PGRST202', 404],
+    [await c.from('meetings').select('id').eq('projects.name', 'Alpha'), 'PGRST108', 400],
+    [await c.from('projects').select('id, ...meetings(id)'), 'PGRST119', 400],
   ];
   for (const [r, code, status] of errors) assert.deepEqual([r.error?.code, r.status], [code, status], JSON.stringify(r.error));
 });
