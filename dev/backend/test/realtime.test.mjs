@@ -82,6 +82,27 @@ test('a meeting feed filtered by project: deletes match by the old row, other pr
   await Promise.all([feed.close(), deletes.close()]);
 });
 
+test('a new access token on a joined channel changes whose rows it receives', async () => {
+  const feed = await subscriber('u1', 'projects', { event: 'UPDATE', schema: 'public', table: 'projects' });
+  await srv.standIn.db.asService((tx) => tx.query(`update public.projects set name = 'first' where id = 'p1'`));
+  assert.deepEqual((await feed.next(1)).map((c) => c.new.id), ['p1']);
+  const other = await sessionFor(srv.control, 'u2');
+  await feed.client.realtime.setAuth(other.access_token);
+  // a round trip on the socket, so the new token has arrived before the changes
+  await new Promise((resolve) => {
+    feed.client.realtime.onHeartbeat((status) => status === 'ok' && resolve(undefined));
+    feed.client.realtime.sendHeartbeat();
+  });
+  await srv.standIn.db.asService(async (tx) => {
+    await tx.query(`update public.projects set name = 'second' where id = 'p1'`);
+    await tx.query(`update public.projects set name = 'theirs' where id = 'p2'`);
+  });
+  // u1's second rename is no longer this channel's to see; u2's row now is
+  assert.deepEqual((await feed.next(2)).map((c) => c.new.name), ['first', 'theirs']);
+  assert.equal(feed.inbox.length, 2);
+  await feed.close();
+});
+
 test('a join with a bad token or filter is refused; heartbeats are answered', async () => {
   const client = pageClient(srv.url);
   client.realtime.setAuth('not-a-token');
