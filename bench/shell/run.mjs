@@ -1,8 +1,11 @@
 // Shell benchmarks, each printed as a ratio against a bare QWebEngineView in
 // the same run: the command round trip (page -> core -> page, median of 1000
-// calls) and the time from process start to the page's first script (median
-// of 5 starts). Run after building: node bench/shell/run.mjs
+// calls), the time from process start to the page's first script and to its
+// first rendered screen (median of 5 starts; the baseline is the bare view's
+// one-line page), and the asset bundle's compressed size.
+// Run after building: node bench/shell/run.mjs
 import { spawn } from 'node:child_process';
+import { statSync } from 'node:fs';
 import { join } from 'node:path';
 import { freePort, launch, makeUserDirs, rawEvaluate, root } from '../../tests/e2e/lib/app.mjs';
 import { until } from '../../tests/e2e/lib/wait.mjs';
@@ -42,13 +45,18 @@ async function bareStart(dirs) {
   return at - app.started;
 }
 
+const firstScreen = `(() => { const m = performance.getEntriesByName('quorvel:first-screen')[0]; return m ? performance.timeOrigin + m.startTime : 0; })()`;
+
 async function shellStart(dirs) {
   const started = Date.now();
   const app = await launch(dirs);
-  const at = await until(() => app.page.evaluate(firstScript), 'the page first script');
+  const script = await until(() => app.page.evaluate(firstScript), 'the page first script');
+  const screen = await until(() => app.page.evaluate(firstScreen), 'the page first screen');
   await app.stop();
-  return at - started;
+  return { script: script - started, screen: screen - started };
 }
+
+const bundle = join(root, 'build/ci/src/platform/shell/quorvel_web_assets_bundle/quorvel_web_assets.bin');
 
 const bareRoundTrip = `new Promise((resolve) => new QWebChannel(qt.webChannelTransport, async (ch) => {
   const times = []; let waiting = null;
@@ -84,17 +92,23 @@ try {
   await s.stop();
 
   const bareStarts = [];
-  const shellStarts = [];
+  const shellScripts = [];
+  const shellScreens = [];
   for (let i = 0; i < 5; i++) {
     bareStarts.push(await bareStart(dirs));
-    shellStarts.push(await shellStart(dirs));
+    const { script, screen } = await shellStart(dirs);
+    shellScripts.push(script);
+    shellScreens.push(screen);
   }
   const bs = median(bareStarts);
-  const ss = median(shellStarts);
+  const ss = median(shellScripts);
+  const sr = median(shellScreens);
   // performance.now() is coarse (0.1 ms) here, so the mean is printed beside the median.
   console.log(`command round trip (median of 1000): shell ${shellRt.median.toFixed(3)} ms, bare channel ${bareRt.median.toFixed(3)} ms, ratio ${(shellRt.median / bareRt.median).toFixed(2)}`);
   console.log(`command round trip (mean of 1000): shell ${shellRt.mean.toFixed(3)} ms, bare channel ${bareRt.mean.toFixed(3)} ms, ratio ${(shellRt.mean / bareRt.mean).toFixed(2)}`);
   console.log(`process start to first script (median of 5): shell ${ss.toFixed(0)} ms, bare view ${bs.toFixed(0)} ms, ratio ${(ss / bs).toFixed(2)}`);
+  console.log(`process start to first rendered screen (median of 5): shell ${sr.toFixed(0)} ms, bare view's one-line page ${bs.toFixed(0)} ms, ratio ${(sr / bs).toFixed(2)} (goal <= 1.5)`);
+  console.log(`page bundle: ${(statSync(process.env.QUORVEL_BENCH_BUNDLE ?? bundle).size / 1024).toFixed(1)} KiB compressed`);
 } finally {
   dirs.cleanup();
 }

@@ -76,9 +76,9 @@ describe('maintenance', () => {
   it('a failed settings read leaves maintenance off', async () => {
     vi.mocked(settings.fetchSystemSettings).mockRejectedValue(new Error('down'));
     start('/help');
-    await waitFor(async () => expect(await screenName()).toBe('Help'), { timeout: 10_000 });
+    await waitFor(async () => expect(await screenName()).toBe('Help'));
     expect(screen.queryByText('Under Maintenance')).toBeNull();
-  }, 15_000);
+  });
 });
 
 it('configures the data cache: fresh 30 s, two retries, no refetch on focus', () => {

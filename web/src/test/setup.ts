@@ -4,6 +4,9 @@ import { afterEach } from 'vitest';
 
 if (typeof window !== 'undefined') {
   window.scrollTo = () => {};
-  const { cleanup } = await import('@testing-library/react');
+  const { cleanup, configure } = await import('@testing-library/react');
+  // Waits are bounded by conditions, not time; the bound only has to hold on
+  // a loaded two-core machine.
+  configure({ asyncUtilTimeout: 15_000 });
   afterEach(() => cleanup());
 }

@@ -1,9 +1,11 @@
 // The not-found screen for every path the desktop build does not register.
+import { useFirstScreenMark } from '../../components/useFirstScreenMark';
 import { useEffect } from 'react';
 import { Helmet } from 'react-helmet-async';
 import { Link, useLocation } from 'react-router';
 
 export function NotFound() {
+  useFirstScreenMark();
   const { pathname } = useLocation();
   const underAdmin = pathname === '/admin' || pathname.startsWith('/admin/');
   useEffect(() => {

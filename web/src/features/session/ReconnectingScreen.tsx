@@ -1,8 +1,10 @@
 // Shown while credentials are held but the network has not confirmed them. It
 // never redirects by itself.
+import { useFirstScreenMark } from '../../components/useFirstScreenMark';
 import { useAuth } from './authContext';
 
 export function ReconnectingScreen() {
+  useFirstScreenMark();
   const { signOut } = useAuth();
   return (
     <main
