@@ -92,11 +92,12 @@ describe('page start-up and routes', () => {
     const { page } = session.app;
     const hour = 3600 * 1000;
     await session.backend.seed({
+      // The column is jsonb: values travel as JSON text.
       system_settings: [
-        { key: 'scheduled_maintenance_enabled', value: true },
-        { key: 'scheduled_maintenance_start', value: new Date(Date.now() - hour).toISOString() },
-        { key: 'scheduled_maintenance_end', value: new Date(Date.now() + hour).toISOString() },
-        { key: 'maintenance_message', value: 'Back after the move.' },
+        { key: 'scheduled_maintenance_enabled', value: 'true' },
+        { key: 'scheduled_maintenance_start', value: JSON.stringify(new Date(Date.now() - hour).toISOString()) },
+        { key: 'scheduled_maintenance_end', value: JSON.stringify(new Date(Date.now() + hour).toISOString()) },
+        { key: 'maintenance_message', value: JSON.stringify('Back after the move.') },
       ],
     });
     try {
@@ -124,14 +125,15 @@ describe('page start-up and routes', () => {
     // failure (each probe at most 5 s): the banner is up within those bounds.
     const stopped = Date.now();
     await page.reload();
-    await page.waitForSelector('[data-testid="offline-banner"]', { timeout: 20000 });
+    const banner = () => page.evaluate(() => document.querySelector('[data-testid="offline-banner"]') !== null);
+    await until(banner, 'the offline banner', { attempts: 200, every: 100 });
     const shownAfter = Date.now() - stopped;
     assert.match(await page.$eval('[data-testid="offline-banner"]', (b) => b.textContent), /You're offline/);
     assert.notEqual(await page.evaluate(() => document.documentElement.style.getPropertyValue('--offline-banner-height')), '0px');
 
     await session.restartBackend();
     // The next periodic probe (every 30 s, at most 5 s long) clears it.
-    await page.waitForSelector('[data-testid="offline-banner"]', { hidden: true, timeout: 40000 });
+    await until(async () => !(await banner()), 'the offline banner to clear', { attempts: 450, every: 100 });
     await until(
       () => page.evaluate(() => document.documentElement.style.getPropertyValue('--offline-banner-height') === '0px'),
       'the banner height back to 0px',
