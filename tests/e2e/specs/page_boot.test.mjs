@@ -20,8 +20,12 @@ describe('page start-up and routes', () => {
 
   test('boots at "/" signed out onto the sign-in route, one document for every route', async () => {
     const { page } = session.app;
+    // The window's own start (quorvel-app://localhost/index.html) lands there too.
+    assert.equal(await screenAt(page, '/auth'), 'Sign in');
     // A fresh load with the policy recorder in place from the first script on.
     await page.goto(`${APP}/`);
+    assert.equal(await screenAt(page, '/auth'), 'Sign in');
+    await page.goto(`${APP}/index.html`);
     assert.equal(await screenAt(page, '/auth'), 'Sign in');
     const facts = await page.evaluate(() => ({
       script: document.querySelector('script[type="module"]').getAttribute('src'),

@@ -27,6 +27,7 @@ afterEach(() => vi.restoreAllMocks());
 describe('routes signed out', () => {
   it.each([
     { path: '/', lands: '/auth', shows: 'Sign in' },
+    { path: '/index.html', lands: '/auth', shows: 'Sign in' },
     { path: '/auth', lands: '/auth', shows: 'Sign in' },
     { path: '/help', lands: '/help', shows: 'Help' },
     { path: '/terms', lands: '/terms-of-service', shows: 'Terms of service' },

@@ -54,6 +54,12 @@ const page = (name: string, Screen: ComponentType<object>, guard: Guard = 'none'
   </Page>
 );
 
+/** The entry document's own path means "/" (query and fragment kept). */
+function EntryDocument() {
+  const { search, hash } = useLocation();
+  return <Navigate to={{ pathname: '/', search, hash }} replace />;
+}
+
 /** Paths of the web site's free tools, sent to "/" on the desktop. */
 export const TOOL_PATHS = ['/tools', '/tools/*'];
 
@@ -61,6 +67,8 @@ export function AppRoutes() {
   return (
     <Routes>
       <Route path="/" element={<StartRedirect />} />
+      {/* The shell opens the document by its file name. */}
+      <Route path="/index.html" element={<EntryDocument />} />
       <Route path="/auth" element={page('Sign in', SignIn)} />
       <Route path="/auth/confirm" element={page('Confirm sign-in', AuthConfirm)} />
       <Route path="/projects" element={page('Projects', Projects, 'signed-in')} />
