@@ -32,7 +32,11 @@ int main(int argc, char** argv) {
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setSourceCode(QString::fromUtf8(file.readAll()));
   view.page()->scripts().insert(script);
-  view.setHtml("<script>performance.mark('quorvel:first-script')</script>", QUrl("https://baseline.invalid/"));
+  // One line of text; its first painted frame is marked the way the page marks its first screen.
+  view.setHtml(
+      "<p>Quorvel</p><script>performance.mark('quorvel:first-script');"
+      "requestAnimationFrame(() => performance.mark('quorvel:first-screen'))</script>",
+      QUrl("https://baseline.invalid/"));
   view.resize(1200, 800);
   view.show();
   return app.exec();

@@ -1,14 +1,15 @@
 // Starts the real desktop executable under xvfb-run with remote debugging on
 // loopback and temporary HOME/XDG folders, and connects puppeteer-core to it.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, chmodSync } from 'node:fs';
+import { chmodSync, existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { after, before } from 'node:test';
+import { after, afterEach, before, beforeEach } from 'node:test';
 import puppeteer from 'puppeteer-core';
 import { drainGroup, signalGroup } from './process_group.mjs';
+import { assertNoUnexpectedViolations, recordViolations } from './csp.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const root = resolve(here, '../../..');
@@ -32,6 +33,64 @@ export function makeUserDirs() {
   // is still settling (a late unlink, a busy mount) gets a few retries.
   dirs.cleanup = () => rmSync(base, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   return dirs;
+}
+
+/**
+ * The backend origin the executable was built against (its CMake cache beside
+ * the build; QUORVEL_E2E_BACKEND_URL overrides), so the stand-in listens where
+ * the page and the core will look.
+ */
+export function buildBackendUrl() {
+  if (process.env.QUORVEL_E2E_BACKEND_URL) return process.env.QUORVEL_E2E_BACKEND_URL;
+  for (let dir = dirname(executable); dir !== dirname(dir); dir = dirname(dir)) {
+    const cache = join(dir, 'CMakeCache.txt');
+    if (!existsSync(cache)) continue;
+    const m = /^QUORVEL_BACKEND_URL:STRING=(.*)$/m.exec(readFileSync(cache, 'utf8'));
+    if (m) return m[1].trim();
+  }
+  return 'http://127.0.0.1:54321';
+}
+
+async function portIsFree(port) {
+  return new Promise((resolveFree) => {
+    const server = createServer();
+    server.once('error', () => resolveFree(false));
+    server.listen(port, '127.0.0.1', () => server.close(() => resolveFree(true)));
+  });
+}
+
+/** The stand-in on the build's backend port; waits a bounded time for the port to be free. */
+export async function startBuildBackend() {
+  const url = new URL(buildBackendUrl());
+  if (url.hostname !== '127.0.0.1' || url.protocol !== 'http:') {
+    throw new Error(`the build talks to ${url.origin}, not to a stand-in on 127.0.0.1`);
+  }
+  const port = Number(url.port);
+  for (let i = 0; !(await portIsFree(port)); i++) {
+    if (i === 600) throw new Error(`port ${port} (the build's backend) stayed in use by another process`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  const { startBackend } = await import('./backend.mjs');
+  const { startCorsFront } = await import('./cors_front.mjs');
+  // The stand-in on a free port behind a front on the build's port that
+  // answers the page's cross-origin checks.
+  const standIn = await startBackend();
+  let front;
+  try {
+    front = await startCorsFront({ port, target: standIn.url });
+  } catch (error) {
+    await standIn.close();
+    throw error;
+  }
+  return {
+    ...standIn,
+    url: front.url,
+    standInUrl: standIn.url,
+    async close() {
+      await front.close();
+      await standIn.close();
+    },
+  };
 }
 
 export async function freePort() {
@@ -140,19 +199,20 @@ export async function launchBare(dirs, options = {}) {
 export async function launch(dirs, options = {}) {
   const port = await freePort();
   const app = spawnApp(dirs, { ...options, port });
-  const { browser, page } = await upOrStopped(app, async () => {
+  const { browser, page, violations } = await upOrStopped(app, async () => {
     await waitForDebugger(port, app.exited);
     const connected = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null, protocolTimeout: 20000 });
     const pages = await connected.pages();
     const main = pages.find((p) => p.url().startsWith('quorvel-app://'));
     await main.waitForFunction(() => document.readyState === 'complete');
-    return { browser: connected, page: main };
+    return { browser: connected, page: main, violations: await recordViolations(main) };
   });
   return {
     ...app,
     browser,
     page,
     port,
+    violations,
     async stop() {
       if (browser.connected) browser.disconnect();
       await stopApp(app);
@@ -164,25 +224,51 @@ export async function launch(dirs, options = {}) {
  * The one launch and teardown of a spec: registers before/after hooks that
  * start the application in a fresh home and, afterwards, stop it, run the
  * spec's own teardown and only then remove the home. Returns a session whose
- * `dirs` and `app` are set before the first test runs.
+ * `dirs` and `app` (and `backend`) are set before the first test runs.
+ *
+ * Every content-security-policy violation of the main page is recorded
+ * (`app.violations`); a test fails on one it did not allow with
+ * `session.allowViolations(predicate)` (bare sessions record none).
  *
  * options.bare     connect no puppeteer (for specs that use plain CDP)
+ * options.backend  start the backend stand-in on the build's backend port
+ *                  first (`session.backend`; restartable with
+ *                  `session.restartBackend()`)
  * options.prepare  async (session) => launch options {args, env}, run after
  *                  the home exists and before the start (servers, files)
  * options.teardown async (session) => void, run after the application ended
  */
-export function useApp({ bare = false, prepare, teardown } = {}) {
+export function useApp({ bare = false, backend = false, prepare, teardown } = {}) {
   const session = {};
+  let allowed = [];
+  let seen = 0;
+  session.allowViolations = (predicate) => allowed.push(predicate);
+  session.restartBackend = async () => {
+    await session.backend?.close();
+    session.backend = await startBuildBackend();
+    return session.backend;
+  };
   before(async () => {
     session.dirs = makeUserDirs();
+    if (backend) session.backend = await startBuildBackend();
     const options = (await prepare?.(session)) ?? {};
     session.app = await (bare ? launchBare : launch)(session.dirs, options);
+  });
+  beforeEach(() => {
+    allowed = [];
+    seen = session.app?.violations?.length ?? 0;
+  });
+  afterEach(async () => {
+    const { page, violations } = session.app ?? {};
+    if (!page || !violations) return;
+    await assertNoUnexpectedViolations(page, violations.slice(seen), allowed);
   });
   after(async () => {
     try {
       await session.app?.stop();
       await teardown?.(session);
     } finally {
+      await session.backend?.close();
       session.dirs?.cleanup();
     }
   });

@@ -1,12 +1,13 @@
-// The backend stand-in (dev/backend) on a free loopback port, for pages that
-// the application opens from "the provider". Scripted answers go through its
-// fault route, which serves any status, headers and body on a path.
+// The backend stand-in (dev/backend) on a loopback port (a free one unless
+// given), for pages that the application opens from "the provider" and for
+// the page's own backend reads. Scripted answers go through its fault route,
+// which serves any status, headers and body on a path.
 import { spawn } from 'node:child_process';
 import { join } from 'node:path';
 import { root } from './app.mjs';
 
-export async function startBackend() {
-  const child = spawn(process.execPath, [join(root, 'dev/backend/server.mjs'), '--port', '0'], {
+export async function startBackend({ port = 0 } = {}) {
+  const child = spawn(process.execPath, [join(root, 'dev/backend/server.mjs'), '--port', String(port)], {
     cwd: join(root, 'dev/backend'),
     stdio: ['ignore', 'pipe', 'pipe'],
   });
@@ -30,6 +31,10 @@ export async function startBackend() {
   };
   return {
     url,
+    control,
+    // Rows of system_settings (or other tables) through the seed route.
+    seed: (rows) => control('POST', 'seed', { rows }),
+    reset: () => control('POST', 'reset'),
     // Every GET of `path` answers with this status, headers and body.
     answer: (path, { status = 200, headers = {}, body = '' }) =>
       control('POST', 'fault', { method: 'GET', path, status, headers, body, count: 0 }),

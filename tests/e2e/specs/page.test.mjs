@@ -18,7 +18,6 @@ describe('main window page', () => {
       subtle: typeof crypto.subtle?.digest,
       idb: typeof indexedDB?.open,
       policies: document.querySelectorAll('meta[http-equiv="Content-Security-Policy"]').length,
-      rendered: document.querySelector('[data-testid="version"]')?.textContent,
     }));
     assert.equal(facts.origin, 'quorvel-app://localhost');
     assert.equal(facts.bridge, 'function');
@@ -26,7 +25,9 @@ describe('main window page', () => {
     assert.equal(facts.subtle, 'function');
     assert.equal(facts.idb, 'function');
     assert.equal(facts.policies, 2, "the application's policy and the document's own");
-    await session.app.page.waitForFunction(() => document.querySelector('[data-testid="version"]')?.textContent === 'Version 1.1.3');
+    // Signed out, the page starts on the sign-in route.
+    await session.app.page.waitForFunction(() => location.pathname === '/auth' && document.querySelector('main h1')?.textContent === 'Sign in');
+    assert.deepEqual(await invokeInPage(session.app.page, 'plugin:app|version'), { ok: true, value: '1.1.3' });
   });
 
   test('bundle paths fall back to the entry document', async () => {
@@ -52,11 +53,12 @@ describe('main window page', () => {
     assert.deepEqual(results.route, { type: 'text/html', root: true });
     assert.deepEqual(results.missingScript, { type: 'text/html', root: true });
     assert.deepEqual(results.script, { type: 'text/javascript', root: false });
-    // A source map is JSON; only .html files are ever served as text/html.
-    assert.deepEqual(results.map, { type: 'application/json', root: false });
+    // Source maps are built beside the bundle, never into it: the path falls back to the entry document.
+    assert.deepEqual(results.map, { type: 'text/html', root: true });
   });
 
   test('an inline script is refused by the policy', async () => {
+    session.allowViolations((v) => v.directive === 'script-src-elem');
     const outcome = await session.app.page.evaluate(
       () =>
         new Promise((resolve) => {

@@ -33,6 +33,12 @@ function errorText(value: unknown): string {
 
 const CHANNEL_PREFIX = '__CHANNEL__:';
 
+/** What a command's channel argument must be: something that travels as its reference. */
+export interface ChannelRef {
+  readonly id: string;
+  toJSON(): string;
+}
+
 /** A progress channel passed as a command argument; messages arrive in order. */
 export class Channel<T = unknown> {
   readonly id: string;

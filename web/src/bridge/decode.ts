@@ -65,3 +65,26 @@ export function object<T extends Record<string, unknown>>(fields: { [K in keyof 
     return out as T;
   };
 }
+export function array<T>(inner: Decoder<T>): Decoder<T[]> {
+  return (v) => {
+    if (!Array.isArray(v)) throw new DecodeError('an array', v);
+    return v.map((item, i) => {
+      try {
+        return inner(item);
+      } catch (e) {
+        throw DecodeError.within(`[${i}]`, e);
+      }
+    });
+  };
+}
+/** One of a fixed set of words. */
+export function oneOf<const W extends string>(words: readonly W[]): Decoder<W> {
+  return (v) => {
+    if (typeof v !== 'string' || !(words as readonly string[]).includes(v)) {
+      throw new DecodeError(`one of ${words.join(', ')}`, v);
+    }
+    return v as W;
+  };
+}
+/** Any JSON value, left for the caller to read (a reply whose reader lives in its feature). */
+export const json: Decoder<unknown> = (v) => v;

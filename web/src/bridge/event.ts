@@ -11,7 +11,11 @@ export interface Event<T> {
   payload: T;
 }
 
-export async function listen<T>(event: string, decode: Decoder<T>, handler: (event: Event<T>) => void): Promise<UnlistenFn> {
+export async function listen<T>(
+  event: string,
+  decode: Decoder<T>,
+  handler: (event: Event<T>) => void,
+): Promise<UnlistenFn> {
   const shell = internals();
   const id = shell.listen(event, (raw) => {
     let payload: T;

@@ -40,3 +40,16 @@ export function internals(): ShellInternals {
   if (!value) throw new NotInShellError();
   return value;
 }
+
+/** The desktop shell's internals object, or its page library's global, is present. */
+export function hasDesktopShell(): boolean {
+  return isShell() || (typeof window !== 'undefined' && Object.prototype.hasOwnProperty.call(window, '__SHELL__'));
+}
+
+/** What the mobile shell's global reports as its platform, when it is present. */
+export function mobileShellPlatform(): string | undefined {
+  if (typeof window === 'undefined') return undefined;
+  const shell = (window as { __MOBILE_SHELL__?: { getPlatform?: () => unknown } }).__MOBILE_SHELL__;
+  const platform = shell?.getPlatform?.();
+  return typeof platform === 'string' ? platform : undefined;
+}

@@ -10,7 +10,9 @@ export type UpdateOffer = {
   body: string;
 };
 
-const updateOffer = nullable(object<UpdateOffer>({ currentVersion: string, version: string, date: string, body: string }));
+const updateOffer = nullable(
+  object<UpdateOffer>({ currentVersion: string, version: string, date: string, body: string }),
+);
 
 export const openUrl = (url: string) => invoke('plugin:opener|open_url', { url }, unit);
 export const revealItemInDir = (path: string) => invoke('plugin:opener|reveal_item_in_dir', { path }, unit);

@@ -1,0 +1,50 @@
+// The providers around every screen, outermost first. (The orphaned-recording
+// prompt joins inside the router with the recording flow.)
+import { useEffect, useState } from 'react';
+import { QueryClientProvider, type QueryClient } from '@tanstack/react-query';
+import { Provider as TooltipProvider } from '@radix-ui/react-tooltip';
+import { HelmetProvider } from 'react-helmet-async';
+import { BrowserRouter, useLocation } from 'react-router';
+import { Toaster } from 'sonner';
+import { ConnectivityProvider } from '../features/connectivity';
+import { PlatformProvider } from '../features/platform';
+import { RecordingNavigationGuard } from '../features/recording';
+import { AuthProvider } from '../features/session';
+import { ErrorBoundary } from './errors/ErrorBoundary';
+import { Frame } from './Frame';
+import { createQueryClient } from './queryClient';
+import { ThemeProvider } from './theme';
+
+function ScrollToTop() {
+  const { pathname } = useLocation();
+  useEffect(() => window.scrollTo(0, 0), [pathname]);
+  return null;
+}
+
+export function App({ queryClient }: { queryClient?: QueryClient }) {
+  const [client] = useState(() => queryClient ?? createQueryClient());
+  return (
+    <ErrorBoundary>
+      <HelmetProvider>
+        <QueryClientProvider client={client}>
+          <ThemeProvider defaultTheme="dark">
+            <TooltipProvider>
+              <Toaster position="bottom-right" />
+              <BrowserRouter>
+                <ScrollToTop />
+                <RecordingNavigationGuard />
+                <ConnectivityProvider>
+                  <PlatformProvider>
+                    <AuthProvider>
+                      <Frame />
+                    </AuthProvider>
+                  </PlatformProvider>
+                </ConnectivityProvider>
+              </BrowserRouter>
+            </TooltipProvider>
+          </ThemeProvider>
+        </QueryClientProvider>
+      </HelmetProvider>
+    </ErrorBoundary>
+  );
+}

@@ -1,0 +1,27 @@
+// The screens of the desktop build. Those whose work lands later show a plain
+// placeholder with their name until then.
+import { PlaceholderScreen } from '../components/PlaceholderScreen';
+
+const placeholder = (name: string) => {
+  const Screen = () => <PlaceholderScreen name={name} />;
+  Screen.displayName = `${name.replace(/\W/g, '')}Screen`;
+  return Screen;
+};
+
+export const SignInScreen = placeholder('Sign in');
+export const AuthConfirmScreen = placeholder('Confirm sign-in');
+export const ProjectsScreen = placeholder('Projects');
+export const ProjectScreen = placeholder('Project');
+export const MeetingScreen = placeholder('Meeting');
+export const ReportsScreen = placeholder('Reports');
+export const ProfileScreen = placeholder('Profile');
+export const AccessDeniedScreen = placeholder('Access denied');
+export const ResetPasswordScreen = placeholder('Reset password');
+export const HelpScreen = placeholder('Help');
+export const FaqScreen = placeholder('FAQ');
+export const ContactScreen = placeholder('Contact');
+export const CookiesScreen = placeholder('Cookies');
+export const PrivacyPolicyScreen = placeholder('Privacy policy');
+export const TermsOfServiceScreen = placeholder('Terms of service');
+export const AccountDeletionScreen = placeholder('Account deletion');
+export const AdminScreen = placeholder('Admin');
