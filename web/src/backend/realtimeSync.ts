@@ -59,7 +59,7 @@ export function startRealtimeSync(
       void deps.queryClient.invalidateQueries({ queryKey: queryKeys.projects.all });
     }
     const at = now();
-    if (written.wasWrittenHere(table, changedRowId(payload), at)) return;
+    if (written.wasWrittenHere(table, changedRowId(payload))) return;
     if (at - lastToastAt < TOAST_INTERVAL_MS) return;
     lastToastAt = at;
     deps.toast(changeToastText(table, payload.eventType), { duration: TOAST_DURATION_MS });
