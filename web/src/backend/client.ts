@@ -10,6 +10,7 @@ import {
   type SupportedStorage,
 } from '@supabase/supabase-js';
 import { buildSettings } from '../lib/buildSettings';
+import { authDiagnostics, type AuthDiagnostics } from './authDiagnostics';
 import { createMemoryStorage } from './memoryStorage';
 import { instrumentRefreshFetch } from './refreshFetch';
 
@@ -27,6 +28,8 @@ export interface BackendClientOptions {
   fetch?: typeof fetch;
   /** The realtime socket's constructor where there is no global WebSocket (Node tests). */
   realtimeTransport?: RealtimeClientOptions['transport'];
+  /** Where refresh outcomes are recorded; the page's one instance unless given. */
+  diagnostics?: AuthDiagnostics;
   /** Start the background token refresh (off in tests that drive refreshes themselves). */
   autoRefreshToken?: boolean;
 }
@@ -42,7 +45,11 @@ export function createBackendClient(options: BackendClientOptions): SupabaseClie
       flowType: 'pkce',
       detectSessionInUrl: true,
     },
-    global: { fetch: instrumentRefreshFetch(base) },
+    global: {
+      fetch: instrumentRefreshFetch(base, {
+        record: (outcome) => (options.diagnostics ?? authDiagnostics).recordRefreshOutcome(outcome),
+      }),
+    },
     ...(options.realtimeTransport ? { realtime: { transport: options.realtimeTransport } } : {}),
   });
 }

@@ -7,6 +7,7 @@ import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import WebSocket from 'ws';
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { startBackendStandIn, type StandIn } from '../test/backendStandIn';
+import { AuthDiagnostics } from './authDiagnostics';
 import { createBackendClient, type BackendClientOptions } from './client';
 import { insertMeeting, listMeetingsByProject } from './meetings';
 import { listProjects } from './projects';
@@ -22,7 +23,7 @@ let standIn: StandIn;
 const requested: string[] = [];
 
 /** A client of the stand-in whose every request and socket address is recorded. */
-function client(): SupabaseClient {
+function client(diagnostics?: AuthDiagnostics): SupabaseClient {
   class RecordingSocket extends WebSocket {
     constructor(address: string | URL, protocols?: string | string[]) {
       requested.push(String(address));
@@ -33,6 +34,7 @@ function client(): SupabaseClient {
     url: standIn.url,
     publishableKey: KEY,
     autoRefreshToken: false,
+    ...(diagnostics ? { diagnostics } : {}),
     // The ws types differ from the DOM socket's in their event types only.
     realtimeTransport: RecordingSocket as unknown as BackendClientOptions['realtimeTransport'],
     fetch: (input, init) => {
@@ -42,8 +44,8 @@ function client(): SupabaseClient {
   });
 }
 
-async function signedIn(): Promise<{ db: SupabaseClient; userId: string }> {
-  const db = client();
+async function signedIn(diagnostics?: AuthDiagnostics): Promise<{ db: SupabaseClient; userId: string }> {
+  const db = client(diagnostics);
   const { data, error } = await db.auth.signInWithPassword({ email: standIn.email, password: standIn.password });
   expect(error).toBeNull();
   return { db, userId: data.user!.id };
@@ -115,5 +117,35 @@ describe('the backend module against the stand-in', () => {
       const url = new URL(address);
       expect([url.protocol, url.host]).toEqual([url.protocol === 'ws:' ? 'ws:' : backend.protocol, backend.host]);
     }
+  }, 30_000);
+
+  it('a rate-limited refresh keeps the session and is retried; a spent refresh token ends it', async () => {
+    const diagnostics = new AuthDiagnostics();
+    const { db } = await signedIn(diagnostics);
+    await standIn.control('POST', 'fault', {
+      method: 'POST',
+      path: '/auth/v1/token',
+      status: 429,
+      body: { error_code: 'over_request_rate_limit', msg: 'slow down' },
+    });
+    const before = (await db.auth.getSession()).data.session!;
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const refreshed = await db.auth.refreshSession();
+    expect(refreshed.error).toBeNull();
+    expect(warn).toHaveBeenCalledWith(
+      expect.stringContaining('[Auth] refresh failed with 429 (over_request_rate_limit)'),
+    );
+    expect(refreshed.data.session?.refresh_token).not.toBe(before.refresh_token);
+    // The last outcome is the retry's success: nothing refused the session.
+    expect(diagnostics.buildSessionLossReport(Date.now(), true, 'web')?.reason).toBe('storage_lost');
+
+    // The first refresh token was spent by the retry: presenting it again ends the session.
+    const spent = await db.auth.refreshSession({ refresh_token: before.refresh_token });
+    expect(spent.error).toMatchObject({ status: 400 });
+    expect(diagnostics.buildSessionLossReport(Date.now(), true, 'web')).toMatchObject({
+      reason: 'refresh_rejected',
+      lastRefreshStatus: 400,
+      lastRefreshErrorCode: 'refresh_token_already_used',
+    });
   }, 30_000);
 });
