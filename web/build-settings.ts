@@ -15,7 +15,7 @@ export interface BuildSettings {
 const DEFAULT_BACKEND_URL = 'http://127.0.0.1:54321';
 const DEFAULT_PUBLISHABLE_KEY = 'sb_publishable_quorvel_local_standin_key_0001';
 
-function settingsFrom(env: NodeJS.ProcessEnv): BuildSettings {
+export function settingsFrom(env: NodeJS.ProcessEnv): BuildSettings {
   const url = env.QUORVEL_BACKEND_URL?.trim();
   const key = env.QUORVEL_BACKEND_PUBLISHABLE_KEY?.trim();
   // Both or neither: one setting alone would pair a key with the wrong backend.

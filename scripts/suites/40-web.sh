@@ -7,6 +7,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root/web"
 # A node_modules older than the lock file is reinstalled.
 [[ node_modules/.package-lock.json -nt package-lock.json ]] || npm ci --no-audit --no-fund --loglevel=error
+# The backend module's suite starts the real stand-in, which needs its own packages.
+[[ -d ../dev/backend/node_modules ]] || (cd ../dev/backend && npm ci --no-audit --no-fund --loglevel=error)
 
 # The contract generator of this build, when there is one (the test compiles
 # its own otherwise).

@@ -10,3 +10,10 @@ if (typeof window !== 'undefined') {
   configure({ asyncUtilTimeout: 15_000 });
   afterEach(() => cleanup());
 }
+
+// Node 20 has no WebSocket; the backend client's realtime part needs one the
+// moment the client is created (the browser and jsdom have their own).
+if (typeof globalThis.WebSocket === 'undefined') {
+  const { WebSocket } = await import('ws');
+  (globalThis as { WebSocket?: unknown }).WebSocket = WebSocket;
+}

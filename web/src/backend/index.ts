@@ -1,0 +1,65 @@
+// The page's backend module: the one client, its services (function calls,
+// error texts, shared change feeds, query keys, sign-out diagnostics), and
+// one typed module per table and bucket with their row decoders. Nothing
+// else in the page imports the client library.
+export type { Session, User, SupportedStorage } from '@supabase/supabase-js';
+export { supabase, createBackendClient, setAuthStorage, authStorageKey, type BackendClientOptions } from './client';
+export { createMemoryStorage } from './memoryStorage';
+export { instrumentRefreshFetch, FATAL_REFRESH_ERROR_CODES, isRefreshRequest } from './refreshFetch';
+export {
+  authDiagnostics,
+  reportSessionLoss,
+  AuthDiagnostics,
+  type RefreshOutcome,
+  type SecureStoreFailure,
+  type SessionLossReport,
+  type SessionLossReason,
+} from './authDiagnostics';
+export {
+  invokeEdgeFunction,
+  EdgeFunctionError,
+  readInvokeErrorBody,
+  invokeErrorWithServerMessage,
+  isRateLimitedInvoke,
+} from './edgeFunctions';
+export { getUserMessage, thrownMessage, userText, isNotFoundError, throwIfError, DEFAULT_ERROR_TEXT } from './errors';
+export {
+  subscribeToPostgresChanges,
+  TEARDOWN_GRACE_MS,
+  type PostgresChangesFilter,
+  type ChangePayload,
+  type ChangeListener,
+} from './realtimeChannel';
+export { useRealtimeSync } from './useRealtimeSync';
+export { useBackendUserId } from './useBackendUser';
+export { localWrites, type SyncedTable } from './localWrites';
+export { queryKeys } from './queryKeys';
+
+export { listProjects, getProject, createProject, updateProject, type ProjectDraft } from './projects';
+export {
+  listMeetingsByProject,
+  getMeeting,
+  insertMeeting,
+  updateMeeting,
+  deleteMeetingRow,
+  type MeetingValues,
+} from './meetings';
+export { fetchSystemSettings, probeSystemSettings } from './systemSettings';
+export { getProfile, listUserRoles } from './profiles';
+export { removeMeetingObjects, signedMeetingFileUrl, listUserFolder, type FolderEntry } from './meetingFiles';
+
+export { RowError } from './rows/read';
+export type { ProjectRow, ProjectListRow } from './rows/projects';
+export type { MeetingRow, MeetingStatus, MeetingSource } from './rows/meetings';
+export type { ProfileRow, AudioRetention, UserRoleRow, SystemSettingRow } from './rows/account';
+export {
+  coerceDraftDocument,
+  coverageNote,
+  decodeProjectDraft,
+  DRAFT_TYPE_LABELS,
+  type DraftDocument,
+  type DraftType,
+  type ProjectDraftRow,
+} from './rows/drafts';
+export { audioObjectPath, meetingAudioKey, MEETING_FILES_BUCKET } from './rows/audioPath';
+export { cleanGlossary, MAX_GLOSSARY_TERMS, MAX_GLOSSARY_TERM_LENGTH } from './rows/glossary';

@@ -1,0 +1,57 @@
+// The `meetings` table: a project's meetings newest first, one meeting, and
+// the page's own writes (noted as written here before they are sent, since
+// the change event can arrive before the answer).
+import type { SupabaseClient } from '@supabase/supabase-js';
+import { supabase } from './client';
+import { localWrites } from './localWrites';
+import { decodeList } from './rows/read';
+import { decodeMeeting, MEETING_COLUMNS, type MeetingRow } from './rows/meetings';
+
+type Db = Pick<SupabaseClient, 'from'>;
+
+export async function listMeetingsByProject(projectId: string, db: Db = supabase): Promise<MeetingRow[]> {
+  const { data, error } = await db
+    .from('meetings')
+    .select(MEETING_COLUMNS)
+    .eq('project_id', projectId)
+    .order('meeting_date', { ascending: false });
+  if (error) throw error;
+  return decodeList('meetings', decodeMeeting)(data);
+}
+
+export async function getMeeting(meetingId: string, db: Db = supabase): Promise<MeetingRow | null> {
+  const { data, error } = await db.from('meetings').select(MEETING_COLUMNS).eq('id', meetingId).maybeSingle();
+  if (error) throw error;
+  return data === null ? null : decodeMeeting(data);
+}
+
+/** What the page writes itself; ids, owners and timestamps are the backend's. */
+export type MeetingValues = Partial<Omit<MeetingRow, 'id' | 'user_id' | 'created_at'>>;
+
+export async function insertMeeting(
+  values: MeetingValues & { project_id: string; user_id: string },
+  db: Db = supabase,
+): Promise<MeetingRow> {
+  // The id is chosen here so the change event of this insert is known as ours.
+  const id = crypto.randomUUID();
+  localWrites.note('meetings', id);
+  const { data, error } = await db
+    .from('meetings')
+    .insert({ ...values, id })
+    .select(MEETING_COLUMNS)
+    .single();
+  if (error) throw error;
+  return decodeMeeting(data);
+}
+
+export async function updateMeeting(meetingId: string, values: MeetingValues, db: Db = supabase): Promise<void> {
+  localWrites.note('meetings', meetingId);
+  const { error } = await db.from('meetings').update(values).eq('id', meetingId);
+  if (error) throw error;
+}
+
+export async function deleteMeetingRow(meetingId: string, db: Db = supabase): Promise<void> {
+  localWrites.note('meetings', meetingId);
+  const { error } = await db.from('meetings').delete().eq('id', meetingId);
+  if (error) throw error;
+}

@@ -1,0 +1,21 @@
+// The one table of shared query-cache keys. The cache matches by prefix, so
+// the nesting is part of the contract: invalidating meetings.all reaches every
+// meeting list and detail. Queries listed here are defined and invalidated
+// only through this table, never by a literal key.
+export const queryKeys = {
+  projects: {
+    all: ['projects'] as const,
+    detail: (projectId: string) => ['projects', projectId] as const,
+  },
+  meetings: {
+    all: ['meetings'] as const,
+    byProject: (projectId: string) => ['meetings', projectId] as const,
+    detail: (meetingId: string) => ['meetings', 'detail', meetingId] as const,
+  },
+  desktop: {
+    recordingsFolder: ['desktop', 'recordings-folder'] as const,
+  },
+  profile: {
+    audioRetention: (userId: string) => ['profile', 'audio-retention', userId] as const,
+  },
+} as const;
