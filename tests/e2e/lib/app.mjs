@@ -71,26 +71,7 @@ export async function startBuildBackend() {
     await new Promise((r) => setTimeout(r, 100));
   }
   const { startBackend } = await import('./backend.mjs');
-  const { startCorsFront } = await import('./cors_front.mjs');
-  // The stand-in on a free port behind a front on the build's port that
-  // answers the page's cross-origin checks.
-  const standIn = await startBackend();
-  let front;
-  try {
-    front = await startCorsFront({ port, target: standIn.url });
-  } catch (error) {
-    await standIn.close();
-    throw error;
-  }
-  return {
-    ...standIn,
-    url: front.url,
-    standInUrl: standIn.url,
-    async close() {
-      await front.close();
-      await standIn.close();
-    },
-  };
+  return startBackend({ port });
 }
 
 export async function freePort() {

@@ -44,17 +44,18 @@ const native = {
   },
 };
 
-// What Qt injects before bridge.js: the transport and qwebchannel.js's class,
-// which hands over the channel's objects asynchronously.
+// What the shell injects: the engine's transport as a global, and
+// qwebchannel.js's class as a local of the one closure around it and
+// bridge.js. The class hands over the channel's objects asynchronously.
 const w = window as unknown as Record<string, unknown>;
-w.qt = { webChannelTransport: {} };
-w.QWebChannel = class {
+w.qt = { webChannelTransport: { send: () => undefined, onmessage: null } };
+class FakeQWebChannel {
   constructor(_transport: unknown, ready: (channel: unknown) => void) {
     setTimeout(() => ready({ objects: { bridge: native } }), 5);
   }
-};
+}
 const source = readFileSync(resolve(__dirname, '../../../src/platform/shell/bridge.js'), 'utf8');
-new Function(source)();
+new Function('QWebChannel', source)(FakeQWebChannel);
 const internals = (w.__SHELL_INTERNALS__ ?? null) as ShellInternals | null;
 
 it('defines a frozen, non-configurable __SHELL_INTERNALS__ and hides QWebChannel', () => {

@@ -257,7 +257,7 @@ export const COMMANDS = {
     shape: 'sync',
     args: [{ key: 'userId', kind: 'text' }, { key: 'accessToken', kind: 'text' }],
     success: 'json',
-    error: 'none',
+    error: 'text',
   },
   clear_upload_auth_tokens: {
     shape: 'sync',
