@@ -47,10 +47,11 @@ describe('main window guards', () => {
   test('bundle files that are not HTML are typed as what they are', async () => {
     const types = await app.page.evaluate(async () => {
       const entry = document.querySelector('script[type="module"][src]').src;
+      const style = document.querySelector('link[rel="stylesheet"][href]').href;
       const out = {};
       for (const [name, url] of [
         ['script', entry],
-        ['source map', entry + '.map'],
+        ['stylesheet', style],
         ['document', '/index.html'],
         ['route', '/projects/p-1'],
       ]) {
@@ -66,23 +67,23 @@ describe('main window guards', () => {
     });
     assert.deepEqual(types, {
       script: 'text/javascript',
-      'source map': 'application/json',
+      stylesheet: 'text/css',
       document: 'text/html',
       route: 'text/html',
     });
   });
 
-  test('a source map is never opened as a page; routes of the page are', async () => {
+  test('a bundle file that is not HTML is never opened as a page; routes of the page are', async () => {
     await app.page.evaluate(() => {
       window.__marker = 'still here';
     });
-    const map = await app.page.evaluate(() => document.querySelector('script[type="module"][src]').src + '.map');
+    const script = await app.page.evaluate(() => document.querySelector('script[type="module"][src]').src);
     // Browser-initiated (CDP) and page-initiated navigations both meet the veto.
-    await assert.rejects(app.page.goto(map));
+    await assert.rejects(app.page.goto(script));
     await app.page.evaluate((url) => {
       location.href = url;
-    }, map);
-    await until(() => app.output().includes(`refused a navigation of the main window to ${map}`), 'the veto');
+    }, script);
+    await until(() => app.output().includes(`refused a navigation of the main window to ${script}`), 'the veto');
     assert.equal(await app.page.evaluate(() => window.__marker), 'still here');
     assert.deepEqual(await invokeInPage(app.page, 'plugin:app|version'), { ok: true, value: '1.1.3' });
 
