@@ -1,14 +1,9 @@
 // The page's build settings (backend origin and publishable key shared with
 // the core, the page's crash-report DSN, the release name), fixed when the
 // page is built (build-settings.ts, injected by Vite's define).
-export interface BuildSettings {
-  backendUrl: string;
-  backendOrigin: string;
-  backendRealtimeOrigin: string;
-  publishableKey: string;
-  crashDsn: string;
-  release: string;
-}
+import type { BuildSettings } from '../../build-settings';
+
+export type { BuildSettings };
 
 declare const __QUORVEL_BUILD__: BuildSettings;
 
