@@ -72,7 +72,11 @@ export function useSessionState({ onSignedIn }: SessionStateOptions = {}): Sessi
       }));
     };
     const { data } = supabase.auth.onAuthStateChange((event, session) => {
-      void publish(session, !restoring);
+      // What the store holds is the truth: a late refresh of a session signed
+      // out here is announced by the client but never stored.
+      setTimeout(() => {
+        void supabase.auth.getSession().then(({ data: current }) => publish(current.session, !restoring));
+      }, 0);
       if (event === 'SIGNED_OUT') {
         completedFor = null;
         reportSessionLoss();
