@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <future>
 #include <thread>
 
 #include "platform/keychain/keychain_vault_key_store.h"
@@ -85,6 +86,37 @@ TEST_F(KeychainTest, GetOrCreateCreatesOnceThenFinds) {
   ASSERT_TRUE(found.ok()) << found.error();
   EXPECT_FALSE(found->created);
   EXPECT_EQ(found->key, made->key);
+}
+
+// A keyring check that answers only when the test lets it.
+class HangingKeyring final : public KeyringState {
+ public:
+  explicit HangingKeyring(std::shared_future<void> release) : release_(std::move(release)) {}
+  Status<> check_unlocked() override {
+    release_.wait();
+    return {};
+  }
+
+ private:
+  std::shared_future<void> release_;
+};
+
+TEST_F(KeychainTest, AStoreThatDoesNotAnswerTimesOut) {
+  std::promise<void> release;
+  KeychainVaultKeyStore keys("com.ostrany.quorvel.hanging",
+                             std::make_unique<HangingKeyring>(release.get_future().share()),
+                             std::chrono::milliseconds(300));
+  auto loaded = keys.load();
+  vault_key::PreparedVaultKey prepared;
+  auto marker = vault_key::prepare_vault_key(prepared, keys, std::nullopt, vault_key::system_random());
+  release.set_value();  // the checks still waiting end; the store is not needed by them
+  ASSERT_FALSE(loaded.ok()) << "answered " << loaded->value_or("none");
+  EXPECT_EQ(loaded.error(), "timed out");
+  ASSERT_FALSE(marker.ok());
+  EXPECT_EQ(marker.error(), "OS credential store unavailable: timed out");
+  EXPECT_FALSE(prepared.get().has_value()) << "a later call tries again";
+  EXPECT_TRUE(store("com.ostrany.quorvel.hanging").load().ok())
+      << "the store answers again once the check does";
 }
 
 // Last: it leaves the keyring locked for the rest of this process.

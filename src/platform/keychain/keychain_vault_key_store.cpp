@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 #include <future>
 
@@ -82,7 +83,22 @@ struct KeychainVaultKeyStore::Worker {
     if (future.wait_for(timeout) != std::future_status::ready) return std::nullopt;
     return future.get();
   }
+
+  // Runs `check` on the worker thread; none when it did not answer within `timeout`.
+  std::optional<Status<>> run_check(std::function<Status<>()> check, std::chrono::milliseconds timeout) {
+    auto answer = std::make_shared<std::promise<Status<>>>();
+    auto future = answer->get_future();
+    QMetaObject::invokeMethod(
+        context, [check = std::move(check), answer] { answer->set_value(check()); }, Qt::QueuedConnection);
+    if (future.wait_for(timeout) != std::future_status::ready) return std::nullopt;
+    return future.get();
+  }
 };
+
+namespace {
+// The inner text of "OS credential store unavailable: timed out".
+const char* const kTimedOut = "timed out";
+}  // namespace
 
 KeychainVaultKeyStore::KeychainVaultKeyStore(std::string service, std::unique_ptr<KeyringState> keyring,
                                              std::chrono::milliseconds timeout)
@@ -97,6 +113,7 @@ KeychainVaultKeyStore::Worker* KeychainVaultKeyStore::worker() {
 }
 
 Result<std::optional<std::string>> KeychainVaultKeyStore::load() {
+  const auto started = std::chrono::steady_clock::now();
   Worker* jobs = worker();
   if (!jobs) return Err(std::string("credential store used before the application started"));
   const QString service = QString::fromStdString(service_);
@@ -108,12 +125,17 @@ Result<std::optional<std::string>> KeychainVaultKeyStore::load() {
         return job;
       },
       timeout_);
-  if (!outcome) return Err(std::string("the credential store did not answer"));
+  if (!outcome) return Err(std::string(kTimedOut));
   if (outcome->error == QKeychain::NoError) return std::optional<std::string>(std::move(outcome->text));
   if (outcome->error == QKeychain::EntryNotFound) {
     // A locked keyring hides its entries: "not found" is only true when it is open.
     if (keyring_) {
-      if (auto open = keyring_->check_unlocked(); !open) return Err(open.error());
+      const auto left = std::max(std::chrono::milliseconds(0),
+                                 timeout_ - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::chrono::steady_clock::now() - started));
+      auto open = jobs->run_check([keyring = keyring_] { return keyring->check_unlocked(); }, left);
+      if (!open) return Err(std::string(kTimedOut));
+      if (!*open) return Err(open->error());
     }
     return std::optional<std::string>();
   }
@@ -134,7 +156,7 @@ Status<> KeychainVaultKeyStore::store(const std::string& text) {
         return job;
       },
       timeout_);
-  if (!outcome) return Err(std::string("the credential store did not answer"));
+  if (!outcome) return Err(std::string(kTimedOut));
   if (outcome->error != QKeychain::NoError) return Err(outcome->error_text);
   return {};
 }

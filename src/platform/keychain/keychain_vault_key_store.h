@@ -5,8 +5,9 @@
 // found" even when the entry exists, so a "not found" is believed only after
 // the keyring has been confirmed unlocked (KeyringState).
 //
-// Calls block until the store answers (at most `timeout`) and may come from
-// any thread once the Qt application object exists; the jobs run on one
+// Calls block until the store answers, at most `timeout` for the whole call
+// (the keyring check included), then fail with "timed out"; they may come
+// from any thread once the Qt application object exists. The jobs run on one
 // keychain thread of the process, so the UI thread never spins a nested event
 // loop.
 #pragma once
@@ -37,7 +38,7 @@ class KeychainVaultKeyStore final : public vault_key::VaultKeyStore {
  public:
   explicit KeychainVaultKeyStore(std::string service,
                                  std::unique_ptr<KeyringState> keyring = make_secret_service_keyring_state(),
-                                 std::chrono::milliseconds timeout = std::chrono::seconds(30));
+                                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   ~KeychainVaultKeyStore() override;
 
@@ -49,7 +50,7 @@ class KeychainVaultKeyStore final : public vault_key::VaultKeyStore {
   static Worker* worker();  // null before the Qt application object exists
 
   std::string service_;
-  std::unique_ptr<KeyringState> keyring_;
+  std::shared_ptr<KeyringState> keyring_;  // shared with a check that outlives a timed-out call
   std::chrono::milliseconds timeout_;
 };
 
