@@ -2,8 +2,11 @@
 // session as the backend client reports it (restored from the vault first in
 // the desktop shell) and the sign-in and sign-out operations. Tests and the
 // page hold provide their own values through AuthValueProvider.
-import { createContext, useContext, useMemo, type ReactNode } from 'react';
+import { createContext, useContext, useEffect, useMemo, type ReactNode } from 'react';
+import { hasDesktopShell } from '../../bridge';
 import { useAuthOperations, type AuthOperations } from './authOperations';
+import { listenForOAuthCallbacks } from './oauth/deepLinkListener';
+import { dropLegacySignInLink } from './oauth/legacyLinks';
 import { completeSignIn } from './signInCompletion';
 import { useSessionState } from './useSessionState';
 
@@ -38,6 +41,10 @@ const AuthContext = createContext<AuthState | null>(null);
 export function AuthProvider({ children }: { children: ReactNode }) {
   const state = useSessionState({ onSignedIn: (session) => void completeSignIn(session) });
   const operations = useAuthOperations(state.user);
+  useEffect(() => {
+    dropLegacySignInLink();
+    return hasDesktopShell() ? listenForOAuthCallbacks() : undefined;
+  }, []);
   const value = useMemo<AuthState>(
     () => ({ ...state, ...operations, isEmailVerified: Boolean(state.user?.emailConfirmedAt) }),
     [state, operations],
