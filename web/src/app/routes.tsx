@@ -2,6 +2,7 @@
 // loading screen, inside an error boundary that resets when the path changes.
 import { Suspense, type ComponentType, type ReactNode } from 'react';
 import { Navigate, Route, Routes, useLocation } from 'react-router';
+import { AppLayout } from '../features/layout';
 import { LoadingScreen } from '../components/LoadingScreen';
 import { RequireSignedIn, RequireStaff, StartRedirect } from '../features/session';
 import { NotFound } from './errors/NotFound';
@@ -54,6 +55,15 @@ const page = (name: string, Screen: ComponentType<object>, guard: Guard = 'none'
   </Page>
 );
 
+/** The signed-in screens: one guard, then the application layout around the screen. */
+function SignedIn() {
+  return (
+    <RequireSignedIn>
+      <AppLayout />
+    </RequireSignedIn>
+  );
+}
+
 /** The entry document's own path means "/" (query and fragment kept). */
 function EntryDocument() {
   const { search, hash } = useLocation();
@@ -71,11 +81,13 @@ export function AppRoutes() {
       <Route path="/index.html" element={<EntryDocument />} />
       <Route path="/auth" element={page('Sign in', SignIn)} />
       <Route path="/auth/confirm" element={page('Confirm sign-in', AuthConfirm)} />
-      <Route path="/projects" element={page('Projects', Projects, 'signed-in')} />
-      <Route path="/projects/:projectId" element={page('Project', Project, 'signed-in')} />
-      <Route path="/projects/:projectId/meetings/:meetingId" element={page('Meeting', Meeting, 'signed-in')} />
-      <Route path="/reports" element={page('Reports', Reports, 'signed-in')} />
-      <Route path="/profile" element={page('Profile', Profile, 'signed-in')} />
+      <Route element={<SignedIn />}>
+        <Route path="/projects" element={page('Projects', Projects)} />
+        <Route path="/projects/:projectId" element={page('Project', Project)} />
+        <Route path="/projects/:projectId/meetings/:meetingId" element={page('Meeting', Meeting)} />
+        <Route path="/reports" element={page('Reports', Reports)} />
+        <Route path="/profile" element={page('Profile', Profile)} />
+      </Route>
       <Route path="/access-denied" element={page('Access denied', AccessDenied)} />
       <Route path="/reset-password" element={page('Reset password', ResetPassword)} />
       <Route path="/help" element={page('Help', Help)} />

@@ -14,7 +14,7 @@ export const ProjectsScreen = placeholder('Projects');
 export const ProjectScreen = placeholder('Project');
 export const MeetingScreen = placeholder('Meeting');
 export const ReportsScreen = placeholder('Reports');
-export const ProfileScreen = placeholder('Profile');
+export { ProfileScreen } from '../features/account';
 export const AccessDeniedScreen = placeholder('Access denied');
 export const ResetPasswordScreen = placeholder('Reset password');
 export const HelpScreen = placeholder('Help');

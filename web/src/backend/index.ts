@@ -70,3 +70,9 @@ export {
 } from './rows/drafts';
 export { audioObjectPath, meetingAudioKey, MEETING_FILES_BUCKET } from './rows/audioPath';
 export { cleanGlossary, MAX_GLOSSARY_TERMS, MAX_GLOSSARY_TERM_LENGTH } from './rows/glossary';
+export {
+  listPublishedAnnouncements,
+  listAnnouncementViews,
+  recordAnnouncementViews,
+  type AnnouncementRow,
+} from './announcements';

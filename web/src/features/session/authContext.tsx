@@ -16,6 +16,9 @@ export interface AuthUser {
   /** When the address was confirmed; absent for an unconfirmed account. */
   emailConfirmedAt?: string;
   fullName?: string;
+  /** The ways the account signs in ("email", "google", ...). */
+  providers?: string[];
+  createdAt?: string;
 }
 
 export interface AuthSession {

@@ -15,3 +15,4 @@ export type { OAuthSignInOptions, OAuthProvider } from './oauth/startOAuth';
 export { useUserRole, useMfaAssurance, rolesFrom } from './roles';
 export { signedInDecision, startDecision } from './guardOrder';
 export { RequireSignedIn, RequireStaff, StartRedirect } from './guards';
+export { notDurable as sessionDurability } from './vault';

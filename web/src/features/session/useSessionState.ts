@@ -13,6 +13,7 @@ export function toAuthSession(session: Session | null): AuthSession | null {
   if (!session) return null;
   const { user } = session;
   const fullName = user.user_metadata?.full_name;
+  const providers = user.app_metadata?.providers;
   return {
     accessToken: session.access_token,
     user: {
@@ -20,6 +21,8 @@ export function toAuthSession(session: Session | null): AuthSession | null {
       ...(user.email ? { email: user.email } : {}),
       ...(user.email_confirmed_at ? { emailConfirmedAt: user.email_confirmed_at } : {}),
       ...(typeof fullName === 'string' && fullName ? { fullName } : {}),
+      ...(Array.isArray(providers) ? { providers: providers.filter((p): p is string => typeof p === 'string') } : {}),
+      ...(user.created_at ? { createdAt: user.created_at } : {}),
     },
   };
 }

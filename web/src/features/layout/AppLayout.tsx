@@ -1,0 +1,63 @@
+// The frame of every signed-in screen: skip link, verification banner, the
+// header (product tile, navigation, theme, user menu), the main area with a
+// slot for the upload-queue banner, the screen itself, and "What's New".
+import type { ReactNode } from 'react';
+import { NavLink, Outlet, useLocation } from 'react-router';
+import { useAuth } from '../session';
+import { NotDurableBanner } from './NotDurableBanner';
+import { ThemeMenu } from './ThemeMenu';
+import { useWhatsNew } from './useWhatsNew';
+import { UserMenu } from './UserMenu';
+import { VerificationBanner } from './VerificationBanner';
+import { WhatsNewModal } from './WhatsNewModal';
+
+const NAV = [
+  { to: '/projects', label: 'Projects' },
+  { to: '/reports', label: 'Reports' },
+] as const;
+
+export function AppLayout({ children, aboveContent }: { children?: ReactNode; aboveContent?: ReactNode }) {
+  const { user } = useAuth();
+  const { pathname } = useLocation();
+  const whatsNew = useWhatsNew();
+  return (
+    <div className="flex min-h-screen flex-col" data-layout="app">
+      <a href="#main-content" className="sr-only focus:not-sr-only">
+        Skip to main content
+      </a>
+      <VerificationBanner createdAt={user?.createdAt ?? null} />
+      <NotDurableBanner />
+      <header className="sticky top-0 z-30 flex items-center gap-4 border-b border-border bg-background px-4 py-2">
+        <NavLink to="/projects" aria-label="Quorvel - Go to projects" className="text-lg font-bold">
+          Quorvel
+        </NavLink>
+        <nav className="flex gap-2" aria-label="Main">
+          {NAV.map((n) => (
+            <NavLink
+              key={n.to}
+              to={n.to}
+              className={`rounded-md px-3 py-1 text-sm ${pathname.startsWith(n.to) ? 'bg-muted font-medium' : ''}`}
+            >
+              {n.label}
+            </NavLink>
+          ))}
+        </nav>
+        <div className="ml-auto flex items-center gap-2">
+          <ThemeMenu />
+          <UserMenu onWhatsNew={whatsNew.showAllAnnouncements} />
+        </div>
+      </header>
+      <main id="main-content" className="flex-1">
+        {aboveContent}
+        {children ?? <Outlet />}
+      </main>
+      <WhatsNewModal
+        open={whatsNew.showModal}
+        onOpenChange={whatsNew.setShowModal}
+        announcements={whatsNew.announcements}
+        isLoading={whatsNew.isLoading}
+        onGotIt={() => void whatsNew.handleDismiss()}
+      />
+    </div>
+  );
+}
