@@ -101,4 +101,32 @@ describe('session vault', () => {
     assert.deepEqual(filesHolding(session.dirs.base, refreshToken), [], 'the refresh token lies in no file in the clear');
     await assertNoUnexpectedViolations(page, session.app.violations);
   });
+
+  test('a sign-out while the stand-in is unreachable stays signed out after it returns and after a restart', async () => {
+    const { page } = session.app;
+    await page.evaluate(() => {
+      history.pushState(null, '', '/profile');
+      dispatchEvent(new PopStateEvent('popstate'));
+    });
+    const [signOut] = await page.$$('xpath/.//button[normalize-space()="Sign Out"]').then(async (found) =>
+      found.length ? found : [await page.waitForSelector('xpath/.//button[normalize-space()="Sign Out"]')],
+    );
+    await session.backend.close();
+    await signOut.click();
+    await page.waitForFunction(() => location.pathname === '/auth', { timeout: 30000 });
+    await page.waitForFunction(() => document.body.innerText.includes('Other devices may still be signed in'));
+    await session.restartBackend();
+    await page.reload();
+    await page.waitForFunction(() => location.pathname === '/auth' && document.querySelector('form[aria-label="Login"]'));
+    assert.equal(await page.evaluate(() => localStorage.getItem('qz-durable-signout-pending')), null, 'the clear was confirmed');
+    await assertNoUnexpectedViolations(page, session.app.violations);
+
+    await session.app.stop();
+    session.app = await launch(session.dirs, launchOptions);
+    await session.app.page.waitForFunction(() => location.pathname === '/auth' && document.querySelector('form[aria-label="Login"]'), {
+      timeout: 30000,
+    });
+    assert.deepEqual(await authTokenKeys(session.app.page), []);
+    await assertNoUnexpectedViolations(session.app.page, session.app.violations);
+  });
 });

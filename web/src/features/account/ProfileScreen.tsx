@@ -14,6 +14,7 @@ import { ChangePasswordDialog } from './ChangePasswordDialog';
 import { DeleteAccountDialog } from './DeleteAccountDialog';
 import { dangerButton } from './FormDialog';
 import { MarketingSwitch } from './MarketingSwitch';
+import { BugReportDialog, FeedbackDialog } from './SupportDialogs';
 import { accountHasPassword } from './model';
 import { RecordingsFolderCard } from './RecordingsFolderCard';
 import { RetentionCard } from './RetentionCard';

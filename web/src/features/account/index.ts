@@ -4,3 +4,4 @@ export { ChangePasswordDialog } from './ChangePasswordDialog';
 export { DeleteAccountDialog } from './DeleteAccountDialog';
 export { accountHasPassword, canDeleteAccount } from './model';
 export { useRestartTour } from './useRestartTour';
+export { FeedbackDialog, FeatureRequestDialog, BugReportDialog } from './SupportDialogs';

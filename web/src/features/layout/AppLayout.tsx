@@ -3,6 +3,7 @@
 // slot for the upload-queue banner, the screen itself, and "What's New".
 import type { ReactNode } from 'react';
 import { NavLink, Outlet, useLocation } from 'react-router';
+import { useRealtimeSync } from '../../backend';
 import { useAuth } from '../session';
 import { NotDurableBanner } from './NotDurableBanner';
 import { ThemeMenu } from './ThemeMenu';
@@ -20,6 +21,8 @@ export function AppLayout({ children, aboveContent }: { children?: ReactNode; ab
   const { user } = useAuth();
   const { pathname } = useLocation();
   const whatsNew = useWhatsNew();
+  // The project list follows changes made on other devices on every signed-in screen.
+  useRealtimeSync('projects');
   return (
     <div className="flex min-h-screen flex-col" data-layout="app">
       <a href="#main-content" className="sr-only focus:not-sr-only">

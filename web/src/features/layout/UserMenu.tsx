@@ -4,7 +4,15 @@
 import { useState } from 'react';
 import * as Menu from '@radix-ui/react-dropdown-menu';
 import { useNavigate } from 'react-router';
-import { ChangePasswordDialog, DeleteAccountDialog, accountHasPassword, useRestartTour } from '../account';
+import {
+  BugReportDialog,
+  ChangePasswordDialog,
+  DeleteAccountDialog,
+  FeatureRequestDialog,
+  FeedbackDialog,
+  accountHasPassword,
+  useRestartTour,
+} from '../account';
 import { useAuth, useUserRole } from '../session';
 import { initialsOf } from '../../lib/userNames';
 
@@ -16,7 +24,7 @@ export function UserMenu({ onWhatsNew }: { onWhatsNew: () => void }) {
   const { isStaff } = useUserRole();
   const navigate = useNavigate();
   const { restartTour } = useRestartTour();
-  const [dialog, setDialog] = useState<'password' | 'delete' | null>(null);
+  const [dialog, setDialog] = useState<'password' | 'delete' | 'feedback' | 'feature' | 'bug' | null>(null);
 
   const signOutNow = async () => {
     try {
@@ -46,6 +54,15 @@ export function UserMenu({ onWhatsNew }: { onWhatsNew: () => void }) {
               <Menu.SubTrigger className={item}>Support &amp; Feedback</Menu.SubTrigger>
               <Menu.Portal>
                 <Menu.SubContent className={panel}>
+                  <Menu.Item className={item} onSelect={() => setDialog('feedback')}>
+                    Send feedback
+                  </Menu.Item>
+                  <Menu.Item className={item} onSelect={() => setDialog('feature')}>
+                    Request a feature
+                  </Menu.Item>
+                  <Menu.Item className={item} onSelect={() => setDialog('bug')}>
+                    Report a bug
+                  </Menu.Item>
                   <Menu.Item className={item} onSelect={() => void navigate('/help')}>
                     User Guide
                   </Menu.Item>
