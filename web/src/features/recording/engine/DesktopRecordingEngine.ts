@@ -456,7 +456,7 @@ export class DesktopRecordingEngine implements RecordingEngine {
     try {
       const recording = await this.stop();
       // Nobody asked for this stop: the page-wide slot hands it to whoever shows recordings next.
-      putPendingRecording({ recording, reason: 'engine-stop', message: warning });
+      putPendingRecording({ recording, reason: 'engine-stop', message: warning, code });
     } catch {
       // Reported through the stop's own error event.
     }

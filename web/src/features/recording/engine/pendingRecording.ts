@@ -3,6 +3,7 @@
 // or a stop that finished after its panel went away. The next recording
 // controller takes it and offers it like a stopped recording, so no finished
 // recording the user did not discard is ever lost or deleted.
+import type { RecordingErrorCode } from '../errors';
 import type { CompletedRecording } from '../types';
 
 export interface PendingRecording {
@@ -11,6 +12,8 @@ export interface PendingRecording {
   reason: 'engine-stop' | 'after-unmount';
   /** The error text shown with it (the engine's warning), when there was one. */
   message?: string;
+  /** The error code that went with the engine's stop. */
+  code?: RecordingErrorCode;
 }
 
 let slot: PendingRecording | null = null;
