@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { isShell } from '../../../bridge';
 import { currentPlatform } from '../../platform';
+import type { Platform } from '../../../lib/platform';
 import { useCaptureActive } from '../captureGuard';
 import {
   CHECK_INTERVAL_MS,
@@ -23,13 +24,13 @@ export const installSupported = (platform = currentPlatform()) =>
 const card =
   'fixed bottom-4 right-4 z-50 w-80 rounded-lg border border-border bg-card p-4 text-card-foreground shadow-lg';
 
-export function UpdateChecker() {
+export function UpdateChecker({ platform = currentPlatform() }: { platform?: Platform }) {
   const [status, setStatus] = useState<Status>('idle');
   const [offer, setOffer] = useState<UpdateOffer | null>(null);
   const [dismissed, setDismissed] = useState(false);
   const captureLive = useCaptureActive();
-  const desktop = isShell() && currentPlatform().startsWith('desktop-');
-  const canInstall = installSupported();
+  const desktop = isShell() && platform.startsWith('desktop-');
+  const canInstall = installSupported(platform);
 
   const check = useCallback(async () => {
     setStatus('checking');

@@ -13,13 +13,15 @@ export function nextZoom(current: number, action: ZoomAction): number {
   return Math.min(ZOOM_MAX, Math.max(ZOOM_MIN, stepped));
 }
 
+/** The factor the root element carries (also kept as data-page-zoom, which every engine reads back). */
 export function currentZoom(root: HTMLElement = document.documentElement): number {
-  const value = Number.parseFloat(root.style.getPropertyValue('zoom'));
+  const value = Number.parseFloat(root.dataset.pageZoom ?? root.style.getPropertyValue('zoom'));
   return Number.isFinite(value) && value > 0 ? value : 1;
 }
 
 export function applyZoom(action: ZoomAction, root: HTMLElement = document.documentElement): number {
   const next = nextZoom(currentZoom(root), action);
   root.style.setProperty('zoom', String(next));
+  root.dataset.pageZoom = String(next);
   return next;
 }
