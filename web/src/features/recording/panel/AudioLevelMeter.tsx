@@ -19,7 +19,12 @@ export function AudioLevelMeter({ active, level }: Props) {
     let frame = 0;
     const draw = () => {
       const el = canvas.current;
-      const ctx = el?.getContext('2d');
+      let ctx: CanvasRenderingContext2D | null | undefined;
+      try {
+        ctx = el?.getContext('2d');
+      } catch {
+        ctx = null; // no canvas in this engine: the aria value still carries the level
+      }
       if (el && ctx) {
         const width = el.clientWidth || el.width;
         if (el.width !== width) el.width = width;

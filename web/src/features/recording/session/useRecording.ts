@@ -4,6 +4,7 @@
 // recording is kept for recovery (the default) or discarded; a finished
 // recording nobody received waits in the page-wide pending slot.
 import { useCallback, useContext, useEffect, useRef, useState } from 'react';
+import { coreErrorCode } from '../engine/coreErrors';
 import { createRecordingEngine } from '../engine/createRecordingEngine';
 import { discardNativeRecording } from '../engine/nativeFiles';
 import {
@@ -197,7 +198,7 @@ export function useRecording(options: UseRecordingOptions = {}) {
       } catch (e) {
         const text = messageOf(e, 'Failed to start recording');
         setError(text);
-        const code = e instanceof RecordingError ? e.code : undefined;
+        const code = e instanceof RecordingError ? e.code : coreErrorCode(e);
         if (
           code !== 'PERMISSION_DENIED_MICROPHONE' &&
           code !== 'PERMISSION_DENIED_SYSTEM_AUDIO' &&
