@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "lib/log.h"
@@ -14,6 +15,17 @@ std::mutex factory_mutex;
 AudioBackendFactory& system_factory() {
   static AudioBackendFactory factory;
   return factory;
+}
+
+// QUORVEL_SYNTHETIC_MIC_FAIL_AFTER=<seconds>: the synthetic microphone fails
+// that long after each start (how the end-to-end tests make a capture fail).
+std::optional<double> synthetic_microphone_failure() {
+  const char* value = std::getenv("QUORVEL_SYNTHETIC_MIC_FAIL_AFTER");
+  if (!value || !*value) return std::nullopt;
+  char* end = nullptr;
+  const double seconds = std::strtod(value, &end);
+  if (end == value || *end != '\0' || !(seconds >= 0)) return std::nullopt;
+  return seconds;
 }
 
 bool synthetic_requested() {
@@ -32,7 +44,12 @@ void register_system_audio_backend(AudioBackendFactory factory) {
 std::shared_ptr<AudioBackend> audio_backend_from_environment(std::shared_ptr<EngineClock> clock) {
   if (synthetic_requested()) {
     audio_log()->info("Recording from the synthetic audio backend (QUORVEL_AUDIO_BACKEND=synthetic)");
-    return std::make_shared<SyntheticAudioBackend>(std::move(clock), default_synthetic_script());
+    SyntheticScript script = default_synthetic_script();
+    if (auto fail_after = synthetic_microphone_failure()) {
+      audio_log()->info("Synthetic microphone fails {} s after each start", *fail_after);
+      script.microphone.fail_after_seconds = fail_after;
+    }
+    return std::make_shared<SyntheticAudioBackend>(std::move(clock), std::move(script));
   }
   std::shared_ptr<AudioBackend> backend;
   {

@@ -1,5 +1,4 @@
-// The providers around every screen, outermost first. (The orphaned-recording
-// prompt joins inside the router with the recording flow.)
+// The providers around every screen, outermost first.
 import { useEffect, useState } from 'react';
 import { QueryClientProvider, type QueryClient } from '@tanstack/react-query';
 import { Provider as TooltipProvider } from '@radix-ui/react-tooltip';
@@ -8,7 +7,7 @@ import { BrowserRouter, useLocation } from 'react-router';
 import { Toaster } from 'sonner';
 import { ConnectivityProvider } from '../features/connectivity';
 import { PlatformProvider } from '../features/platform';
-import { RecordingNavigationGuard } from '../features/recording';
+import { OrphanedRecordingPrompt, RecordingNavigationGuard } from '../features/recording';
 import { AuthProvider } from '../features/session';
 import { ErrorBoundary } from './errors/ErrorBoundary';
 import { Frame } from './Frame';
@@ -32,6 +31,7 @@ export function App({ queryClient }: { queryClient?: QueryClient }) {
               <Toaster position="bottom-right" />
               <BrowserRouter>
                 <ScrollToTop />
+                <OrphanedRecordingPrompt />
                 <RecordingNavigationGuard />
                 <ConnectivityProvider>
                   <PlatformProvider>

@@ -10,7 +10,7 @@ const placeholder = (name: string) => {
 
 export { SignInScreen } from '../features/sign-in';
 export const AuthConfirmScreen = placeholder('Confirm sign-in');
-export const ProjectsScreen = placeholder('Projects');
+export { ProjectsWithRecorder as ProjectsScreen } from '../features/recording';
 export const ProjectScreen = placeholder('Project');
 export const MeetingScreen = placeholder('Meeting');
 export const ReportsScreen = placeholder('Reports');

@@ -73,7 +73,7 @@ export const recoveryInfo = object({
   id: string,
   projectId: nullable(string),
   duration: number,
-  savedAt: string,
+  savedAt: number,
   chunkCount: number,
 });
 
