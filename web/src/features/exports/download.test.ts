@@ -13,9 +13,9 @@ describe('downloadBlob on the desktop', () => {
   });
 
   it('writes JSON indented by two blanks', async () => {
-    const save = vi.fn(async () => 'p');
+    const save = vi.fn(async (_name: string, _bytes: readonly number[]) => 'p');
     await downloadJSON({ a: [1] }, 'x.json', { isDesktop: () => true, save });
-    expect(String.fromCharCode(...(save.mock.calls[0]![1] as number[]))).toBe('{\n  "a": [\n    1\n  ]\n}');
+    expect(String.fromCharCode(...save.mock.calls[0]![1])).toBe('{\n  "a": [\n    1\n  ]\n}');
   });
 
   it.each([
