@@ -1,19 +1,18 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { describe, expect, it, vi } from 'vitest';
-import { AuthValueProvider, type AuthState } from '../session';
+import { AuthValueProvider, authStateFor, type AuthState } from '../session';
 import type { QueueStats, UploadQueueInterface } from './types';
 import { UploadQueueIndicator } from './UploadQueueIndicator';
 
 vi.mock('sonner', () => ({ toast: { success: vi.fn(), error: vi.fn() } }));
 
-const auth = (id: string | null): AuthState => ({
-  session: id ? { accessToken: 't', user: { id } } : null,
-  user: id ? { id } : null,
-  loading: false,
-  sessionUnverified: false,
-  signOut: async () => {},
-});
+const auth = (id: string | null): AuthState =>
+  authStateFor(
+    id
+      ? { user: { id } as AuthState['user'], session: { accessToken: 't', user: { id } } as AuthState['session'] }
+      : {},
+  );
 
 function fakeQueue(byUser: Record<string, QueueStats>) {
   const listeners = new Set<(s: QueueStats) => void>();
