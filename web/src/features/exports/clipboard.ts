@@ -13,6 +13,7 @@ function copyThroughTextField(text: string): boolean {
   field.style.top = '0';
   document.body.appendChild(field);
   try {
+    field.focus();
     field.select();
     field.setSelectionRange(0, text.length);
     return typeof document.execCommand === 'function' && document.execCommand('copy');

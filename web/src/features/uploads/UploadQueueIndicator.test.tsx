@@ -121,4 +121,24 @@ describe('upload banner', () => {
     fireEvent.click(await screen.findByRole('button', { name: 'Try again' }));
     await waitFor(() => expect(queue.retry.mock.calls).toEqual([['e0'], ['e1']]));
   });
+
+  it('starts from zero for the next user before any read answers', async () => {
+    const { queue } = fakeQueue({ a: s(0, 0, 1) });
+    let answerB: (stats: QueueStats) => void = () => {};
+    const getQueue = () => queue;
+    const view = (user: string) => (
+      <AuthValueProvider value={auth(user)}>
+        <UploadQueueIndicator getQueue={getQueue} />
+      </AuthValueProvider>
+    );
+    const { rerender } = render(view('a'));
+    expect(await screen.findByText('1 recording failed to upload')).toBeTruthy();
+    queue.getStats.mockImplementation((userId?: string) =>
+      userId === 'b' ? new Promise<QueueStats>((resolve) => (answerB = resolve)) : Promise.resolve(s(0, 0, 1)),
+    );
+    rerender(view('b'));
+    expect(screen.queryByTestId('upload-banner')).toBeNull();
+    act(() => answerB(s(1, 0, 0)));
+    expect(await screen.findByText('Uploading 1 recording…')).toBeTruthy();
+  });
 });
