@@ -51,3 +51,13 @@ export {
   type TranscriptKind,
 } from './transcript';
 export * from './labels';
+export {
+  actionItemsRegisterCsv,
+  decisionsRegisterCsv,
+  risksRegisterCsv,
+  registerFileName,
+  type RegisterActionItem,
+  type RegisterDecision,
+  type RegisterRisk,
+  type RegisterKind,
+} from './registers';
