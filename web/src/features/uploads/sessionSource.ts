@@ -13,17 +13,19 @@ export interface SessionSource {
   onSignedIn(listener: (userId: string) => void): () => void;
 }
 
-export const backendSessionSource: SessionSource = {
+export const makeSessionSource = (client: Pick<typeof supabase, 'auth'> = supabase): SessionSource => ({
   async current() {
-    const { data, error } = await supabase.auth.getSession();
+    const { data, error } = await client.auth.getSession();
     if (error) throw error;
     const session = data.session;
     return session ? { userId: session.user.id, accessToken: session.access_token } : null;
   },
   onSignedIn(listener) {
-    const { data } = supabase.auth.onAuthStateChange((event, session) => {
+    const { data } = client.auth.onAuthStateChange((event, session) => {
       if ((event === 'SIGNED_IN' || event === 'INITIAL_SESSION') && session) listener(session.user.id);
     });
     return () => data.subscription.unsubscribe();
   },
-};
+});
+
+export const backendSessionSource = makeSessionSource();

@@ -19,26 +19,28 @@ export interface UploadBackend {
   setMeetingSyncStatus(meetingId: string, status: 'synced' | 'failed'): Promise<number>;
 }
 
-export const backendUploadPort: UploadBackend = {
+type BackendClient = Pick<typeof supabase, 'storage' | 'from' | 'functions'>;
+
+export const makeBackendUploadPort = (client: BackendClient = supabase): UploadBackend => ({
   async validateUpload(body) {
-    const answer = await invokeEdgeFunction<unknown>('validate-upload', body);
+    const answer = await invokeEdgeFunction<unknown>('validate-upload', body, undefined, client);
     return answer && typeof answer === 'object' ? (answer as ValidationAnswer) : null;
   },
   async objectExists(userId, objectName) {
-    const { data, error } = await supabase.storage.from(MEETING_FILES_BUCKET).list(userId, { search: objectName });
+    const { data, error } = await client.storage.from(MEETING_FILES_BUCKET).list(userId, { search: objectName });
     if (error || !data) return false;
     return data.some((entry) => entry.name === objectName);
   },
   async uploadObject(key, bytes, contentType) {
-    const { error } = await supabase.storage.from(MEETING_FILES_BUCKET).upload(key, bytes, { contentType });
+    const { error } = await client.storage.from(MEETING_FILES_BUCKET).upload(key, bytes, { contentType });
     if (error) throw error;
   },
   async removeObject(key) {
-    const { error } = await supabase.storage.from(MEETING_FILES_BUCKET).remove([key]);
+    const { error } = await client.storage.from(MEETING_FILES_BUCKET).remove([key]);
     if (error) throw error;
   },
   async setMeetingSyncStatus(meetingId, status) {
-    const { data, error } = await supabase
+    const { data, error } = await client
       .from('meetings')
       .update({ sync_status: status })
       .eq('id', meetingId)
@@ -46,4 +48,6 @@ export const backendUploadPort: UploadBackend = {
     if (error) throw error;
     return Array.isArray(data) ? data.length : 0;
   },
-};
+});
+
+export const backendUploadPort = makeBackendUploadPort();
