@@ -24,4 +24,5 @@ export {
   saveMinutesToRecordingsFolder,
   useAutoSaveMinutes,
 } from './minutesBesideRecording';
-export { normalizeAudioRetention, fetchAudioRetention, shouldUploadAudio } from './audioRetention';
+export { normalizeAudioRetention, fetchAudioRetention, saveAudioRetention, shouldUploadAudio } from './audioRetention';
+export { UploadedRecordingsCard, AUDIO_RETENTION_CHOICES } from './UploadedRecordingsCard';
