@@ -61,3 +61,10 @@ export {
   type RegisterRisk,
   type RegisterKind,
 } from './registers';
+export {
+  MinutesExportMenu,
+  TranscriptDownloadMenu,
+  VERIFY_EMAIL_TO_EXPORT,
+  type MinutesExportMenuProps,
+  type TranscriptDownloadMenuProps,
+} from './ExportMenus';
