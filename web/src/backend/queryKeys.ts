@@ -14,6 +14,8 @@ export const queryKeys = {
   },
   desktop: {
     recordingsFolder: ['desktop', 'recordings-folder'] as const,
+    localRetention: ['desktop', 'local-retention'] as const,
+    localRecording: (meetingId: string) => ['desktop', 'local-recording', meetingId] as const,
   },
   profile: {
     audioRetention: (userId: string) => ['profile', 'audio-retention', userId] as const,

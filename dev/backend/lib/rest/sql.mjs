@@ -292,7 +292,8 @@ export class SqlBuilder {
   /** Wraps a data-changing statement (with "returning *") so it answers like a read. @param {Table} t @param {string} statement @param {Query} q */
   representation(t, statement, q) {
     const list = this.selectList(t, 't0', q.select, '', q.scopes).join(', ');
-    return `with _m as (${statement} returning *) select coalesce(json_agg(_r), '[]'::json)::text as body, count(*)::int as n from (select ${list} from _m t0) _r`;
+    // t0.*: an update also reads the patch record, whose columns would repeat the row's.
+    return `with _m as (${statement} returning t0.*) select coalesce(json_agg(_r), '[]'::json)::text as body, count(*)::int as n from (select ${list} from _m t0) _r`;
   }
 
   /**
