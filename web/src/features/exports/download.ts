@@ -2,6 +2,7 @@
 // handler, so there the bytes go to the core, which writes them into the
 // Downloads folder under the first free name; elsewhere the browser saves it.
 import { hasDesktopShell, saveDownload } from '../../bridge';
+import { blobBytes } from '../../lib/blobBytes';
 
 export const DESKTOP_SAVE_FAILED = 'Could not save the file to your Downloads folder.';
 
@@ -19,7 +20,7 @@ export async function downloadBlob(
   deps: DownloadDeps = defaultDeps,
 ): Promise<string | null> {
   if (deps.isDesktop()) {
-    const bytes = new Uint8Array(await blob.arrayBuffer());
+    const bytes = new Uint8Array(await blobBytes(blob));
     try {
       return await deps.save(fileName, Array.from(bytes));
     } catch (error) {

@@ -35,6 +35,7 @@ export {
   exportAsWord,
   exportAsPdf,
   exportTimelinePng,
+  exportTimelinePdf,
   timelineFileName,
 } from './minutesExports';
 export {

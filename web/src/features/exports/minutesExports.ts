@@ -42,3 +42,8 @@ export async function exportTimelinePng(element: HTMLElement, projectName: strin
   const { elementPngBlob } = await import('./timelinePng');
   return downloadBlob(await elementPngBlob(element), timelineFileName(projectName, 'png'), deps);
 }
+
+export async function exportTimelinePdf(element: HTMLElement, projectName: string, deps?: DownloadDeps) {
+  const { elementPdfBlob } = await import('./timelinePng');
+  return downloadBlob(await elementPdfBlob(element), timelineFileName(projectName, 'pdf'), deps);
+}

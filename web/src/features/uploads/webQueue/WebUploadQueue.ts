@@ -2,6 +2,7 @@
 // in the page (picked files on the desktop). Entries survive reloads; one
 // run at a time uploads them straight to storage as their own user, retrying
 // with a doubling delay. Nothing the processor does ends in an unhandled error.
+import { blobBytes } from '../../../lib/blobBytes';
 import type { SessionSource } from '../sessionSource';
 import type {
   FailedUpload,
@@ -80,7 +81,7 @@ export class WebUploadQueue implements UploadQueueInterface {
       projectId: params.projectId,
       userId: params.userId,
       fileName: params.fileName,
-      blobData: await readBytes(params.blob),
+      blobData: await blobBytes(params.blob),
       blobMimeType: params.blob.type || 'audio/webm',
       status: 'pending',
       retryCount: 0,
@@ -310,14 +311,4 @@ export class WebUploadQueue implements UploadQueueInterface {
     void this.notifyListeners();
     await this.deps.sleep(delay);
   }
-}
-
-async function readBytes(blob: Blob): Promise<ArrayBuffer> {
-  if (typeof blob.arrayBuffer === 'function') return blob.arrayBuffer();
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(reader.result as ArrayBuffer);
-    reader.onerror = () => reject(reader.error);
-    reader.readAsArrayBuffer(blob);
-  });
 }
