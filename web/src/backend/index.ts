@@ -63,3 +63,13 @@ export {
 } from './rows/drafts';
 export { audioObjectPath, meetingAudioKey, MEETING_FILES_BUCKET } from './rows/audioPath';
 export { cleanGlossary, MAX_GLOSSARY_TERMS, MAX_GLOSSARY_TERM_LENGTH } from './rows/glossary';
+export { fetchReportRows, readAllPages, REPORT_PAGE_SIZE } from './reports';
+export type {
+  ReportActionItem,
+  ReportData,
+  ReportDecision,
+  ReportHistoryRow,
+  ReportMeeting,
+  ReportProject,
+  ReportRisk,
+} from './rows/reports';
