@@ -7,10 +7,11 @@ import { act, fireEvent, render, renderHook, screen, waitFor } from '@testing-li
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import type { ReactNode } from 'react';
 import { Toaster } from 'sonner';
-import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { FakeShell, installFakeShell } from '../../test/fakeShell';
 import { PlatformProvider } from '../platform';
 import { PrivateModeSettings } from './PrivateModeSettings';
+import { PrivateTranscribePanel } from './PrivateTranscribePanel';
 import { usePrivateMode } from './usePrivateMode';
 import { usePrivateTranscription } from './usePrivateTranscription';
 
@@ -236,5 +237,47 @@ describe('one private transcription', () => {
     await act(async () => reject({ code: 'cancelled', message: 'Cancelled' }));
     expect(result.current.state).toEqual({ kind: 'cancelled', partialKept: false });
     expect(shell.calls.map((c) => c.cmd)).toContain('cancel_transcription');
+  });
+});
+
+describe('the transcribe panel', () => {
+  function Panel({ onCloud }: { onCloud: () => void }) {
+    const transcription = usePrivateTranscription(usePrivateMode());
+    return (
+      <PrivateTranscribePanel
+        transcription={transcription}
+        recordingPath="/rec/a.ogg"
+        onCloudTranscribe={onCloud}
+        cloudBusy={false}
+      />
+    );
+  }
+
+  it('reaches the cloud after a failure only through the consent dialog', async () => {
+    setUp();
+    shell.handle('private_mode_status', () => status({ installed: true }));
+    shell.handle('transcribe_recording', () => {
+      throw { code: 'unavailable', message: 'the core text' };
+    });
+    window.localStorage.setItem('qz.privateMode.preferOnDevice', 'true');
+    const onCloud = vi.fn();
+    render(<Panel onCloud={onCloud} />, { wrapper });
+    fireEvent.click(await screen.findByRole('button', { name: 'Transcribe on this computer' }));
+    expect(
+      await screen.findByText(
+        'This recording could not be transcribed on this computer. Private mode is not available on this computer',
+      ),
+    ).toBeTruthy();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Transcribe in the cloud instead…' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Keep it on this computer' }));
+    await waitFor(() => expect(screen.queryByText('Use cloud transcription?')).toBeNull());
+    expect(onCloud).not.toHaveBeenCalled();
+    expect(screen.getByRole('button', { name: 'Try again' })).toBeTruthy();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Transcribe in the cloud instead…' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Upload and transcribe' }));
+    await waitFor(() => expect(onCloud).toHaveBeenCalledTimes(1));
+    expect(screen.getByRole('button', { name: 'Transcribe Recording' })).toBeTruthy();
   });
 });
