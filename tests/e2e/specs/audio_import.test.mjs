@@ -59,7 +59,7 @@ describe('audio import', () => {
 
     const user = await createUser(session.backend);
     await session.backend.control('POST', 'seed', {
-      projects: [{ id: `p-${user.id}`, user_id: user.id, name: 'Imports' }],
+      rows: { projects: [{ id: `p-${user.id}`, user_id: user.id, name: 'Imports' }] },
     });
     await signInWithPassword(session.app.page, user);
     input = await openImportChooser(session.app.page, `p-${user.id}`);

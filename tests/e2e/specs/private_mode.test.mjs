@@ -5,6 +5,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { invokeInPage, useApp } from '../lib/app.mjs';
 import { createUser, signInWithPassword } from '../lib/session.mjs';
+import { openScreen } from '../lib/navigate.mjs';
 
 const UNAVAILABLE = 'Private mode is not available on this computer. Recordings are transcribed in the cloud.';
 
@@ -21,12 +22,8 @@ describe('private mode', () => {
     const { page } = session.app;
     const user = await createUser(session.backend);
     await signInWithPassword(page, user);
-    await page.evaluate(() => {
-      localStorage.setItem('qz.privateMode.preferOnDevice', 'true');
-      history.pushState(null, '', '/profile');
-      dispatchEvent(new PopStateEvent('popstate'));
-    });
-    const block = await page.waitForSelector('section[aria-label="Private mode"]', { timeout: 15000 }).catch(() => null);
+    await page.evaluate(() => localStorage.setItem('qz.privateMode.preferOnDevice', 'true'));
+    const block = await openScreen(page, '/profile', 'section[aria-label="Private mode"]').catch(() => null);
     if (!block) {
       t.skip('the account page of this build does not mount the private-mode block yet');
       return;

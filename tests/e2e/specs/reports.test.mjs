@@ -7,11 +7,13 @@ import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { useApp } from '../lib/app.mjs';
 import { createUser, signInWithPassword } from '../lib/session.mjs';
+import { openScreen } from '../lib/navigate.mjs';
 
 async function seedProject(backend, userId) {
   const now = Date.now();
   const day = (n) => new Date(now - n * 86_400_000).toISOString();
   await backend.control('POST', 'seed', {
+    rows: {
     projects: [{ id: `p-${userId}`, user_id: userId, name: 'Harbour Launch' }],
     meetings: [
       { id: `m-${userId}`, user_id: userId, project_id: `p-${userId}`, title: 'Weekly sync', status: 'confirmed', meeting_date: day(2).slice(0, 10) },
@@ -24,10 +26,11 @@ async function seedProject(backend, userId) {
     ],
     risks: [{ id: `r1-${userId}`, mom_id: `mom-${userId}`, description: 'Supplier may slip', severity: 'critical', created_at: day(4) }],
     decisions: [{ id: `d1-${userId}`, mom_id: `mom-${userId}`, text: 'Launch on the pier' }],
+    },
   });
 }
 
-const textOf = (page) => page.evaluate(() => document.querySelector('main')?.innerText ?? '');
+const textOf = (page) => page.evaluate(() => document.querySelector('[data-screen="Reports"]')?.innerText ?? '');
 
 describe('reports page', () => {
   const session = useApp({ backend: true });
@@ -37,12 +40,7 @@ describe('reports page', () => {
     const user = await createUser(session.backend);
     await seedProject(session.backend, user.id);
     await signInWithPassword(page, user);
-    await page.evaluate(() => {
-      history.pushState(null, '', '/reports');
-      dispatchEvent(new PopStateEvent('popstate'));
-    });
-    await page.waitForFunction(() => document.querySelector('main h1')?.textContent === 'Reports', { timeout: 30000 });
-    await page.waitForSelector('[role="tab"]', { timeout: 30000 });
+    await openScreen(page, '/reports', '[data-screen="Reports"] [role="tab"]');
 
     const expectations = [
       ['Owner Productivity', ['Rosa', 'Ken']],
@@ -54,7 +52,7 @@ describe('reports page', () => {
       const [handle] = await page.$$(`xpath/.//button[@role="tab" and normalize-space()="${tab}"]`);
       assert.ok(handle, `the tab ${tab}`);
       await handle.click();
-      await page.waitForFunction((t) => document.querySelector('main h2')?.textContent === t, { timeout: 10000 }, tab);
+      await page.waitForFunction((t) => document.querySelector('[data-screen="Reports"] h2')?.textContent === t, { timeout: 10000 }, tab);
       const text = await textOf(page);
       for (const word of expected) assert.ok(text.includes(word), `${tab} shows ${word}`);
     }
