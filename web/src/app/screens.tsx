@@ -13,7 +13,7 @@ export const AuthConfirmScreen = placeholder('Confirm sign-in');
 export { ProjectsWithRecorder as ProjectsScreen } from '../features/recording';
 export const ProjectScreen = placeholder('Project');
 export const MeetingScreen = placeholder('Meeting');
-export const ReportsScreen = placeholder('Reports');
+export { ReportsScreen } from '../features/reports';
 export { ProfileScreen } from '../features/account';
 export const AccessDeniedScreen = placeholder('Access denied');
 export const ResetPasswordScreen = placeholder('Reset password');

@@ -76,3 +76,13 @@ export {
   recordAnnouncementViews,
   type AnnouncementRow,
 } from './announcements';
+export { fetchReportRows, readAllPages, REPORT_PAGE_SIZE } from './reports';
+export type {
+  ReportActionItem,
+  ReportData,
+  ReportDecision,
+  ReportHistoryRow,
+  ReportMeeting,
+  ReportProject,
+  ReportRisk,
+} from './rows/reports';

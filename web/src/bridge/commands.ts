@@ -4,7 +4,8 @@
 // handed on as JSON values for that feature's own reader.
 import { COMMANDS, type CommandArgs, type CommandName } from './commands.gen';
 import { invoke, type ChannelRef } from './core';
-import { array, boolean, bytes, json, nullable, string, unit, type Decoder } from './decode';
+import { array, boolean, bytes, json, nullable, number, string, unit, type Decoder } from './decode';
+import { localTranscript, privateModeStatusRecord } from './privateMode';
 import {
   audioLevel,
   coreCapabilities,
@@ -98,17 +99,17 @@ export const checkMomIdempotency = (meetingId: string) => call('check_mom_idempo
 export const recordMomTriggered = (meetingId: string) => call('record_mom_triggered', { meetingId }, unit);
 
 // Private transcription
-export const privateModeStatus = () => call('private_mode_status', {}, json);
-export const downloadSpeakerModels = (onProgress: ChannelRef) => call('download_speaker_models', { onProgress }, json);
-export const cancelModelDownload = () => call('cancel_model_download', {}, json);
-export const deleteSpeakerModels = () => call('delete_speaker_models', {}, json);
+export const privateModeStatus = () => call('private_mode_status', {}, privateModeStatusRecord);
+export const downloadSpeakerModels = (onProgress: ChannelRef) => call('download_speaker_models', { onProgress }, unit);
+export const cancelModelDownload = () => call('cancel_model_download', {}, unit);
+export const deleteSpeakerModels = () => call('delete_speaker_models', {}, number);
 export const transcribeRecording = (
   filePath: string,
   speakers: number,
   locale: string | null,
   onProgress: ChannelRef,
-) => call('transcribe_recording', { filePath, speakers, locale, onProgress }, json);
-export const cancelTranscription = () => call('cancel_transcription', {}, json);
+) => call('transcribe_recording', { filePath, speakers, locale, onProgress }, localTranscript);
+export const cancelTranscription = () => call('cancel_transcription', {}, unit);
 
 // Shell services
 export const prepareVaultKey = () => call('prepare_vault_key', {}, string);

@@ -8,3 +8,13 @@ export { EVENTS, listenTo, type EventName, type EventPayload } from './events';
 export * from './wire';
 export * as decode from './decode';
 export * from './plugins';
+export {
+  downloadProgress,
+  transcribeProgress,
+  type DownloadProgress,
+  type LocalSegment,
+  type LocalTranscript,
+  type PrivateModeStatus,
+  type SpeakerModelStatus,
+  type TranscribeProgress,
+} from './privateMode';
