@@ -63,6 +63,15 @@ export function UserMenu({ onWhatsNew }: { onWhatsNew: () => void }) {
                   <Menu.Item className={item} onSelect={() => setDialog('bug')}>
                     Report a bug
                   </Menu.Item>
+                  <Menu.Item className={item} onSelect={() => setDialog('feedback')}>
+                    Send feedback
+                  </Menu.Item>
+                  <Menu.Item className={item} onSelect={() => setDialog('feature')}>
+                    Request a feature
+                  </Menu.Item>
+                  <Menu.Item className={item} onSelect={() => setDialog('bug')}>
+                    Report a bug
+                  </Menu.Item>
                   <Menu.Item className={item} onSelect={() => void navigate('/help')}>
                     User Guide
                   </Menu.Item>
@@ -103,6 +112,12 @@ export function UserMenu({ onWhatsNew }: { onWhatsNew: () => void }) {
           </Menu.Content>
         </Menu.Portal>
       </Menu.Root>
+      <FeedbackDialog open={dialog === 'feedback'} onOpenChange={(o: boolean) => setDialog(o ? 'feedback' : null)} />
+      <FeatureRequestDialog
+        open={dialog === 'feature'}
+        onOpenChange={(o: boolean) => setDialog(o ? 'feature' : null)}
+      />
+      <BugReportDialog open={dialog === 'bug'} onOpenChange={(o: boolean) => setDialog(o ? 'bug' : null)} />
       <ChangePasswordDialog
         open={dialog === 'password'}
         onOpenChange={(o: boolean) => setDialog(o ? 'password' : null)}
