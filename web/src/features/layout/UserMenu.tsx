@@ -4,6 +4,7 @@
 import { useState } from 'react';
 import * as Menu from '@radix-ui/react-dropdown-menu';
 import { useNavigate } from 'react-router';
+import { consumeIntendedPath } from '../../lib/safePath';
 import {
   BugReportDialog,
   ChangePasswordDialog,
@@ -32,6 +33,8 @@ export function UserMenu({ onWhatsNew }: { onWhatsNew: () => void }) {
     } catch (error) {
       console.error('Sign-out error:', error);
     }
+    // A sign-out asked for is no detour: the next sign-in starts on projects.
+    consumeIntendedPath();
     void navigate('/auth', { replace: true });
   };
 
