@@ -52,6 +52,9 @@ describe('provider sign-in', () => {
     await until(() => messages.some((m) => m.includes('sign-in this app did not start')), 'the refusal');
     const log = await requestLog(session.backend);
     assert.equal(log.filter((e) => e.target.startsWith('/auth/v1/token?grant_type=pkce')).length, 0, 'no code exchanged');
+    const authorize = log.find((e) => e.target.startsWith('/auth/v1/authorize'));
+    assert.equal(new URL(authorize.target, session.backend.url).searchParams.get('prompt'), 'select_account');
+    assert.equal(new URL(authorize.target, session.backend.url).searchParams.get('code_challenge_method'), 's256');
     assert.equal(await session.app.page.evaluate(() => location.pathname), '/auth');
   });
 
@@ -62,5 +65,29 @@ describe('provider sign-in', () => {
     await forwardBySecondStart(redirect);
     await session.app.page.waitForFunction(() => location.pathname === '/projects', { timeout: 30000 });
     assert.equal(session.app.output().includes(new URL(redirect).searchParams.get('code')), false, 'the code is never logged');
+  });
+
+  test('signed out again, the provider form in the sign-in window signs in through the window itself', async () => {
+    const { page } = session.app;
+    await page.evaluate(() => {
+      history.pushState(null, '', '/profile');
+      dispatchEvent(new PopStateEvent('popstate'));
+    });
+    const signOut = await page.waitForSelector('xpath/.//button[normalize-space()="Sign Out"]');
+    await signOut.click();
+    await page.waitForFunction(() => location.pathname === '/auth');
+    await startGoogle();
+    await rawEvaluate(
+      session.app.port,
+      "document.querySelector('input[name=email]').value = 'in-window@quorvel.local'; document.forms[0].submit(); true",
+      isProvider,
+    );
+    // Plain CDP while the sign-in window is up: puppeteer's session would hold it.
+    await until(async () => !(await targets()).some(isProvider), 'the sign-in window to close');
+    // Signed in: the layout of the signed-in screens is shown (projects, or the page left at sign-out).
+    await until(
+      () => rawEvaluate(session.app.port, "location.pathname !== '/auth' && document.querySelector('[data-layout=\"app\"]') !== null"),
+      'a signed-in screen',
+    );
   });
 });

@@ -102,6 +102,12 @@ export function ProfileScreen({ privateModeSettings }: { privateModeSettings?: R
       </Card>
       <Card title="Support">
         <div className="flex flex-wrap gap-2">
+          <FeedbackDialog
+            trigger={<button className="rounded-md border border-border px-4 py-2">Send Feedback</button>}
+          />
+          <BugReportDialog
+            trigger={<button className="rounded-md border border-border px-4 py-2">Report a Bug</button>}
+          />
           <button
             type="button"
             className="rounded-md border border-border px-4 py-2"

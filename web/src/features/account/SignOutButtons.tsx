@@ -2,6 +2,7 @@
 // both land on sign-in whatever the backend answered.
 import * as AlertDialog from '@radix-ui/react-alert-dialog';
 import { useNavigate } from 'react-router';
+import { consumeIntendedPath } from '../../lib/safePath';
 import { toast } from 'sonner';
 import { getUserMessage } from '../../backend';
 import { useAuth } from '../session';
@@ -10,7 +11,11 @@ import { dangerButton } from './FormDialog';
 export function SignOutButtons() {
   const { signOut, signOutAllDevices } = useAuth();
   const navigate = useNavigate();
-  const toSignIn = () => void navigate('/auth', { replace: true });
+  const toSignIn = () => {
+    // A sign-out asked for here is no detour: the next sign-in starts on projects, not back on this page.
+    consumeIntendedPath();
+    void navigate('/auth', { replace: true });
+  };
 
   const signOutHere = async () => {
     try {

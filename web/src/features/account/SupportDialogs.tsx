@@ -19,6 +19,12 @@ function useControlled({ open, onOpenChange }: DialogProps) {
   return [open ?? inner, onOpenChange ?? setInner] as const;
 }
 
+/** The backend's feature requests carry a title: the description's first line, cut to 100 characters. */
+const titleOf = (description: string) =>
+  Array.from(description.trim().split('\n')[0] ?? '')
+    .slice(0, 100)
+    .join('');
+
 const invalid = (message: string) => void toast.error('Invalid input', { description: message });
 
 export function FeedbackDialog(props: DialogProps) {
@@ -44,15 +50,31 @@ export function FeedbackDialog(props: DialogProps) {
     }
   };
   return (
-    <FormDialog trigger={props.trigger} open={open} onOpenChange={setOpen} title="Send Feedback" description="Share your thoughts">
+    <FormDialog
+      trigger={props.trigger}
+      open={open}
+      onOpenChange={setOpen}
+      title="Send Feedback"
+      description="Share your thoughts"
+    >
       <form className="flex flex-col gap-3" onSubmit={(e) => void submit(e)} aria-label="Send Feedback">
         <label className="flex flex-col gap-1 text-sm">
           Email
-          <input className={inputClass} placeholder="Your email" value={email} onChange={(e) => setEmail(e.target.value)} />
+          <input
+            className={inputClass}
+            placeholder="Your email"
+            value={email}
+            onChange={(e) => setEmail(e.target.value)}
+          />
         </label>
         <label className="flex flex-col gap-1 text-sm">
           Message
-          <textarea className={inputClass} placeholder="Share your thoughts" value={message} onChange={(e) => setMessage(e.target.value)} />
+          <textarea
+            className={inputClass}
+            placeholder="Share your thoughts"
+            value={message}
+            onChange={(e) => setMessage(e.target.value)}
+          />
         </label>
         <button type="submit" className={primaryButton}>
           Send Feedback
@@ -68,11 +90,16 @@ export function FeatureRequestDialog(props: DialogProps) {
   const [description, setDescription] = useState('');
   const submit = async (event: FormEvent) => {
     event.preventDefault();
-    if (!user) return void toast.error('Authentication required', { description: 'Please sign in to submit a feature request.' });
+    if (!user)
+      return void toast.error('Authentication required', {
+        description: 'Please sign in to submit a feature request.',
+      });
     const problem = fieldProblem(description, { max: 2000 });
     if (problem) return invalid(problem);
     try {
-      const { error } = await supabase.from('feature_requests').insert({ description: description.trim(), user_id: user.id });
+      const { error } = await supabase
+        .from('feature_requests')
+        .insert({ title: titleOf(description), description: description.trim(), user_id: user.id });
       if (error) throw error;
       toast.success('Feature requested', { description: 'Thank you for your suggestion!' });
       setDescription('');
@@ -83,7 +110,13 @@ export function FeatureRequestDialog(props: DialogProps) {
     }
   };
   return (
-    <FormDialog trigger={props.trigger} open={open} onOpenChange={setOpen} title="Missing a feature? Share your idea" description="">
+    <FormDialog
+      trigger={props.trigger}
+      open={open}
+      onOpenChange={setOpen}
+      title="Missing a feature? Share your idea"
+      description=""
+    >
       <form className="flex flex-col gap-3" onSubmit={(e) => void submit(e)} aria-label="Request a feature">
         <label className="flex flex-col gap-1 text-sm">
           Feature Description
@@ -115,7 +148,7 @@ export function BugReportDialog(props: DialogProps) {
     try {
       const { error } = await supabase
         .from('bug_reports')
-        .insert({ user_id: user.id, title: title.trim(), steps_to_reproduce: optionalText(steps), priority });
+        .insert({ user_id: user.id, title: title.trim(), steps: optionalText(steps), severity: priority });
       if (error) throw error;
       toast.success('Bug report submitted', { description: "Thank you for reporting this issue. We'll look into it." });
       setTitle('');
@@ -144,7 +177,11 @@ export function BugReportDialog(props: DialogProps) {
         </label>
         <label className="flex flex-col gap-1 text-sm">
           Priority
-          <select className={inputClass} value={priority} onChange={(e) => setPriority(e.target.value as typeof priority)}>
+          <select
+            className={inputClass}
+            value={priority}
+            onChange={(e) => setPriority(e.target.value as typeof priority)}
+          >
             {PRIORITIES.map((p) => (
               <option key={p} value={p}>
                 {p.charAt(0).toUpperCase() + p.slice(1)}

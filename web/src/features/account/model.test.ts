@@ -1,7 +1,7 @@
 // @vitest-environment node
 // When account deletion may go ahead, and which accounts have a password.
 import { describe, expect, it } from 'vitest';
-import { accountHasPassword, canDeleteAccount } from './model';
+import { accountHasPassword, canDeleteAccount, fieldProblem } from './model';
 
 describe('account deletion', () => {
   it.each([
@@ -17,7 +17,9 @@ describe('account deletion', () => {
     { providers: ['google'], want: false },
     { providers: ['google', 'email'], want: true },
     { providers: undefined, want: true },
-  ])('providers $providers → password $want', ({ providers, want }) => expect(accountHasPassword(providers)).toBe(want));
+  ])('providers $providers → password $want', ({ providers, want }) =>
+    expect(accountHasPassword(providers)).toBe(want),
+  );
 });
 
 describe('dialog fields', () => {

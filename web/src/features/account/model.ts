@@ -11,7 +11,10 @@ export function accountHasPassword(providers: unknown): boolean {
 export const FIELD_REQUIRED = 'This field is required';
 
 /** The first failing rule's message for a dialog's text field (trimmed first), or null. */
-export function fieldProblem(value: string, { max, required = true }: { max: number; required?: boolean }): string | null {
+export function fieldProblem(
+  value: string,
+  { max, required = true }: { max: number; required?: boolean },
+): string | null {
   const text = value.trim();
   if (required && text.length === 0) return FIELD_REQUIRED;
   if (text.length > max) return `Must be less than ${max} characters`;

@@ -4,6 +4,7 @@
 import { useState } from 'react';
 import * as Menu from '@radix-ui/react-dropdown-menu';
 import { useNavigate } from 'react-router';
+import { consumeIntendedPath } from '../../lib/safePath';
 import {
   BugReportDialog,
   ChangePasswordDialog,
@@ -32,6 +33,8 @@ export function UserMenu({ onWhatsNew }: { onWhatsNew: () => void }) {
     } catch (error) {
       console.error('Sign-out error:', error);
     }
+    // A sign-out asked for is no detour: the next sign-in starts on projects.
+    consumeIntendedPath();
     void navigate('/auth', { replace: true });
   };
 
@@ -54,6 +57,15 @@ export function UserMenu({ onWhatsNew }: { onWhatsNew: () => void }) {
               <Menu.SubTrigger className={item}>Support &amp; Feedback</Menu.SubTrigger>
               <Menu.Portal>
                 <Menu.SubContent className={panel}>
+                  <Menu.Item className={item} onSelect={() => setDialog('feedback')}>
+                    Send feedback
+                  </Menu.Item>
+                  <Menu.Item className={item} onSelect={() => setDialog('feature')}>
+                    Request a feature
+                  </Menu.Item>
+                  <Menu.Item className={item} onSelect={() => setDialog('bug')}>
+                    Report a bug
+                  </Menu.Item>
                   <Menu.Item className={item} onSelect={() => setDialog('feedback')}>
                     Send feedback
                   </Menu.Item>
@@ -103,6 +115,12 @@ export function UserMenu({ onWhatsNew }: { onWhatsNew: () => void }) {
           </Menu.Content>
         </Menu.Portal>
       </Menu.Root>
+      <FeedbackDialog open={dialog === 'feedback'} onOpenChange={(o: boolean) => setDialog(o ? 'feedback' : null)} />
+      <FeatureRequestDialog
+        open={dialog === 'feature'}
+        onOpenChange={(o: boolean) => setDialog(o ? 'feature' : null)}
+      />
+      <BugReportDialog open={dialog === 'bug'} onOpenChange={(o: boolean) => setDialog(o ? 'bug' : null)} />
       <ChangePasswordDialog
         open={dialog === 'password'}
         onOpenChange={(o: boolean) => setDialog(o ? 'password' : null)}
