@@ -9,12 +9,16 @@ import { until } from '../lib/wait.mjs';
 
 describe('sign-in window', () => {
   let server;
+  const pageAgents = [];
   const session = useApp({
     bare: true,
     async prepare() {
       server = await serve({
         '/authorize': { status: 302, headers: { location: 'quorvel://auth?code=abc&qz_state=n1' } },
-        '/page': { headers: { 'content-type': 'text/html' }, body: '<title>provider</title>' },
+        '/page': (req) => {
+          pageAgents.push(req.headers['user-agent'] ?? '');
+          return { headers: { 'content-type': 'text/html' }, body: '<title>provider</title>' };
+        },
       });
     },
     teardown: () => server?.close(),
@@ -39,11 +43,19 @@ describe('sign-in window', () => {
   test('the redirect reaches the page whole and the window closes', async () => {
     assert.deepEqual(await call('open_auth_window', { url: `${server.url}/page` }), { ok: true, v: null });
     await until(async () => (await pages()).some((t) => t.url === `${server.url}/page`), 'the sign-in page');
+    // The provider sees the sign-in window's own user agent on the request itself.
+    assert.ok(pageAgents.length > 0 && pageAgents.every((ua) => ua.includes('Windows NT 10.0')), `user agents: ${pageAgents}`);
     const inSignIn = await until(
-      () => rawEvaluate(session.app.port, "document.readyState === 'complete' && [typeof window.__SHELL_INTERNALS__, typeof window.qt, navigator.userAgent.includes('Windows NT 10.0')].join()", (t) => t.url === `${server.url}/page`),
+      () => rawEvaluate(session.app.port, "document.readyState === 'complete' && [typeof window.__SHELL_INTERNALS__, typeof window.qt].join()", (t) => t.url === `${server.url}/page`),
       'the sign-in page to load',
     );
-    assert.equal(inSignIn, 'undefined,undefined,true', 'no bridge in the sign-in window');
+    assert.equal(inSignIn, 'undefined,undefined', 'no bridge in the sign-in window');
+    // The page's script sees it too; the engine hands the override to a fresh
+    // renderer a moment after the document starts, so this waits for it (bounded).
+    await until(
+      () => rawEvaluate(session.app.port, "navigator.userAgent.includes('Windows NT 10.0')", (t) => t.url === `${server.url}/page`),
+      "the sign-in page's script to see the sign-in user agent",
+    );
     // Opening again replaces the first window.
     assert.deepEqual(await call('open_auth_window', { url: `${server.url}/authorize` }), { ok: true, v: null });
     await until(() => rawEvaluate(session.app.port, 'window.__links.length > 0'), 'the deep link');
