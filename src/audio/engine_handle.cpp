@@ -15,7 +15,7 @@
 #include "audio/ogg_writer.h"
 #include "audio/recordings_dir.h"
 #include "audio/session_file.h"
-#include "lib/log.h"
+#include "base/log.h"
 #include "platform/audio/backend_selection.h"
 
 namespace quorvel::audio {

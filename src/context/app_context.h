@@ -22,8 +22,8 @@
 #include "context/semver.h"
 #include "context/shell_open.h"
 #include "context/window_config.h"
-#include "lib/json.h"
-#include "lib/result.h"
+#include "base/json.h"
+#include "base/result.h"
 
 namespace quorvel::context {
 

@@ -9,7 +9,7 @@
 
 #include <spdlog/sinks/base_sink.h>
 
-#include "lib/log.h"
+#include "base/log.h"
 
 namespace quorvel::testing {
 

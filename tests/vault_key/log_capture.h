@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/log.h"
+#include "base/log.h"
 
 namespace quorvel::testing {
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "fake_http_client.h"
-#include "lib/build_config.h"
+#include "base/build_config.h"
 #include "platform/machine_id.h"
 #include "support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "lib/log.h"
+#include "base/log.h"
 #include "platform/audio/pulse_backend.h"
 #include "platform/audio/synthetic_backend.h"
 

@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "audio/engine_env.h"
-#include "lib/result.h"
+#include "platform/audio/engine_env.h"
+#include "base/result.h"
 #include "platform/audio/audio_backend.h"
 
 namespace quorvel::audio {
