@@ -205,12 +205,4 @@ void cleanup_stale_recovery(std::int64_t max_age) {
   cleanup_stale_recovery_in(recordings_dir(), max_age, now);
 }
 
-Status<std::string> init_audio_system(AudioBackend& backend) {
-  audio_log()->info("Initializing audio system");
-  if (!backend.available()) return Err(std::string("WASAPI is not available"));
-  audio_log()->info("WASAPI initialized");
-  audio_log()->info("Audio system initialized successfully");
-  return {};
-}
-
 }  // namespace quorvel::audio

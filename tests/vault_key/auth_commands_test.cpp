@@ -4,7 +4,7 @@
 #include <map>
 
 #include "commands/auth.h"
-#include "fake_http_client.h"
+#include "support/fake_http_client.h"
 #include "fake_vault_key_store.h"
 #include "platform/app.h"
 #include "base/build_config.h"

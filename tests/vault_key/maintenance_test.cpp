@@ -5,7 +5,7 @@
 #include <fstream>
 #include <thread>
 
-#include "fake_http_client.h"
+#include "support/fake_http_client.h"
 #include "base/build_config.h"
 #include "platform/machine_id.h"
 #include "support/temp_dir.h"

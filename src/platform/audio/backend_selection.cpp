@@ -1,7 +1,6 @@
 #include "platform/audio/backend_selection.h"
 
 #include <cstdlib>
-#include <mutex>
 #include <string_view>
 
 #include "base/log.h"
@@ -10,12 +9,6 @@
 
 namespace quorvel::audio {
 namespace {
-std::mutex factory_mutex;
-AudioBackendFactory& system_factory() {
-  static AudioBackendFactory factory;
-  return factory;
-}
-
 bool synthetic_requested() {
   const char* choice = std::getenv("QUORVEL_AUDIO_BACKEND");
   return choice && std::string_view(choice) == "synthetic";
@@ -24,33 +17,20 @@ bool synthetic_requested() {
 log::Logger audio_log() { return log::logger("quorvel_lib::audio"); }
 }  // namespace
 
-void register_system_audio_backend(AudioBackendFactory factory) {
-  std::lock_guard lock(factory_mutex);
-  system_factory() = std::move(factory);
-}
-
 std::shared_ptr<AudioBackend> audio_backend_from_environment(std::shared_ptr<EngineClock> clock) {
   if (synthetic_requested()) {
     audio_log()->info("Recording from the synthetic audio backend (QUORVEL_AUDIO_BACKEND=synthetic)");
     return std::make_shared<SyntheticAudioBackend>(std::move(clock), default_synthetic_script());
   }
-  std::shared_ptr<AudioBackend> backend;
-  {
-    std::lock_guard lock(factory_mutex);
-    if (system_factory()) backend = system_factory()();
+  // Without a reachable server the captures fail with the server's own text
+  // and the page shows it; a user's recording never silently becomes test tones.
+  auto pulse = std::make_shared<PulseAudioBackend>();
+  if (auto probe = pulse->probe(); !probe) {
+    audio_log()->warn("No PulseAudio server reachable: {}", probe.error());
+  } else {
+    audio_log()->info("Recording from PulseAudio");
   }
-  if (!backend) {
-    // Without a reachable server the captures fail with the server's own text
-    // and the page shows it; a user's recording never silently becomes test tones.
-    auto pulse = std::make_shared<PulseAudioBackend>();
-    if (auto probe = pulse->probe(); !probe) {
-      audio_log()->warn("No PulseAudio server reachable: {}", probe.error());
-    } else {
-      audio_log()->info("Recording from PulseAudio");
-    }
-    return pulse;
-  }
-  return backend;
+  return pulse;
 }
 
 Status<std::string> init_audio_system() {
