@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/run_desktop.h"
-#include "lib/worker_switch.h"
+#include "app/worker_switch.h"
 #include "transcribe/worker.h"
 
 int main(int argc, char** argv) {

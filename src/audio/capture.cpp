@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "lib/log.h"
+#include "base/log.h"
 
 namespace quorvel::audio {
 namespace {

@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "audio/audio_error.h"
-#include "audio/engine_env.h"
+#include "platform/audio/audio_error.h"
+#include "platform/audio/engine_env.h"
 #include "audio/recording_types.h"
 #include "audio/mixer.h"
 #include "audio/warnings.h"
-#include "lib/result.h"
+#include "base/result.h"
 #include "platform/audio/audio_backend.h"
 
 namespace quorvel::audio {

@@ -4,7 +4,7 @@
 
 #include "audio/decimator.h"
 #include "audio/durable_file.h"
-#include "lib/log.h"
+#include "base/log.h"
 
 namespace quorvel::audio {
 

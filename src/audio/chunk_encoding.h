@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "audio/audio_error.h"
+#include "platform/audio/audio_error.h"
 #include "audio/opus_encoder.h"
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace quorvel::audio {
 

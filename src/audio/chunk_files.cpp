@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "audio/durable_file.h"
-#include "lib/log.h"
+#include "base/log.h"
 
 namespace quorvel::audio {
 namespace fs = std::filesystem;

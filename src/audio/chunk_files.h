@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "audio/audio_error.h"
-#include "lib/result.h"
+#include "platform/audio/audio_error.h"
+#include "base/result.h"
 #include "platform/crash_reporter.h"
 
 namespace quorvel::audio {

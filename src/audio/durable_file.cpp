@@ -1,6 +1,6 @@
 #include "audio/durable_file.h"
 
-#include "lib/utf8.h"
+#include "base/utf8.h"
 
 #include <cerrno>
 #include <cstring>

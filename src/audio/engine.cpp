@@ -18,7 +18,7 @@
 #include "audio/opus_encoder.h"
 #include "audio/recordings_dir.h"
 #include "audio/session_file.h"
-#include "lib/log.h"
+#include "base/log.h"
 #include "platform/audio/backend_selection.h"
 #include "platform/logind_sleep_inhibitor.h"
 

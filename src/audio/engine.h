@@ -17,14 +17,14 @@
 #include <thread>
 #include <vector>
 
-#include "audio/audio_error.h"
+#include "platform/audio/audio_error.h"
 #include "audio/capture.h"
-#include "audio/engine_env.h"
+#include "platform/audio/engine_env.h"
 #include "audio/engine_state.h"
 #include "audio/mixer.h"
 #include "audio/recording_types.h"
 #include "audio/warnings.h"
-#include "lib/result.h"
+#include "base/result.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/crash_reporter.h"
 #include "platform/sleep_inhibitor.h"

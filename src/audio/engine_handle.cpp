@@ -15,7 +15,7 @@
 #include "audio/ogg_writer.h"
 #include "audio/recordings_dir.h"
 #include "audio/session_file.h"
-#include "lib/log.h"
+#include "base/log.h"
 #include "platform/audio/backend_selection.h"
 
 namespace quorvel::audio {
@@ -203,14 +203,6 @@ void cleanup_stale_recovery(std::int64_t max_age) {
   const auto now =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   cleanup_stale_recovery_in(recordings_dir(), max_age, now);
-}
-
-Status<std::string> init_audio_system(AudioBackend& backend) {
-  audio_log()->info("Initializing audio system");
-  if (!backend.available()) return Err(std::string("WASAPI is not available"));
-  audio_log()->info("WASAPI initialized");
-  audio_log()->info("Audio system initialized successfully");
-  return {};
 }
 
 }  // namespace quorvel::audio

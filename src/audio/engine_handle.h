@@ -60,9 +60,7 @@ void preserve_live_recording(std::string_view reason);
 void cleanup_stale_recovery_in(const std::filesystem::path& folder, std::int64_t max_age, std::int64_t now_unix);
 void cleanup_stale_recovery(std::int64_t max_age);
 
-// The start-up probe: a plain error text when the audio system is unusable.
-Status<std::string> init_audio_system(AudioBackend& backend);
-// The check of the backend the process records with is init_audio_system()
-// in platform/audio/backend_selection.h.
+// The start-up check of the audio system is init_audio_system() in
+// platform/audio/backend_selection.h.
 
 }  // namespace quorvel::audio

@@ -8,7 +8,7 @@
 #include "audio/engine.h"
 #include "audio/opus_encoder.h"
 #include "audio/session_file.h"
-#include "lib/log.h"
+#include "base/log.h"
 
 namespace quorvel::audio {
 namespace fs = std::filesystem;

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/engine_env.h"
+#include "platform/audio/engine_env.h"
 #include "audio/level.h"
 #include "audio/recording_types.h"
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace quorvel::audio {
 

@@ -8,7 +8,7 @@
 #include "audio/durable_file.h"
 #include "audio/engine.h"
 #include "audio/session_file.h"
-#include "lib/log.h"
+#include "base/log.h"
 
 namespace quorvel::audio {
 namespace {

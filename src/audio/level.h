@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace quorvel::audio {
 

@@ -12,7 +12,7 @@
 #include <list>
 #include <mutex>
 
-#include "audio/engine_env.h"
+#include "platform/audio/engine_env.h"
 
 namespace quorvel::audio {
 

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/engine_env.h"
+
 namespace quorvel::audio {
 
 inline constexpr float MICROPHONE_GAIN = 4.0f;
@@ -31,8 +33,8 @@ inline constexpr float LIMITER_KNEE = 0.9f;
 inline constexpr float SYSTEM_SIGNAL_THRESHOLD = 0.0001f;
 inline constexpr const char* MICROPHONE_KEY = "microphone";
 inline constexpr const char* SYSTEM_KEY = "system";
-// 100 ms of 48 kHz stereo: how far the others may run ahead of a lagging source.
-inline constexpr std::size_t MIX_JITTER_ALLOWANCE_SAMPLES = 9600;
+// MIX_JITTER_ALLOWANCE_SAMPLES (how far the others may run ahead of a lagging
+// source) is declared with the engine's limits in platform/audio/engine_env.h.
 
 struct SourceBuffer {
   std::vector<float> samples;

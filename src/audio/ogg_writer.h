@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace quorvel::audio {
 

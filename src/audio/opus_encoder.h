@@ -10,9 +10,9 @@
 #include <span>
 #include <vector>
 
-#include "audio/audio_error.h"
+#include "platform/audio/audio_error.h"
 #include "audio/ogg_writer.h"
-#include "lib/result.h"
+#include "base/result.h"
 
 struct OpusEncoder;
 

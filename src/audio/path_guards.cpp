@@ -4,7 +4,7 @@
 
 #include "audio/durable_file.h"
 #include "audio/recordings_dir.h"
-#include "lib/log.h"
+#include "base/log.h"
 
 namespace quorvel::audio {
 namespace fs = std::filesystem;

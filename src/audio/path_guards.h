@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace quorvel::audio {
 

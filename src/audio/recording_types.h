@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/json.h"
-#include "lib/result.h"
+#include "base/json.h"
+#include "base/result.h"
 
 namespace quorvel::audio {
 

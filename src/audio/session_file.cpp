@@ -4,7 +4,7 @@
 
 #include "audio/chunk_files.h"
 #include "audio/durable_file.h"
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace quorvel::audio {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "audio/audio_error.h"
-#include "lib/result.h"
+#include "platform/audio/audio_error.h"
+#include "base/result.h"
 
 namespace quorvel::audio {
 

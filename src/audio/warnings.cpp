@@ -1,6 +1,6 @@
 #include "audio/warnings.h"
 
-#include "lib/log.h"
+#include "base/log.h"
 
 namespace quorvel::audio {
 

@@ -1,6 +1,6 @@
 #include "commands/auth.h"
 
-#include "lib/app.h"
+#include "platform/app.h"
 
 namespace quorvel::commands {
 namespace {

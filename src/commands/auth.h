@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "commands/maintenance.h"
-#include "lib/command.h"
-#include "lib/dispatcher.h"
+#include "commands/command.h"
+#include "commands/dispatcher.h"
 #include "platform/machine_id.h"
 #include "vault_key/vault_key.h"
 

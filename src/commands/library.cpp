@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "lib/app.h"
-#include "lib/log.h"
+#include "platform/app.h"
+#include "base/log.h"
 #include "library/file_names.h"
 #include "library/minutes.h"
 #include "library/recordings.h"

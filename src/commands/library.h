@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/command.h"
+#include "commands/command.h"
 #include "library/downloads.h"
 #include "platform/clock.h"
 

@@ -2,7 +2,7 @@
 // the queue (kept apart from the bodies so those link and test without the
 // dispatcher and the queue).
 #include "commands/library.h"
-#include "lib/dispatcher.h"
+#include "commands/dispatcher.h"
 #include "library/retention.h"
 #include "upload/queue_db.h"
 

@@ -1,6 +1,6 @@
 #include "commands/maintenance.h"
 
-#include "lib/build_config.h"
+#include "base/build_config.h"
 
 namespace quorvel::commands {
 

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <string>
 
-#include "lib/json.h"
-#include "lib/result.h"
+#include "base/json.h"
+#include "base/result.h"
 #include "platform/http_client.h"
 
 namespace quorvel::commands {

@@ -7,8 +7,8 @@
 #include "audio/durable_file.h"
 #include "audio/path_guards.h"
 #include "audio/recordings_dir.h"
-#include "lib/app.h"
-#include "lib/log.h"
+#include "platform/app.h"
+#include "base/log.h"
 
 namespace quorvel::commands {
 namespace fs = std::filesystem;

@@ -11,8 +11,8 @@
 
 #include "audio/engine_handle.h"
 #include "audio/warnings.h"
-#include "lib/command.h"
-#include "lib/dispatcher.h"
+#include "commands/command.h"
+#include "commands/dispatcher.h"
 
 namespace quorvel::commands {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "lib/command.h"
+#include "commands/command.h"
 #include "transcribe/disk_space.h"
 #include "transcribe/model_download.h"
 #include "transcribe/models.h"

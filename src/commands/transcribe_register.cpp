@@ -1,6 +1,6 @@
 // Kept apart from the bodies so that their tests link without the dispatcher.
 #include "commands/transcribe.h"
-#include "lib/dispatcher.h"
+#include "commands/dispatcher.h"
 
 namespace quorvel::commands {
 

@@ -1,8 +1,8 @@
 #include "commands/upload.h"
 
-#include "lib/dispatcher.h"
+#include "commands/dispatcher.h"
 #include "upload/header_values.h"
-#include "upload/queue_commands.h"
+#include "commands/queue_commands.h"
 #include "upload/upload_json.h"
 
 namespace quorvel::commands {

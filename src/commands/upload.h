@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/command.h"
+#include "commands/command.h"
 
 namespace quorvel::commands {
 

@@ -22,8 +22,8 @@
 #include "context/semver.h"
 #include "context/shell_open.h"
 #include "context/window_config.h"
-#include "lib/json.h"
-#include "lib/result.h"
+#include "base/json.h"
+#include "base/result.h"
 
 namespace quorvel::context {
 
@@ -118,17 +118,6 @@ struct AppContext {
 // Assembles the context around the caller's asset record, which must outlive
 // it. Cannot fail; the configuration was checked when it was compiled.
 AppContext build_app_context(const AssetRecord& assets);
-
-inline constexpr std::size_t CONTEXT_THREAD_STACK_SIZE = 8388608;
-
-// The body of the context thread: builds the context and hands it back.
-AppContext context_thread_closure(const AssetRecord& assets);
-
-// Runs context_thread_closure on a new thread with a stack of
-// CONTEXT_THREAD_STACK_SIZE bytes and waits for it. Fails only when the thread
-// cannot be started: "unable to create thread with 8MiB stack: " and the
-// system's error.
-Result<AppContext> build_app_context_on_thread(const AssetRecord& assets);
 
 // Values of the build compiled from config/ and the build settings.
 extern const std::string_view SHELL_OPEN_PATTERN;

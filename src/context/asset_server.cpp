@@ -1,7 +1,7 @@
 #include "context/asset_server.h"
 
 #include "context/content_type.h"
-#include "lib/log.h"
+#include "base/log.h"
 
 namespace quorvel::context {
 namespace {

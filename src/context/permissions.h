@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "context/context_error.h"
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace quorvel::context {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "context/window_config_keys.h"
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace quorvel::context {
 

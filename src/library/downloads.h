@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace quorvel::library {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "platform/clock.h"
 #include "upload/db.h"
 

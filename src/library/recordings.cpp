@@ -10,7 +10,7 @@
 #include <cerrno>
 
 #include "audio/recordings_dir.h"
-#include "lib/log.h"
+#include "base/log.h"
 #include "library/file_names.h"
 #include "audio/path_guards.h"
 #include "library/text.h"

@@ -13,8 +13,8 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "lib/json.h"
-#include "lib/result.h"
+#include "base/json.h"
+#include "base/result.h"
 #include "platform/clock.h"
 #include "upload/db.h"
 

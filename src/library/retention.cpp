@@ -8,7 +8,7 @@
 #include <limits>
 #include <unordered_set>
 
-#include "lib/log.h"
+#include "base/log.h"
 #include "audio/path_guards.h"
 #include "library/recordings.h"
 #include "library/text.h"

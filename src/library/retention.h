@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/json.h"
+#include "base/json.h"
 #include "platform/clock.h"
 #include "upload/db.h"
 

@@ -1,13 +1,13 @@
 // Text helpers of the library: paths as text the way the page and the
 // database see them, and Unicode white space. The UTF-8 work itself is in
-// lib/utf8.h. Pure functions; any thread.
+// base/utf8.h. Pure functions; any thread.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-#include "lib/utf8.h"
+#include "base/utf8.h"
 
 namespace quorvel::library {
 

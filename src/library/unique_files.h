@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "upload/db_error.h"
 
 namespace quorvel::library {

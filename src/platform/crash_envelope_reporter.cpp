@@ -8,7 +8,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include "lib/build_config.h"
+#include "base/build_config.h"
 
 namespace quorvel {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "lib/json.h"
+#include "base/json.h"
 #include "platform/crash_reporter.h"
 #include "platform/crash_settings.h"
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "lib/utf8.h"
+#include "base/utf8.h"
 
 namespace quorvel {
 namespace {

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "lib/build_config.h"
+#include "base/build_config.h"
 #include "platform/url_encode.h"
 
 namespace quorvel {

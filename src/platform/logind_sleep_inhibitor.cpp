@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "lib/log.h"
+#include "base/log.h"
 
 namespace quorvel {
 namespace {

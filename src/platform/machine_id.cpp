@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "lib/build_config.h"
+#include "base/build_config.h"
 
 namespace quorvel::platform {
 namespace fs = std::filesystem;

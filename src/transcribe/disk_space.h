@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace quorvel::transcribe {
 

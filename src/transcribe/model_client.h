@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "platform/http_client.h"
 #include "transcribe/model_download.h"
 

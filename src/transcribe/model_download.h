@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
-#include "lib/result.h"
-#include "lib/shell.h"
+#include "base/result.h"
+#include "platform/shell.h"
 #include "platform/http_client.h"
 #include "transcribe/disk_space.h"
 #include "transcribe/models.h"

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/json.h"
-#include "lib/result.h"
+#include "base/json.h"
+#include "base/result.h"
 #include "transcribe/private_mode_error.h"
 
 namespace quorvel::transcribe {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace quorvel {
 class CrashReporter;

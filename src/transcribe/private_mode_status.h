@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "lib/json.h"
+#include "base/json.h"
 #include "transcribe/disk_space.h"
 #include "transcribe/models.h"
 #include "transcribe/private_mode_flags.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "transcribe/private_mode_error.h"
 
 namespace quorvel::transcribe {

@@ -13,8 +13,8 @@
 #include <variant>
 #include <vector>
 
-#include "lib/json.h"
-#include "lib/result.h"
+#include "base/json.h"
+#include "base/result.h"
 #include "transcribe/transcript.h"
 
 namespace quorvel::transcribe {

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "platform/clock.h"
 #include "upload/db_records.h"
 #include "upload/db_sqlite.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "lib/utf8.h"
+#include "base/utf8.h"
 
 namespace quorvel::upload::sqlite {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "upload/upload_error.h"
 
 struct sqlite3;

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "upload/upload_error.h"
 
 namespace quorvel::upload {

@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "lib/app.h"
-#include "lib/log.h"
+#include "platform/app.h"
+#include "base/log.h"
 #include "upload/db_error.h"
 #include "upload/header_values.h"
 #include "upload/queue.h"
@@ -238,7 +238,7 @@ void UploadQueue::succeed(const UploadEntry& entry, const std::string& token) {
     log->error("upload queue: failed to mark_synced for {}: {}", entry.meeting_id, error.display());
     app_.crash_reporter().capture_message(
         CrashLevel::Error, "upload queue: mark_synced failed (will re-upload): " + error.display());
-  } else {
+  } else if (retention_) {
     auto database = db;
     auto sweep = retention_;
     (void)run_blocking(runtime(), [database, sweep]() -> DbStatus {

@@ -9,9 +9,8 @@
 #include <random>
 #include <system_error>
 
-#include "lib/app.h"
-#include "lib/log.h"
-#include "library/retention.h"
+#include "platform/app.h"
+#include "base/log.h"
 #include "platform/curl_http_client.h"
 #include "upload/header_values.h"
 #include "upload/queue_db.h"
@@ -35,11 +34,7 @@ UploadQueue::UploadQueue(App& app, std::shared_ptr<UploadDb> database, QueueDeps
       timing_(deps.timing),
       clock_(deps.clock ? std::move(deps.clock) : platform::system_wall_clock()),
       retention_(std::move(deps.apply_local_retention)),
-      new_id_(std::move(deps.new_entry_id)) {
-  if (!retention_) {
-    retention_ = [clock = clock_](UploadDb& d) { (void)library::apply_local_retention(d, *clock); };
-  }
-}
+      new_id_(std::move(deps.new_entry_id)) {}
 
 UploadQueue::~UploadQueue() = default;
 

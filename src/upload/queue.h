@@ -66,7 +66,8 @@ struct QueueDeps {
   QueueTiming timing;
   // "now" of new entries and of the idempotency records.
   std::shared_ptr<const platform::WallClock> clock = platform::system_wall_clock();
-  // The local-retention sweep after a synced upload; null: the library's sweep.
+  // The local-retention sweep after a synced upload (the composition root
+  // passes the library's sweep); null: none.
   std::function<void(UploadDb&)> apply_local_retention;
   // New entry ids; null: random version 4 UUIDs.
   std::function<std::string()> new_entry_id;

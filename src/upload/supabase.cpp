@@ -3,10 +3,10 @@
 #include <exception>
 #include <optional>
 
-#include "lib/build_config.h"
-#include "lib/json.h"
-#include "lib/log.h"
-#include "lib/utf8.h"
+#include "base/build_config.h"
+#include "base/json.h"
+#include "base/log.h"
+#include "base/utf8.h"
 #include "platform/http_status.h"
 #include "platform/url_encode.h"
 #include "upload/upload_json.h"

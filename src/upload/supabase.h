@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "platform/http_client.h"
 #include "upload/upload_error.h"
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/json.h"
-#include "lib/result.h"
+#include "base/json.h"
+#include "base/result.h"
 #include "upload/upload_error.h"
 #include "upload/upload_types.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace quorvel::vault_key {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "lib/log.h"
+#include "base/log.h"
 
 namespace quorvel::vault_key {
 namespace fs = std::filesystem;

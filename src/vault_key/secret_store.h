@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "vault_key/random_source.h"
 #include "vault_key/snapshot_codec.h"
 #include "vault_key/vault_key.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "vault_key/guarded_bytes.h"
 #include "vault_key/random_source.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "lib/log.h"
+#include "base/log.h"
 
 namespace quorvel::vault_key {
 namespace fs = std::filesystem;

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "vault_key/random_source.h"
 #include "vault_key/vault_key_store.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace quorvel::vault_key {
 

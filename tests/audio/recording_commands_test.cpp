@@ -15,7 +15,7 @@
 #include "audio/recordings_dir.h"
 #include "commands/recording.h"
 #include "engine_fixture.h"
-#include "lib/app.h"
+#include "platform/app.h"
 
 namespace quorvel::audio::testing_engine {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "audio/audio_error.h"
+#include "platform/audio/audio_error.h"
 #include "audio/recording_types.h"
 #include "audio/warnings.h"
 

@@ -2,6 +2,8 @@
 // "main", plugin settings, the policy and the default window icon.
 #include "context/app_context.h"
 
+#include "app/context_thread.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -147,9 +149,9 @@ TEST_F(AppContextTest, DefaultWindowIconIsAnOpaqueBlueSquareWithAWhiteDial) {
 }
 
 TEST(AppContextThread, BuildsOnItsOwnThreadWithTheLargeStack) {
-  EXPECT_EQ(CONTEXT_THREAD_STACK_SIZE, 8388608u);
-  auto ctx = build_app_context_on_thread(kNoAssets);
-  ASSERT_TRUE(ctx.ok()) << ctx.error();
+  EXPECT_EQ(kContextThreadStackSize, 8388608u);
+  auto ctx = run_with_large_stack<AppContext>([] { return build_app_context(kNoAssets); });
+  ASSERT_TRUE(ctx.ok()) << ctx.error().message;
   EXPECT_EQ(ctx->identity.identifier, "com.ostrany.quorvel");
   EXPECT_EQ(ctx->permissions.size(), 112u);
   EXPECT_TRUE(ctx->shell_open_allowed("ms-settings:privacy-microphone"));

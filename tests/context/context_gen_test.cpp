@@ -11,7 +11,7 @@
 #include <functional>
 #include <map>
 
-#include "lib/json.h"
+#include "base/json.h"
 #include "support/temp_dir.h"
 
 namespace quorvel::context {

@@ -1,6 +1,6 @@
 // The library's bodies behind the real dispatcher: argument keys and kinds of
 // the command table reach them, and their replies come back in wire form.
-#include "lib/dispatcher.h"
+#include "commands/dispatcher.h"
 #include "library_fixture.h"
 #include "support/fake_shell.h"
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "commands/library.h"
-#include "lib/app.h"
+#include "platform/app.h"
 #include "library/recordings.h"
 #include "platform/clock.h"
 #include "support/temp_dir.h"

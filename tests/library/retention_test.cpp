@@ -5,7 +5,7 @@
 #include "library/text.h"
 #include "library_fixture.h"
 #include "../upload/raw_db.h"
-#include "../vault_key/log_capture.h"
+#include "support/log_capture.h"
 
 namespace quorvel::library::testing {
 namespace {

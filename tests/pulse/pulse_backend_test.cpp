@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "audio/engine_env.h"
+#include "platform/audio/engine_env.h"
 #include "platform/audio/backend_selection.h"
 #include "platform/audio/pulse_backend.h"
 #include "pulse/pulse_test_support.h"

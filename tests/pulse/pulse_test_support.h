@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "platform/audio/audio_backend.h"
 
 namespace quorvel::audio::testing_pulse {

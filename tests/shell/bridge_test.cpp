@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "context/app_context.h"
-#include "lib/app.h"
-#include "lib/dispatcher.h"
+#include "platform/app.h"
+#include "commands/dispatcher.h"
 #include "platform/crash_reporter.h"
 #include "platform/runtime.h"
 #include "platform/shell/app_scheme.h"

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "lib/json.h"
-#include "lib/result.h"
+#include "base/json.h"
+#include "base/result.h"
 #include "platform/http_client.h"
 
 namespace quorvel::testing {

@@ -1,5 +1,6 @@
 #include "support/fake_http_client.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -37,11 +38,12 @@ Result<HttpResponse, HttpError> FakeHttpClient::send(const HttpRequest& request)
   std::unique_lock lock(mutex_);
   sent_.push_back(std::move(copy));
   auto it = queued_.find({request.method, path});
-  if (it == queued_.end() || it->second.empty()) {
+  const bool queued = it != queued_.end() && !it->second.empty();
+  if (!queued && in_order_.empty()) {
     return Err(HttpError{HttpError::Kind::Other, "no scripted answer for " + request.method + " " + path});
   }
-  auto answer = std::move(it->second.front());
-  it->second.pop_front();
+  auto answer = queued ? std::move(it->second.front()) : in_order_[std::min(next_in_order_++, in_order_.size() - 1)];
+  if (queued) it->second.pop_front();
   lock.unlock();
   if (!answer.ok()) return answer;
   // Deliver the body the way the real client would: to the callbacks or the file.

@@ -2,6 +2,8 @@
 // transport errors) per method and path; each send() takes the oldest one
 // queued for its method and path and records the request. A request with
 // nothing queued fails as HttpError Other "no scripted answer for {METHOD} {path}".
+// Built with a list of answers instead, it answers every request, whatever its
+// method and path, with the next one of the list (the last one repeats).
 // Thread-safe; the path is the URL's path without scheme, host and query.
 #pragma once
 
@@ -18,6 +20,10 @@ namespace quorvel::testing {
 
 class FakeHttpClient : public HttpClient {
  public:
+  FakeHttpClient() = default;
+  explicit FakeHttpClient(std::vector<Result<HttpResponse, HttpError>> answers_in_order)
+      : in_order_(std::move(answers_in_order)) {}
+
   // An answer with `status`, `body` and optional headers (names as given).
   void respond(const std::string& method, const std::string& path, long status, std::string body = {},
                HttpFields headers = {});
@@ -36,6 +42,16 @@ class FakeHttpClient : public HttpClient {
   mutable std::mutex mutex_;
   std::map<std::pair<std::string, std::string>, std::deque<Result<HttpResponse, HttpError>>> queued_;
   std::vector<HttpRequest> sent_;
+  std::vector<Result<HttpResponse, HttpError>> in_order_;
+  std::size_t next_in_order_ = 0;
 };
+
+// A response with `status` and `body`, for the list of answers.
+inline Result<HttpResponse, HttpError> http_answer(long status, std::string body) {
+  HttpResponse r;
+  r.status = status;
+  r.body = std::move(body);
+  return r;
+}
 
 }  // namespace quorvel::testing

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "lib/dispatcher.h"
-#include "lib/shell_host.h"
+#include "commands/dispatcher.h"
+#include "platform/shell_host.h"
 
 namespace quorvel::testing {
 

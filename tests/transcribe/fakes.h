@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/shell.h"
+#include "platform/shell.h"
 #include "support/fake_crash_reporter.h"
 #include "platform/http_client.h"
 #include "transcribe/disk_space.h"

@@ -9,8 +9,8 @@
 
 #include "commands/transcribe.h"
 #include "fakes.h"
-#include "lib/app.h"
-#include "lib/dispatcher.h"
+#include "platform/app.h"
+#include "commands/dispatcher.h"
 #include "platform/runtime.h"
 #include "support/fake_crash_reporter.h"
 #include "support/fake_shell.h"

@@ -1,7 +1,7 @@
 // The nine upload commands through the real dispatcher over a real queue and
 // database: enqueue's checks, renaming and transaction, retry and cancel,
 // the reads, the token commands and the minutes' idempotency pair.
-#include "upload/queue_commands.h"
+#include "commands/queue_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "audio/recordings_dir.h"
 #include "commands/upload.h"
-#include "lib/dispatcher.h"
+#include "commands/dispatcher.h"
 #include "queue_fixture.h"
 #include "raw_db.h"
 #include "support/fake_http_client.h"

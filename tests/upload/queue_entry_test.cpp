@@ -6,7 +6,7 @@
 #include "queue_fixture.h"
 #include "raw_db.h"
 #include "support/fake_http_client.h"
-#include "upload/queue_commands.h"
+#include "commands/queue_commands.h"
 
 namespace quorvel::upload::testing {
 namespace {

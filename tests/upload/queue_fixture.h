@@ -14,7 +14,7 @@
 #include <mutex>
 #include <vector>
 
-#include "lib/app.h"
+#include "platform/app.h"
 #include "platform/clock.h"
 #include "platform/runtime.h"
 #include "support/fake_crash_reporter.h"

@@ -1,11 +1,11 @@
 // Setup with the upload queue's steps: the database opened in the data
 // folder, the queue registered as `queue` with its processor running, and a
 // database that cannot be opened leaving the application without a queue.
-#include "upload/queue_setup.h"
+#include "app/queue_setup.h"
 
 #include <gtest/gtest.h>
 
-#include "lib/setup.h"
+#include "app/setup.h"
 #include "queue_fixture.h"
 #include "support/fake_http_client.h"
 

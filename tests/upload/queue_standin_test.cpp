@@ -10,7 +10,7 @@
 #include "platform/curl_http_client.h"
 #include "queue_fixture.h"
 #include "support/backend_standin.h"
-#include "upload/queue_commands.h"
+#include "commands/queue_commands.h"
 
 namespace quorvel::upload::testing {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <spdlog/sinks/ringbuffer_sink.h>
 
-#include "lib/log.h"
+#include "base/log.h"
 #include "support/fake_http_client.h"
 #include "upload/supabase.h"
 

@@ -4,10 +4,10 @@
 #include <map>
 
 #include "commands/auth.h"
-#include "fake_http_client.h"
+#include "support/fake_http_client.h"
 #include "fake_vault_key_store.h"
-#include "lib/app.h"
-#include "lib/build_config.h"
+#include "platform/app.h"
+#include "base/build_config.h"
 #include "support/temp_dir.h"
 
 namespace quorvel::commands {

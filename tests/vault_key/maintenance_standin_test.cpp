@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "commands/maintenance.h"
-#include "lib/build_config.h"
+#include "base/build_config.h"
 #include "platform/curl_http_client.h"
 #include "support/backend_standin.h"
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <thread>
 
-#include "fake_http_client.h"
-#include "lib/build_config.h"
+#include "support/fake_http_client.h"
+#include "base/build_config.h"
 #include "platform/machine_id.h"
 #include "support/temp_dir.h"
 

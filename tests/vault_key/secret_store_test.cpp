@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "support/temp_dir.h"
-#include "vault_key/vault_plugin.h"
+#include "commands/vault_plugin.h"
 
 namespace quorvel::vault_key {
 namespace {

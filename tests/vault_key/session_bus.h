@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "support/temp_dir.h"
 
 namespace quorvel::testing {

@@ -7,7 +7,7 @@
 #include <numeric>
 
 #include "fake_vault_key_store.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace quorvel::vault_key {

@@ -1,5 +1,5 @@
 // commands_gen: writes the page's command contract (web/src/bridge/commands.gen.ts)
-// from the core's command table (lib/command_table.h): every command's name,
+// from the core's command table (commands/command_table.h): every command's name,
 // whether it is answered synchronously or as a task, the payload keys it reads
 // with their kinds, and the forms of its replies.
 //
@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/command_table.h"
+#include "commands/command_table.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "context/semver.h"
 #include "context/shell_open.h"
 #include "context/window_config_keys.h"
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace fs = std::filesystem;
 using quorvel::Json;

@@ -1,22 +1,15 @@
 #include "platform/audio/backend_selection.h"
 
 #include <cstdlib>
-#include <mutex>
 #include <optional>
 #include <string_view>
 
-#include "lib/log.h"
+#include "base/log.h"
 #include "platform/audio/pulse_backend.h"
 #include "platform/audio/synthetic_backend.h"
 
 namespace quorvel::audio {
 namespace {
-std::mutex factory_mutex;
-AudioBackendFactory& system_factory() {
-  static AudioBackendFactory factory;
-  return factory;
-}
-
 // QUORVEL_SYNTHETIC_MIC_FAIL_AFTER=<seconds>: the synthetic microphone fails
 // that long after each start (how the end-to-end tests make a capture fail).
 std::optional<double> synthetic_microphone_failure() {
@@ -36,11 +29,6 @@ bool synthetic_requested() {
 log::Logger audio_log() { return log::logger("quorvel_lib::audio"); }
 }  // namespace
 
-void register_system_audio_backend(AudioBackendFactory factory) {
-  std::lock_guard lock(factory_mutex);
-  system_factory() = std::move(factory);
-}
-
 std::shared_ptr<AudioBackend> audio_backend_from_environment(std::shared_ptr<EngineClock> clock) {
   if (synthetic_requested()) {
     audio_log()->info("Recording from the synthetic audio backend (QUORVEL_AUDIO_BACKEND=synthetic)");
@@ -51,23 +39,15 @@ std::shared_ptr<AudioBackend> audio_backend_from_environment(std::shared_ptr<Eng
     }
     return std::make_shared<SyntheticAudioBackend>(std::move(clock), std::move(script));
   }
-  std::shared_ptr<AudioBackend> backend;
-  {
-    std::lock_guard lock(factory_mutex);
-    if (system_factory()) backend = system_factory()();
+  // Without a reachable server the captures fail with the server's own text
+  // and the page shows it; a user's recording never silently becomes test tones.
+  auto pulse = std::make_shared<PulseAudioBackend>();
+  if (auto probe = pulse->probe(); !probe) {
+    audio_log()->warn("No PulseAudio server reachable: {}", probe.error());
+  } else {
+    audio_log()->info("Recording from PulseAudio");
   }
-  if (!backend) {
-    // Without a reachable server the captures fail with the server's own text
-    // and the page shows it; a user's recording never silently becomes test tones.
-    auto pulse = std::make_shared<PulseAudioBackend>();
-    if (auto probe = pulse->probe(); !probe) {
-      audio_log()->warn("No PulseAudio server reachable: {}", probe.error());
-    } else {
-      audio_log()->info("Recording from PulseAudio");
-    }
-    return pulse;
-  }
-  return backend;
+  return pulse;
 }
 
 Status<std::string> init_audio_system() {

@@ -1,24 +1,17 @@
 // Which capture backend the process records with, and the start-up check of
 // the audio system. QUORVEL_AUDIO_BACKEND="synthetic" selects the scripted
-// backend; otherwise the system backend (PulseAudio, or whatever a platform
-// layer registered instead), even when its server does not answer: then a
+// backend; otherwise PulseAudio, even when its server does not answer: then a
 // Warning is logged and the captures fail with the server's text (a user's
 // recording never silently becomes test tones). Any thread.
 #pragma once
 
-#include <functional>
 #include <memory>
 
-#include "audio/engine_env.h"
-#include "lib/result.h"
+#include "platform/audio/engine_env.h"
+#include "base/result.h"
 #include "platform/audio/audio_backend.h"
 
 namespace quorvel::audio {
-
-using AudioBackendFactory = std::function<std::shared_ptr<AudioBackend>()>;
-
-// Installs another system backend's factory in place of PulseAudio.
-void register_system_audio_backend(AudioBackendFactory factory);
 
 // Never fails; see the header's first lines for the choice.
 std::shared_ptr<AudioBackend> audio_backend_from_environment(std::shared_ptr<EngineClock> clock);

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "lib/log.h"
+#include "base/log.h"
 
 namespace quorvel::audio {
 namespace {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "platform/audio/audio_backend.h"
 
 namespace quorvel::audio {

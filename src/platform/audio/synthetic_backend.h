@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/engine_env.h"
+#include "platform/audio/engine_env.h"
 #include "platform/audio/audio_backend.h"
 
 namespace quorvel::audio {

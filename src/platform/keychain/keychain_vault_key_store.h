@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "vault_key/vault_key_store.h"
 
 namespace quorvel::platform {

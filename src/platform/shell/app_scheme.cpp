@@ -6,7 +6,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
-#include "lib/log.h"
+#include "base/log.h"
 #include "platform/shell/shell_rules.h"
 
 namespace quorvel::shell {

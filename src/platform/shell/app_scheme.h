@@ -15,7 +15,7 @@
 #include <optional>
 #include <string_view>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "platform/shell/shell_config.h"
 
 namespace quorvel::shell {

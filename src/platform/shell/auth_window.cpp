@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <QWebEngineProfile>
 
-#include "lib/log.h"
+#include "base/log.h"
 #include "platform/shell/app_scheme.h"
 #include "platform/shell/qt_window.h"
 #include "platform/shell/shell_rules.h"

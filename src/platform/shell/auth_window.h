@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 class QWebEngineProfile;
 

@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-#include "lib/log.h"
+#include "base/log.h"
 #include "platform/shell/shell_rules.h"
 #include "platform/shell/ui_thread.h"
 

@@ -17,8 +17,8 @@
 #include <memory>
 #include <string>
 
-#include "lib/dispatcher.h"
-#include "lib/json.h"
+#include "commands/dispatcher.h"
+#include "base/json.h"
 #include "platform/shell/app_scheme.h"
 #include "platform/shell/plugin_host.h"
 #include "platform/shell/shell_config.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace quorvel::shell {
 

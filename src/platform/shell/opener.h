@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace quorvel::shell {
 

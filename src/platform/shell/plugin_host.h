@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "lib/command.h"
-#include "lib/json.h"
+#include "commands/command.h"
+#include "base/json.h"
 
 namespace quorvel::shell {
 

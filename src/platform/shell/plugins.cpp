@@ -7,7 +7,7 @@
 #include "platform/shell/qt_window.h"
 #include "platform/shell/shell_rules.h"
 #include "platform/shell/updater.h"
-#include "vault_key/vault_plugin.h"
+#include "commands/vault_plugin.h"
 
 namespace quorvel::shell {
 namespace {

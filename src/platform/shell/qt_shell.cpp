@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "lib/log.h"
+#include "base/log.h"
 #include "platform/shell/auth_window.h"
 #include "platform/shell/bridge.h"
 #include "platform/shell/deep_link_registration.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/shell_host.h"
+#include "platform/shell_host.h"
 #include "platform/shell/app_scheme.h"
 #include "platform/shell/shell_config.h"
 

@@ -4,7 +4,7 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "lib/log.h"
+#include "base/log.h"
 #include "platform/shell/shell_rules.h"
 #include "platform/shell/ui_thread.h"
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "lib/shell.h"
+#include "platform/shell.h"
 #include "platform/shell/window_state.h"
 
 namespace quorvel::shell {

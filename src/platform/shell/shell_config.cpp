@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "context/app_context.h"
-#include "lib/build_config.h"
+#include "base/build_config.h"
 
 namespace quorvel::shell {
 namespace {

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "lib/log.h"
+#include "base/log.h"
 
 namespace quorvel::shell {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "platform/shell/instance_lock.h"
 
 namespace quorvel::shell {

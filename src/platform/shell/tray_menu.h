@@ -8,9 +8,9 @@
 #include <functional>
 #include <string_view>
 
-#include "lib/result.h"
-#include "lib/shell.h"
-#include "lib/shell_host.h"
+#include "base/result.h"
+#include "platform/shell.h"
+#include "platform/shell_host.h"
 
 class QSystemTrayIcon;
 

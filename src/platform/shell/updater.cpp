@@ -5,8 +5,8 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
-#include "lib/build_config.h"
-#include "lib/log.h"
+#include "base/build_config.h"
+#include "base/log.h"
 #include "platform/shell/minisign.h"
 
 namespace quorvel::shell {

@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "lib/command.h"
+#include "commands/command.h"
 #include "platform/shell/shell_config.h"
 #include "platform/shell/update_manifest.h"
 
