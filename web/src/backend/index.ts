@@ -63,3 +63,23 @@ export {
 } from './rows/drafts';
 export { audioObjectPath, meetingAudioKey, MEETING_FILES_BUCKET } from './rows/audioPath';
 export { cleanGlossary, MAX_GLOSSARY_TERMS, MAX_GLOSSARY_TERM_LENGTH } from './rows/glossary';
+export type {
+  TranscriptRow,
+  MinutesRow,
+  MinutesSection,
+  ConfidenceLevel,
+  DecisionRow,
+  ActionItemRow,
+  RiskRow,
+  TopicRow,
+  SpeakerRow,
+  SegmentRow,
+  VariantRow,
+} from './rows/minutes';
+export type {
+  MilestoneRow,
+  AlertRow,
+  ProjectContextRow,
+  MetricsSnapshotRow,
+  MilestoneStatus,
+} from './rows/projectItems';
