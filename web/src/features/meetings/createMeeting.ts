@@ -2,7 +2,8 @@
 // resumed: the meeting id and the steps already done are kept in `progress`,
 // so "Create Meeting" after a failure continues where it stopped and never
 // inserts a second row, enqueues a second upload or saves a second transcript.
-import { audioStorageKey, buildRecordingDisplayName } from './newMeetingRules';
+import { meetingAudioKey } from '../../backend';
+import { buildRecordingDisplayName } from './newMeetingRules';
 import type { PipelinePorts } from './pipelinePorts';
 
 export const CONSENT_VERSION = '2026-07-01';
@@ -134,7 +135,7 @@ export async function createMeeting(
     );
     await run('register', () => registerRecording('register_local_recording'));
   } else if (input.upload && keep) {
-    const key = audioStorageKey(input.userId, meetingId, input.upload.fileName);
+    const key = meetingAudioKey(input.userId, meetingId, input.upload.fileName);
     await run('enqueue', async () => {
       if (core && progress.recordingPath) {
         const token = await ports.session.accessToken();

@@ -2,7 +2,6 @@
 import { describe, expect, it } from 'vitest';
 import {
   audioMimeToExt,
-  audioStorageKey,
   buildRecordingDisplayName,
   contentRefusal,
   meetingTitle,
@@ -51,11 +50,6 @@ describe('audio and names', () => {
     ['audio/flac', 'webm'],
     [null, 'webm'],
   ])('%s → %s', (type, ext) => expect(audioMimeToExt(type)).toBe(ext));
-
-  it('keys the object by user and meeting with the upload name extension', () => {
-    expect(audioStorageKey('u', 'm', 'a.b.wav')).toBe('u/m.wav');
-    expect(audioStorageKey('u', 'm', 'noext')).toBe('u/m.webm');
-  });
 
   it.each([
     ['2026-12-16', 'P'.repeat(45), 'Sync', `2026-12-16 ${'P'.repeat(40)} - Sync`],

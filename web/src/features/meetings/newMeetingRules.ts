@@ -69,13 +69,6 @@ export function buildRecordingDisplayName(meetingDate: string, projectName: stri
   return project ? `${meetingDate} ${project} - ${name}` : `${meetingDate} ${name}`;
 }
 
-/** Storage key of a meeting's audio: "{userId}/{meetingId}.{ext of the upload's file name}". */
-export function audioStorageKey(userId: string, meetingId: string, fileName: string): string {
-  const dot = fileName.lastIndexOf('.');
-  const ext = dot >= 0 && dot < fileName.length - 1 ? fileName.slice(dot + 1) : 'webm';
-  return `${userId}/${meetingId}.${ext}`;
-}
-
 export type AudioChoice = { upload: 'file' | 'recording' | null; recordingPath: string | null };
 
 /** What goes to the cloud, and whether the recording's file belongs to the meeting. */
