@@ -10,9 +10,8 @@ const placeholder = (name: string) => {
 
 export const SignInScreen = placeholder('Sign in');
 export const AuthConfirmScreen = placeholder('Confirm sign-in');
-export const ProjectsScreen = placeholder('Projects');
-export const ProjectScreen = placeholder('Project');
-export const MeetingScreen = placeholder('Meeting');
+export { ProjectsScreen, ProjectScreen } from '../features/projects';
+export { MeetingScreen } from '../features/meetings';
 export const ReportsScreen = placeholder('Reports');
 export const ProfileScreen = placeholder('Profile');
 export const AccessDeniedScreen = placeholder('Access denied');

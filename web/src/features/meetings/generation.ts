@@ -20,7 +20,7 @@ export function shouldAutoGenerate(s: AutoGenerateState): boolean {
 
 export interface IdempotencyPort {
   checkMomIdempotency(meetingId: string): Promise<boolean>;
-  recordMomTriggered(meetingId: string): Promise<void>;
+  recordMomTriggered(meetingId: string): Promise<unknown>;
 }
 
 /**

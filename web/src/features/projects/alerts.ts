@@ -2,7 +2,7 @@
 // items, unmitigated high risks, missed milestones and decisions carried from
 // meeting to meeting unresolved. Dismissed alerts stay hidden.
 import type { ActionItemRow, AlertRow, DecisionRow, MilestoneRow, RiskRow } from '../../backend';
-import { daysPast } from './calendarDates';
+import { daysPast } from '../../lib/calendarDates';
 
 export type AlertType = 'overdue_action_item' | 'unmitigated_risk' | 'missed_milestone' | 'stale_decision';
 export type AlertSeverity = 'info' | 'warning' | 'critical';

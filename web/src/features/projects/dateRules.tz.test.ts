@@ -3,7 +3,7 @@
 import { describe, expect, it } from 'vitest';
 import type { ActionItemRow, MetricsSnapshotRow, MilestoneRow } from '../../backend';
 import { computeProjectAlerts, type AlertInputs } from './alerts';
-import { localDateText } from './calendarDates';
+import { localDateText } from '../../lib/calendarDates';
 import { briefActionItems, metricsTrends, milestoneStats } from './overview';
 import { matchesDue, sortActionItems } from './registers';
 

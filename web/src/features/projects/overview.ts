@@ -2,7 +2,7 @@
 // before the next meeting, the metrics trends, the milestone statistics and
 // the review banner.
 import type { ActionItemRow, MetricsSnapshotRow, MilestoneRow, RiskRow } from '../../backend';
-import { calendarDaysBetween, daysPast, parseLocalDate } from './calendarDates';
+import { calendarDaysBetween, daysPast, parseLocalDate } from '../../lib/calendarDates';
 
 const OPEN_STATUSES = new Set(['pending', 'in_progress', 'blocked']);
 export const BRIEF_LIMIT = 20;

@@ -1,7 +1,7 @@
 // The project's registers of decisions, action items and risks: the action
 // items' order, the shared filter bar's rules and the option labels.
 import type { ActionItemRow } from '../../backend';
-import { daysPast } from './calendarDates';
+import { daysPast } from '../../lib/calendarDates';
 
 export const ACTION_STATUS_OPTIONS = [
   ['pending', 'Pending'],

@@ -1,0 +1,95 @@
+// The transcript: a speaker view (consecutive segments of one speaker as one
+// turn) when segments exist, the plain text otherwise; editable until reviewed.
+import { useState } from 'react';
+import type { SegmentRow, SpeakerRow } from '../../backend';
+import { DEFAULT_SPEAKER_COLOR, formatTalkTime, speakerName } from './speakerAnalytics';
+
+export function TranscriptCard(props: {
+  content: string;
+  edited: boolean;
+  locked: boolean;
+  speakers: SpeakerRow[];
+  segments: SegmentRow[];
+  editing: boolean;
+  onEditingChange: (editing: boolean) => void;
+  onSave: (content: string) => Promise<boolean>;
+}) {
+  const [view, setView] = useState<'speakers' | 'plain'>('speakers');
+  const [draft, setDraft] = useState(props.content);
+  const hasSegments = props.segments.length > 0;
+  const byId = new Map(props.speakers.map((s) => [s.id, s]));
+  const turns: { speakerId: string | null; start: number | null; text: string[] }[] = [];
+  for (const seg of [...props.segments].sort((a, b) => a.sequence_order - b.sequence_order)) {
+    const last = turns[turns.length - 1];
+    if (last && last.speakerId === seg.meeting_speaker_id) last.text.push(seg.segment_text);
+    else turns.push({ speakerId: seg.meeting_speaker_id, start: seg.start_seconds, text: [seg.segment_text] });
+  }
+  return (
+    <section className="rounded border p-4" aria-label="Transcript">
+      <div className="flex items-center justify-between gap-2">
+        <h2 className="font-semibold">
+          Transcript {props.edited && <span className="rounded bg-muted px-1 text-xs">Edited</span>}
+        </h2>
+        <div className="flex gap-2 text-sm">
+          {hasSegments && !props.editing && (
+            <button className="rounded border px-2" onClick={() => setView(view === 'speakers' ? 'plain' : 'speakers')}>
+              {view === 'speakers' ? 'Plain' : 'Speakers'}
+            </button>
+          )}
+          {!props.locked && !props.editing && (
+            <button
+              className="rounded border px-2"
+              onClick={() => {
+                setDraft(props.content);
+                props.onEditingChange(true);
+              }}
+            >
+              Edit
+            </button>
+          )}
+        </div>
+      </div>
+      {props.editing ? (
+        <div className="mt-2 flex flex-col gap-2">
+          <textarea
+            aria-label="Transcript text"
+            value={draft}
+            onChange={(e) => setDraft(e.target.value)}
+            rows={12}
+            className="rounded border bg-transparent p-2 text-sm"
+          />
+          <div className="flex justify-end gap-2">
+            <button className="rounded border px-2" onClick={() => props.onEditingChange(false)}>
+              Discard
+            </button>
+            <button
+              className="rounded bg-primary px-2 text-primary-foreground"
+              onClick={() => void props.onSave(draft)}
+            >
+              Save
+            </button>
+          </div>
+        </div>
+      ) : hasSegments && view === 'speakers' ? (
+        <div className="mt-2 flex flex-col gap-2 text-sm">
+          <p className="text-xs text-muted-foreground">Speaker labels are AI-estimated</p>
+          {turns.map((t, i) => {
+            const speaker = t.speakerId ? byId.get(t.speakerId) : undefined;
+            return (
+              <p key={i}>
+                <strong style={{ color: speaker?.color || DEFAULT_SPEAKER_COLOR }}>{speakerName(speaker)}</strong>{' '}
+                {t.start !== null && <span className="text-xs text-muted-foreground">{formatTalkTime(t.start)}</span>}
+                <br />
+                {t.text.join(' ')}
+              </p>
+            );
+          })}
+        </div>
+      ) : (
+        <p className="mt-2 whitespace-pre-wrap text-sm" data-testid="transcript-text">
+          {props.content}
+        </p>
+      )}
+    </section>
+  );
+}
