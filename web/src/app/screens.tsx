@@ -8,7 +8,7 @@ const placeholder = (name: string) => {
   return Screen;
 };
 
-export const SignInScreen = placeholder('Sign in');
+export { SignInScreen } from '../features/sign-in';
 export const AuthConfirmScreen = placeholder('Confirm sign-in');
 export { ProjectsScreen, ProjectScreen } from '../features/projects';
 export { MeetingScreen } from '../features/meetings';

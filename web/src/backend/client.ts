@@ -65,6 +65,11 @@ export function setAuthStorage(storage: SupportedStorage): void {
   currentAuthStorage = storage;
 }
 
+/** Removes the shared client's session from its store (a sign-out the backend could not confirm). */
+export async function removeStoredSession(): Promise<void> {
+  await currentAuthStorage.removeItem(authStorageKey(buildSettings.backendUrl));
+}
+
 const sharedAuthStorage: SupportedStorage = {
   getItem: (key) => currentAuthStorage.getItem(key),
   setItem: (key, value) => currentAuthStorage.setItem(key, value),

@@ -3,7 +3,14 @@
 // one typed module per table and bucket with their row decoders. Nothing
 // else in the page imports the client library.
 export type { Session, User, SupportedStorage } from '@supabase/supabase-js';
-export { supabase, createBackendClient, setAuthStorage, authStorageKey, type BackendClientOptions } from './client';
+export {
+  supabase,
+  createBackendClient,
+  setAuthStorage,
+  removeStoredSession,
+  authStorageKey,
+  type BackendClientOptions,
+} from './client';
 export { createMemoryStorage } from './memoryStorage';
 export { instrumentRefreshFetch, FATAL_REFRESH_ERROR_CODES, isRefreshRequest } from './refreshFetch';
 export {
@@ -45,7 +52,7 @@ export {
   type MeetingValues,
 } from './meetings';
 export { fetchSystemSettings, probeSystemSettings } from './systemSettings';
-export { getProfile, listUserRoles } from './profiles';
+export { getProfile, listUserRoles, updateProfile, type ProfileChanges } from './profiles';
 export { removeMeetingObjects, signedMeetingFileUrl, listUserFolder, type FolderEntry } from './meetingFiles';
 
 export { RowError } from './rows/read';

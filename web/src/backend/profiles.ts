@@ -17,3 +17,21 @@ export async function listUserRoles(userId: string, db: Db = supabase): Promise<
   if (error) throw error;
   return decodeList('user_roles', decodeUserRole)(data).map((r) => r.role);
 }
+
+export type ProfileChanges = Partial<
+  Pick<ProfileRow, 'full_name' | 'audio_retention' | 'marketing_opt_in' | 'last_login_at'> & {
+    source_fingerprint: string;
+  }
+>;
+
+/** Updates the user's own row; answers the row read back, or null when the update was refused. */
+export async function updateProfile(
+  userId: string,
+  changes: ProfileChanges,
+  db: Db = supabase,
+): Promise<ProfileRow | null> {
+  const { data, error } = await db.from('profiles').update(changes).eq('id', userId).select(PROFILE_COLUMNS);
+  if (error) throw error;
+  const rows = decodeList('profiles', decodeProfile)(data);
+  return rows[0] ?? null;
+}

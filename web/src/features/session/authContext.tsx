@@ -1,12 +1,18 @@
-// The authentication context the guards and providers read. This is the small
-// stand-in until desktop sign-in and the session vault replace it: in the shell
-// nobody is signed in yet, so it answers at once with no user. Tests and the
+// The authentication context the guards, screens and providers read: the
+// session as the backend client reports it (restored from the vault first in
+// the desktop shell) and the sign-in and sign-out operations. Tests and the
 // page hold provide their own values through AuthValueProvider.
 import { createContext, useContext, useMemo, type ReactNode } from 'react';
+import { useAuthOperations, type AuthOperations } from './authOperations';
+import { completeSignIn } from './signInCompletion';
+import { useSessionState } from './useSessionState';
 
 export interface AuthUser {
   id: string;
   email?: string;
+  /** When the address was confirmed; absent for an unconfirmed account. */
+  emailConfirmedAt?: string;
+  fullName?: string;
 }
 
 export interface AuthSession {
@@ -14,28 +20,28 @@ export interface AuthSession {
   user: AuthUser;
 }
 
-export interface AuthState {
+export interface SessionState {
   session: AuthSession | null;
   user: AuthUser | null;
   /** True until the first answer about the session. */
   loading: boolean;
   /** Credentials are held but could not be confirmed just now; not signed out. */
   sessionUnverified: boolean;
-  signOut: () => Promise<void>;
+}
+
+export interface AuthState extends SessionState, AuthOperations {
+  isEmailVerified: boolean;
 }
 
 const AuthContext = createContext<AuthState | null>(null);
 
-const signedOut: AuthState = {
-  session: null,
-  user: null,
-  loading: false,
-  sessionUnverified: false,
-  signOut: async () => {},
-};
-
 export function AuthProvider({ children }: { children: ReactNode }) {
-  const value = useMemo(() => signedOut, []);
+  const state = useSessionState({ onSignedIn: (session) => void completeSignIn(session) });
+  const operations = useAuthOperations(state.user);
+  const value = useMemo<AuthState>(
+    () => ({ ...state, ...operations, isEmailVerified: Boolean(state.user?.emailConfirmedAt) }),
+    [state, operations],
+  );
   return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
 }
 
@@ -48,4 +54,27 @@ export function useAuth(): AuthState {
   const value = useContext(AuthContext);
   if (!value) throw new Error('useAuth must be used within an AuthProvider');
   return value;
+}
+
+const notInTest = async () => {};
+
+/** A full authentication state from the fields a test cares about (operations do nothing). */
+export function authStateFor(partial: Partial<AuthState> = {}): AuthState {
+  const user = partial.user ?? partial.session?.user ?? null;
+  return {
+    session: null,
+    loading: false,
+    sessionUnverified: false,
+    isEmailVerified: Boolean(user?.emailConfirmedAt),
+    signIn: notInTest,
+    signUp: notInTest,
+    signInWithGoogle: notInTest,
+    signInWithApple: notInTest,
+    resendVerificationEmail: notInTest,
+    signOut: notInTest,
+    signOutAllDevices: notInTest,
+    signOutOtherSessions: notInTest,
+    ...partial,
+    user,
+  };
 }

@@ -1,13 +1,17 @@
 // The session as the page's guards see it: the authentication context (a
-// stand-in until sign-in lands), roles, second factor and the route guards.
+// signed-in session and its operations), roles, second factor and the route guards.
 export {
   AuthProvider,
   AuthValueProvider,
   useAuth,
+  authStateFor,
   type AuthState,
   type AuthUser,
   type AuthSession,
+  type SessionState,
 } from './authContext';
+export type { AuthOperations, SignUpDetails } from './authOperations';
+export type { OAuthSignInOptions, OAuthProvider } from './oauth/startOAuth';
 export { useUserRole, useMfaAssurance, rolesFrom } from './roles';
 export { signedInDecision, startDecision } from './guardOrder';
 export { RequireSignedIn, RequireStaff, StartRedirect } from './guards';
