@@ -6,3 +6,4 @@ export type { PipelinePorts, PipelineBackend, PipelineCore, PageUploadQueue, Rec
 export { deleteMeetingWithStorage, deleteProjectWithStorage, type DeletionPorts } from './deletion';
 export { MEETING_TYPES, meetingTypeLabel, meetingStatusLabel, isTemporary, temporaryCountdown } from './meetingState';
 export { buildRecordingDisplayName, audioMimeToExt, titleFromTranscript } from './newMeetingRules';
+export { NewMeetingDialog, type RecorderSlot, type FinishedRecording } from './NewMeetingDialog';

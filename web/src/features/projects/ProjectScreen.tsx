@@ -15,7 +15,7 @@ import {
   updateItems,
   useRealtimeSync,
 } from '../../backend';
-import { deleteMeetingWithStorage } from '../meetings';
+import { deleteMeetingWithStorage, NewMeetingDialog } from '../meetings';
 import { useAuth } from '../session';
 import { computeProjectAlerts, type ProjectAlert } from './alerts';
 import { AlertsBanner } from './AlertsBanner';
@@ -43,7 +43,9 @@ export type NewMeetingSlot = (props: {
   initialMode: 'upload_audio' | 'live_recording';
 }) => ReactNode;
 
-export function ProjectScreen({ newMeeting }: { newMeeting?: NewMeetingSlot }) {
+const defaultNewMeeting: NewMeetingSlot = (props) => <NewMeetingDialog {...props} />;
+
+export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?: NewMeetingSlot }) {
   const { projectId = '' } = useParams();
   const { user, session } = useAuth();
   const userId = user?.id ?? null;
@@ -299,7 +301,7 @@ export function ProjectScreen({ newMeeting }: { newMeeting?: NewMeetingSlot }) {
           />
         </Tabs.Content>
       </Tabs.Root>
-      {newMeeting?.({
+      {newMeeting({
         open: dialog.open,
         onOpenChange: (open) => setDialog((d) => ({ ...d, open })),
         project: { id: project.id, name: project.name },
