@@ -10,6 +10,16 @@ import { createUser, signInWithPassword } from '../lib/session.mjs';
 
 const KEY = 'sb_publishable_quorvel_local_standin_key_0001';
 
+/** Signs in and waits until the projects list shows the seeded project, so sign-in's own redirects are over. */
+async function signInToList(page, user, projectName) {
+  await signInWithPassword(page, user);
+  await page.waitForFunction(
+    (name) => [...document.querySelectorAll('[data-testid="project-card"]')].some((c) => c.textContent.includes(name)),
+    { timeout: 15000 },
+    projectName,
+  );
+}
+
 /** Navigates inside the page, as a link would. */
 async function goTo(page, path) {
   await page.evaluate((p) => {
@@ -34,8 +44,12 @@ async function seedMeeting(backend, user) {
     decisions: [{ mom_id: momId, text: 'Ship on Friday' }],
     action_items: [{ mom_id: momId, task: 'Review the budget', owner: 'Ben' }],
   });
-  const session = await backend.control('POST', 'session', { userId: user.id });
-  const token = session.access_token;
+  const signedIn = await fetch(`${backend.url}/__control/session`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ userId: user.id }),
+  });
+  const token = (await signedIn.json()).access_token;
   const put = await fetch(`${backend.url}/storage/v1/object/meeting-files/${audioKey}`, {
     method: 'POST',
     headers: { apikey: KEY, authorization: `Bearer ${token}`, 'content-type': 'audio/ogg' },
@@ -51,36 +65,41 @@ async function seedMeeting(backend, user) {
   return { projectId, meetingId, objectStatus };
 }
 
-describe('projects and meetings', () => {
+describe('projects list', () => {
   const session = useApp({ backend: true });
 
   test('a signed-in user creates a project and it shows in the list and opens', async () => {
     const { page } = session.app;
     const user = await createUser(session.backend);
     await signInWithPassword(page, user);
-    await page.waitForSelector('[data-testid="projects-screen"]', { timeout: 30000 });
-    await page.waitForFunction(() => document.body.textContent.includes('No projects yet'), { timeout: 30000 });
+    await page.waitForSelector('[data-testid="projects-screen"]', { timeout: 15000 });
+    await page.waitForFunction(() => document.body.textContent.includes('No projects yet'), { timeout: 15000 });
     await page.evaluate(() => [...document.querySelectorAll('button')].find((b) => b.textContent === 'Create New Project').click());
     await page.waitForSelector('input[name="project-name"]');
     await page.type('input[name="project-name"]', 'Launch Q1');
     await page.type('textarea[name="project-description"]', 'Everything for the launch');
     await page.evaluate(() => [...document.querySelectorAll('button')].find((b) => b.textContent === 'Create Project').click());
-    await page.waitForSelector('[data-testid="project-screen"]', { timeout: 30000 });
+    await page.waitForSelector('[data-testid="project-screen"]', { timeout: 15000 });
     await page.waitForFunction(() => document.querySelector('main h1')?.textContent === 'Launch Q1');
     await goTo(page, '/projects');
     await page.waitForFunction(
       () => [...document.querySelectorAll('[data-testid="project-card"]')].some((c) => c.textContent.includes('Launch Q1')),
-      { timeout: 30000 },
+      { timeout: 15000 },
     );
   });
+
+});
+
+describe('meeting page', () => {
+  const session = useApp({ backend: true });
 
   test('a seeded meeting: edit a decision, then Mark as Reviewed locks the minutes', async () => {
     const { page } = session.app;
     const user = await createUser(session.backend);
     const { projectId, meetingId } = await seedMeeting(session.backend, user);
-    await signInWithPassword(page, user);
+    await signInToList(page, user, 'Apollo');
     await goTo(page, `/projects/${projectId}/meetings/${meetingId}`);
-    await page.waitForSelector('[data-testid="meeting-screen"]', { timeout: 30000 });
+    await page.waitForSelector('[data-testid="meeting-screen"]', { timeout: 15000 });
     await page.waitForFunction(() => document.querySelector('[data-testid="summary-text"] strong')?.textContent === 'ship');
     const decision = 'input[aria-label="decision text"]';
     await page.waitForSelector(decision);
@@ -96,7 +115,7 @@ describe('projects and meetings', () => {
     await waitFor(async () => (await rows('decisions')).some((d) => d.text === 'Ship on Monday instead'));
     assert.ok((await rows('mom_corrections')).some((c) => c.correction_type === 'edit' && c.corrected_value === 'Ship on Monday instead'));
     await page.evaluate(() => [...document.querySelectorAll('button')].find((b) => b.textContent === 'Mark as Reviewed').click());
-    await page.waitForFunction(() => document.body.textContent.includes('Reviewed & Locked'), { timeout: 30000 });
+    await page.waitForFunction(() => document.body.textContent.includes('Reviewed & Locked'), { timeout: 15000 });
     const [mom] = (await rows('mom_documents')).filter((m) => m.meeting_id === meetingId);
     assert.equal(mom.is_reviewed, true);
     assert.equal(mom.version, 2);
@@ -104,18 +123,23 @@ describe('projects and meetings', () => {
     assert.equal(meeting.status, 'confirmed');
   });
 
+});
+
+describe('meeting deletion', () => {
+  const session = useApp({ backend: true });
+
   test('deleting a meeting removes its audio object from storage, then the row', async () => {
     const { page } = session.app;
     const user = await createUser(session.backend);
     const { projectId, meetingId, objectStatus } = await seedMeeting(session.backend, user);
     assert.equal(await objectStatus(), 200);
-    await signInWithPassword(page, user);
+    await signInToList(page, user, 'Apollo');
     await goTo(page, `/projects/${projectId}`);
-    await page.waitForSelector('[data-testid="meeting-row"]', { timeout: 30000 });
+    await page.waitForSelector('[data-testid="meeting-row"]', { timeout: 15000 });
     await page.evaluate(() => document.querySelector('[data-testid="meeting-row"] button').click());
     await page.waitForFunction(() => document.body.textContent.includes('Delete Meeting'));
     await page.evaluate(() => [...document.querySelectorAll('[role="alertdialog"] button')].find((b) => b.textContent === 'Delete').click());
-    await page.waitForFunction(() => document.body.textContent.includes('No meetings yet'), { timeout: 30000 });
+    await page.waitForFunction(() => document.body.textContent.includes('No meetings yet'), { timeout: 15000 });
     assert.notEqual(await objectStatus(), 200, 'the object is gone');
     const meetings = await (await fetch(`${session.backend.url}/__control/rows/meetings`)).json();
     assert.ok(!meetings.some((m) => m.id === meetingId));
