@@ -303,6 +303,7 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
       <div className="grid gap-4 lg:grid-cols-2">
         {transcript ? (
           <TranscriptCard
+            meetingId={meeting.id}
             content={transcript.content}
             edited={transcript.edited}
             locked={reviewed}

@@ -2,9 +2,11 @@
 // turn) when segments exist, the plain text otherwise; editable until reviewed.
 import { useState } from 'react';
 import type { SegmentRow, SpeakerRow } from '../../backend';
+import { TranscriptChatSheet } from './TranscriptChatSheet';
 import { DEFAULT_SPEAKER_COLOR, formatTalkTime, speakerName } from './speakerAnalytics';
 
 export function TranscriptCard(props: {
+  meetingId: string;
   content: string;
   edited: boolean;
   locked: boolean;
@@ -16,13 +18,29 @@ export function TranscriptCard(props: {
 }) {
   const [view, setView] = useState<'speakers' | 'plain'>('speakers');
   const [draft, setDraft] = useState(props.content);
+  const [chatOpen, setChatOpen] = useState(false);
+  const [highlight, setHighlight] = useState<number | null>(null);
+  const showCitation = (order: number) => {
+    setView('speakers');
+    setHighlight(order);
+    document.querySelector(`[data-segments~="${order}"]`)?.scrollIntoView({ block: 'center' });
+    setTimeout(() => setHighlight((h) => (h === order ? null : h)), 3000);
+  };
   const hasSegments = props.segments.length > 0;
   const byId = new Map(props.speakers.map((s) => [s.id, s]));
-  const turns: { speakerId: string | null; start: number | null; text: string[] }[] = [];
+  const turns: { speakerId: string | null; start: number | null; text: string[]; orders: number[] }[] = [];
   for (const seg of [...props.segments].sort((a, b) => a.sequence_order - b.sequence_order)) {
     const last = turns[turns.length - 1];
-    if (last && last.speakerId === seg.meeting_speaker_id) last.text.push(seg.segment_text);
-    else turns.push({ speakerId: seg.meeting_speaker_id, start: seg.start_seconds, text: [seg.segment_text] });
+    if (last && last.speakerId === seg.meeting_speaker_id) {
+      last.text.push(seg.segment_text);
+      last.orders.push(seg.sequence_order);
+    } else
+      turns.push({
+        speakerId: seg.meeting_speaker_id,
+        start: seg.start_seconds,
+        text: [seg.segment_text],
+        orders: [seg.sequence_order],
+      });
   }
   return (
     <section className="rounded border p-4" aria-label="Transcript">
@@ -34,6 +52,11 @@ export function TranscriptCard(props: {
           {hasSegments && !props.editing && (
             <button className="rounded border px-2" onClick={() => setView(view === 'speakers' ? 'plain' : 'speakers')}>
               {view === 'speakers' ? 'Plain' : 'Speakers'}
+            </button>
+          )}
+          {props.content.trim() && (
+            <button className="rounded border px-2" onClick={() => setChatOpen(true)}>
+              Ask AI
             </button>
           )}
           {!props.locked && !props.editing && (
@@ -76,7 +99,11 @@ export function TranscriptCard(props: {
           {turns.map((t, i) => {
             const speaker = t.speakerId ? byId.get(t.speakerId) : undefined;
             return (
-              <p key={i}>
+              <p
+                key={i}
+                data-segments={t.orders.join(' ')}
+                className={highlight !== null && t.orders.includes(highlight) ? 'bg-yellow-500/20' : ''}
+              >
                 <strong style={{ color: speaker?.color || DEFAULT_SPEAKER_COLOR }}>{speakerName(speaker)}</strong>{' '}
                 {t.start !== null && <span className="text-xs text-muted-foreground">{formatTalkTime(t.start)}</span>}
                 <br />
@@ -90,6 +117,12 @@ export function TranscriptCard(props: {
           {props.content}
         </p>
       )}
+      <TranscriptChatSheet
+        meetingId={props.meetingId}
+        open={chatOpen}
+        onOpenChange={setChatOpen}
+        onCitation={showCitation}
+      />
     </section>
   );
 }
