@@ -109,6 +109,7 @@ export {
   projectRisks,
   readStoredPaths,
   resetStuckMeeting,
+  noteProjectSpeaker,
   type ItemTable,
   type MinutesItems,
 } from './minutesTables';

@@ -208,3 +208,28 @@ export async function resetStuckMeeting(meetingId: string, db: Pick<SupabaseClie
   const { error } = await db.rpc('reset_stuck_meeting', { p_meeting_id: meetingId });
   if (error) throw error;
 }
+
+/** Counts a speaker name in the project's known speakers (a new row for a new name). */
+export async function noteProjectSpeaker(projectId: string, name: string, role: string | null, db: Db = supabase) {
+  const { data, error } = await db
+    .from('project_speakers')
+    .select('id, meeting_count')
+    .eq('project_id', projectId)
+    .eq('name', name)
+    .maybeSingle();
+  if (error) throw error;
+  const existing = data as { id?: unknown; meeting_count?: unknown } | null;
+  if (existing && typeof existing.id === 'string') {
+    const count = typeof existing.meeting_count === 'number' ? existing.meeting_count : 0;
+    const { error: e } = await db
+      .from('project_speakers')
+      .update({ meeting_count: count + 1, last_seen_at: new Date().toISOString(), ...(role ? { role } : {}) })
+      .eq('id', existing.id);
+    if (e) throw e;
+    return;
+  }
+  const { error: e } = await db
+    .from('project_speakers')
+    .insert({ project_id: projectId, name, role, meeting_count: 1 });
+  if (e) throw e;
+}

@@ -11,6 +11,8 @@ import {
   insertItem,
   invokeEdgeFunction,
   logCorrection,
+  noteProjectSpeaker,
+  renameSpeaker,
   saveTranscriptContent,
   updateItems,
   updateMeeting,
@@ -24,6 +26,7 @@ import { ItemsSection, type EditableItem } from './ItemsSection';
 import { summaryError, transcriptError } from './limits';
 import { isTemporary, progressSteps, sectionConfidenceBadge, temporaryCountdown } from './meetingState';
 import { ProcessingBanner } from './ProcessingBanner';
+import { SpeakerAnalyticsCard } from './SpeakerAnalyticsCard';
 import { SummaryText } from './SummaryText';
 import { TranscriptCard } from './TranscriptCard';
 import { useMeetingDetail } from './useMeetingDetail';
@@ -300,6 +303,7 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
         </section>
       )}
       {slots.recordingCard?.(meeting)}
+      <SpeakerAnalyticsCard speakers={m.speakers} segments={m.segments} />
       <div className="grid gap-4 lg:grid-cols-2">
         {transcript ? (
           <TranscriptCard
@@ -312,6 +316,16 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
             editing={editingTranscript}
             onEditingChange={setEditingTranscript}
             onSave={saveTranscript}
+            onRenameSpeaker={async (speakerId, name) => {
+              try {
+                await renameSpeaker(speakerId, name);
+                if (!meeting.is_temporary) await noteProjectSpeaker(projectId, name, null);
+                toast.success(`Speaker renamed to ${name}`);
+              } catch {
+                toast.error('Failed to rename speaker');
+              }
+              await m.fetchData();
+            }}
           />
         ) : (
           <section className="rounded border p-4 text-sm">No transcript</section>

@@ -15,7 +15,9 @@ export function TranscriptCard(props: {
   editing: boolean;
   onEditingChange: (editing: boolean) => void;
   onSave: (content: string) => Promise<boolean>;
+  onRenameSpeaker: (speakerId: string, name: string) => Promise<void>;
 }) {
+  const [renaming, setRenaming] = useState<{ turn: number; name: string } | null>(null);
   const [view, setView] = useState<'speakers' | 'plain'>('speakers');
   const [draft, setDraft] = useState(props.content);
   const [chatOpen, setChatOpen] = useState(false);
@@ -104,7 +106,34 @@ export function TranscriptCard(props: {
                 data-segments={t.orders.join(' ')}
                 className={highlight !== null && t.orders.includes(highlight) ? 'bg-yellow-500/20' : ''}
               >
-                <strong style={{ color: speaker?.color || DEFAULT_SPEAKER_COLOR }}>{speakerName(speaker)}</strong>{' '}
+                {renaming?.turn === i && speaker ? (
+                  <form
+                    className="inline"
+                    onSubmit={(e) => {
+                      e.preventDefault();
+                      const name = renaming.name.trim();
+                      setRenaming(null);
+                      if (name) void props.onRenameSpeaker(speaker.id, name);
+                    }}
+                  >
+                    <input
+                      aria-label="Speaker name"
+                      autoFocus
+                      value={renaming.name}
+                      onChange={(e) => setRenaming({ turn: i, name: e.target.value })}
+                      className="w-32 rounded border bg-transparent px-1"
+                    />
+                  </form>
+                ) : (
+                  <button
+                    type="button"
+                    className="font-semibold"
+                    style={{ color: speaker?.color || DEFAULT_SPEAKER_COLOR }}
+                    onClick={() => speaker && !props.locked && setRenaming({ turn: i, name: speakerName(speaker) })}
+                  >
+                    {speakerName(speaker)}
+                  </button>
+                )}{' '}
                 {t.start !== null && <span className="text-xs text-muted-foreground">{formatTalkTime(t.start)}</span>}
                 <br />
                 {t.text.join(' ')}
