@@ -20,6 +20,7 @@ import {
   type ItemTable,
   type MeetingRow,
 } from '../../backend';
+import { ConfirmDialog } from '../../components/ConfirmDialog';
 import { useAuth } from '../session';
 import { parseLocalDate } from '../../lib/calendarDates';
 import { ItemsSection, type EditableItem } from './ItemsSection';
@@ -58,6 +59,7 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
   const [editingTranscript, setEditingTranscript] = useState(false);
   const [summaryDraft, setSummaryDraft] = useState<string | null>(null);
   const [drafts, setDrafts] = useState<Record<string, boolean>>({});
+  const [askRegenerate, setAskRegenerate] = useState(false);
   const unsaved = editingTranscript || summaryDraft !== null || Object.values(drafts).some(Boolean);
   useUnsavedChangesGuard(unsaved);
   useEffect(() => setSummaryDraft(null), [m.minutes?.id]);
@@ -356,12 +358,21 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
                     </span>
                   </h2>
                   {!reviewed && summaryDraft === null && (
-                    <button
-                      className="rounded border px-2 text-sm"
-                      onClick={() => setSummaryDraft(minutes.summary ?? '')}
-                    >
-                      Edit
-                    </button>
+                    <span className="flex gap-2">
+                      <button
+                        className="rounded border px-2 text-sm"
+                        onClick={() => setSummaryDraft(minutes.summary ?? '')}
+                      >
+                        Edit
+                      </button>
+                      <button
+                        className="rounded border px-2 text-sm"
+                        disabled={m.generating}
+                        onClick={() => setAskRegenerate(true)}
+                      >
+                        Regenerate
+                      </button>
+                    </span>
                   )}
                 </div>
                 {summaryDraft !== null ? (
@@ -437,6 +448,15 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
           )}
         </div>
       </div>
+      <ConfirmDialog
+        open={askRegenerate}
+        title="Regenerate these minutes?"
+        description="The AI writes the minutes again from the transcript. This replaces the current summary, attendees, agenda, decisions, action items, risks and discussion topics, including any edits you made."
+        cancelLabel="Keep current minutes"
+        confirmLabel="Regenerate"
+        onConfirm={() => void m.generateMom()}
+        onOpenChange={setAskRegenerate}
+      />
       <Link to={`/projects/${projectId}`} className="sr-only">
         Project
       </Link>
