@@ -113,12 +113,15 @@ describe('meeting page', () => {
     );
     const rows = async (table) => (await fetch(`${session.backend.url}/__control/rows/${table}`)).json();
     await waitFor(async () => (await rows('decisions')).some((d) => d.text === 'Ship on Monday instead'));
-    assert.ok((await rows('mom_corrections')).some((c) => c.correction_type === 'edit' && c.corrected_value === 'Ship on Monday instead'));
+    // The correction log is written without waiting for it.
+    await waitFor(async () =>
+      (await rows('mom_corrections')).some((c) => c.correction_type === 'edit' && c.corrected_value === 'Ship on Monday instead'),
+    );
     await page.evaluate(() => [...document.querySelectorAll('button')].find((b) => b.textContent === 'Mark as Reviewed').click());
     await page.waitForFunction(() => document.body.textContent.includes('Reviewed & Locked'), { timeout: 15000 });
     const [mom] = (await rows('mom_documents')).filter((m) => m.meeting_id === meetingId);
-    assert.equal(mom.is_reviewed, true);
-    assert.equal(mom.version, 2);
+    assert.equal(mom.is_reviewed, true, 'the minutes are reviewed');
+    assert.equal(mom.version, 2, 'the version rose by one');
     const [meeting] = (await rows('meetings')).filter((m) => m.id === meetingId);
     assert.equal(meeting.status, 'confirmed');
   });
