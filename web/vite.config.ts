@@ -82,9 +82,18 @@ export default defineConfig({
   },
   test: {
     environment: 'jsdom',
-    include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['src/test/setup.ts'],
     restoreMocks: true,
     testTimeout: 30_000,
+    // Calendar-date rules (*.tz.test.ts) run once in a zone west and once in
+    // a zone east of UTC, so a local/UTC mix-up fails in one of them.
+    projects: [
+      { extends: true, test: { name: 'page', include: ['src/**/*.test.{ts,tsx}'], exclude: ['src/**/*.tz.test.ts'] } },
+      {
+        extends: true,
+        test: { name: 'tz-west', include: ['src/**/*.tz.test.ts'], env: { TZ: 'America/Los_Angeles' } },
+      },
+      { extends: true, test: { name: 'tz-east', include: ['src/**/*.tz.test.ts'], env: { TZ: 'Pacific/Auckland' } } },
+    ],
   },
 });

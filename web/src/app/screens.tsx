@@ -10,9 +10,8 @@ const placeholder = (name: string) => {
 
 export { SignInScreen } from '../features/sign-in';
 export const AuthConfirmScreen = placeholder('Confirm sign-in');
-export { ProjectsWithRecorder as ProjectsScreen } from '../features/recording';
-export const ProjectScreen = placeholder('Project');
-export const MeetingScreen = placeholder('Meeting');
+export { ProjectsScreen, ProjectScreen } from '../features/projects';
+export { MeetingScreen } from '../features/meetings';
 export { ReportsScreen } from '../features/reports';
 export { ProfileScreen } from '../features/account';
 export const AccessDeniedScreen = placeholder('Access denied');

@@ -1,0 +1,235 @@
+// A meeting's transcript, minutes and their items, speakers and segments, and
+// the corrections log; plus a project's registers of those items. Writes go
+// straight to the tables; reads come back decoded.
+import type { SupabaseClient } from '@supabase/supabase-js';
+import { supabase } from './client';
+import { decodeList } from './rows/read';
+import {
+  decodeActionItem,
+  decodeDecision,
+  decodeMinutes,
+  decodeRisk,
+  decodeSegment,
+  decodeSpeaker,
+  decodeTopic,
+  decodeTranscript,
+  decodeVariant,
+  type ActionItemRow,
+  type DecisionRow,
+  type MinutesRow,
+  type RiskRow,
+  type SegmentRow,
+  type SpeakerRow,
+  type TopicRow,
+  type TranscriptRow,
+  type VariantRow,
+} from './rows/minutes';
+
+type Db = Pick<SupabaseClient, 'from'>;
+export type ItemTable = 'decisions' | 'action_items' | 'risks' | 'discussion_topics';
+
+const REVIEWED_IN = 'reviewed_in_meeting:meetings!reviewed_in_meeting_id(title)';
+
+export async function getTranscript(meetingId: string, db: Db = supabase): Promise<TranscriptRow | null> {
+  const { data, error } = await db
+    .from('transcripts')
+    .select('id, meeting_id, content, edited, edited_at, has_segments')
+    .eq('meeting_id', meetingId)
+    .order('created_at', { ascending: false })
+    .limit(1);
+  if (error) throw error;
+  const rows = decodeList('transcripts', decodeTranscript)(data);
+  return rows[0] ?? null;
+}
+
+export async function insertTranscript(meetingId: string, content: string, db: Db = supabase): Promise<void> {
+  const { error } = await db.from('transcripts').insert({ meeting_id: meetingId, content });
+  if (error) throw error;
+}
+
+export async function saveTranscriptContent(transcriptId: string, content: string, db: Db = supabase): Promise<void> {
+  const { error } = await db
+    .from('transcripts')
+    .update({ content, edited: true, edited_at: new Date().toISOString() })
+    .eq('id', transcriptId);
+  if (error) throw error;
+}
+
+export async function getMinutes(meetingId: string, db: Db = supabase): Promise<MinutesRow | null> {
+  const { data, error } = await db.from('mom_documents').select('*').eq('meeting_id', meetingId).maybeSingle();
+  if (error) throw error;
+  return data === null ? null : decodeMinutes(data);
+}
+
+export async function updateMinutes(minutesId: string, values: Record<string, unknown>, db: Db = supabase) {
+  const { error } = await db.from('mom_documents').update(values).eq('id', minutesId);
+  if (error) throw error;
+}
+
+export interface MinutesItems {
+  decisions: DecisionRow[];
+  actionItems: ActionItemRow[];
+  risks: RiskRow[];
+  topics: TopicRow[];
+}
+
+export async function listMinutesItems(minutesId: string, db: Db = supabase): Promise<MinutesItems> {
+  const read = async <T>(table: ItemTable, columns: string, decode: (v: unknown) => T) => {
+    const query = db.from(table).select(columns).eq('mom_id', minutesId);
+    const { data, error } = await (table === 'discussion_topics' ? query.order('id') : query.order('created_at'));
+    if (error) throw error;
+    return decodeList(table, decode)(data);
+  };
+  const [decisions, actionItems, risks, topics] = await Promise.all([
+    read('decisions', `*, ${REVIEWED_IN}`, decodeDecision),
+    read('action_items', `*, ${REVIEWED_IN}`, decodeActionItem),
+    read('risks', `*, ${REVIEWED_IN}`, decodeRisk),
+    read('discussion_topics', '*', decodeTopic),
+  ]);
+  return { decisions, actionItems, risks, topics };
+}
+
+export async function insertItem(table: ItemTable, values: Record<string, unknown>, db: Db = supabase) {
+  const { error } = await db.from(table).insert(values);
+  if (error) throw error;
+}
+
+export async function updateItems(
+  table: ItemTable,
+  ids: readonly string[],
+  values: Record<string, unknown>,
+  db: Db = supabase,
+) {
+  const { error } = await db
+    .from(table)
+    .update(values)
+    .in('id', [...ids]);
+  if (error) throw error;
+}
+
+export async function deleteItem(table: ItemTable, id: string, db: Db = supabase) {
+  const { error } = await db.from(table).delete().eq('id', id);
+  if (error) throw error;
+}
+
+/** Logs a correction of the minutes; fire and forget. */
+export function logCorrection(values: Record<string, unknown>, db: Db = supabase): void {
+  void Promise.resolve(db.from('mom_corrections').insert(values)).catch(() => {});
+}
+
+export async function listSpeakersAndSegments(
+  meetingId: string,
+  transcriptId: string,
+  db: Db = supabase,
+): Promise<{ speakers: SpeakerRow[]; segments: SegmentRow[] }> {
+  const [s, g] = await Promise.all([
+    db.from('meeting_speakers').select('*').eq('meeting_id', meetingId).order('speaker_order'),
+    db.from('transcript_segments').select('*').eq('transcript_id', transcriptId).order('sequence_order'),
+  ]);
+  if (s.error) throw s.error;
+  if (g.error) throw g.error;
+  return {
+    speakers: decodeList('meeting_speakers', decodeSpeaker)(s.data),
+    segments: decodeList('transcript_segments', decodeSegment)(g.data),
+  };
+}
+
+export async function renameSpeaker(speakerId: string, name: string, db: Db = supabase): Promise<void> {
+  const { error } = await db
+    .from('meeting_speakers')
+    .update({ display_name: name, is_user_labeled: true, updated_at: new Date().toISOString() })
+    .eq('id', speakerId);
+  if (error) throw error;
+}
+
+export async function listSummaryVariants(minutesId: string, db: Db = supabase): Promise<VariantRow[]> {
+  const { data, error } = await db
+    .from('content_variants')
+    .select('*')
+    .eq('parent_type', 'mom_summary')
+    .eq('parent_id', minutesId)
+    .order('created_at');
+  if (error) throw error;
+  return decodeList('content_variants', decodeVariant)(data);
+}
+
+/** A project's items of one kind, each with the meeting it came from. */
+export async function listProjectItems<T>(
+  table: 'decisions' | 'action_items' | 'risks',
+  projectId: string,
+  decode: (v: unknown) => T,
+  db: Db = supabase,
+): Promise<(T & { meeting_id: string; meeting_title: string })[]> {
+  const { data, error } = await db
+    .from(table)
+    .select(`*, ${REVIEWED_IN}, mom:mom_documents!inner(meeting:meetings!inner(id, title, project_id))`)
+    .eq('mom.meeting.project_id', projectId)
+    .order('created_at');
+  if (error) throw error;
+  if (!Array.isArray(data)) return [];
+  return data.map((row) => {
+    const meeting = (row as { mom?: { meeting?: { id?: unknown; title?: unknown } } }).mom?.meeting;
+    return {
+      ...decode(row),
+      meeting_id: typeof meeting?.id === 'string' ? meeting.id : '',
+      meeting_title: typeof meeting?.title === 'string' ? meeting.title : '',
+    };
+  });
+}
+
+export const projectDecisions = (projectId: string) => listProjectItems('decisions', projectId, decodeDecision);
+export const projectActionItems = (projectId: string) => listProjectItems('action_items', projectId, decodeActionItem);
+export const projectRisks = (projectId: string) => listProjectItems('risks', projectId, decodeRisk);
+
+/** Audio and recap paths of the meetings, for their deletion. */
+export async function readStoredPaths(meetingIds: readonly string[], db: Db = supabase) {
+  const [m, r] = await Promise.all([
+    db
+      .from('meetings')
+      .select('audio_url')
+      .in('id', [...meetingIds]),
+    db
+      .from('mom_documents')
+      .select('recap_audio_path')
+      .in('meeting_id', [...meetingIds]),
+  ]);
+  if (m.error) throw m.error;
+  if (r.error) throw r.error;
+  const pick = (rows: unknown, column: string) =>
+    (Array.isArray(rows) ? rows : []).map((row) => {
+      const v = (row as Record<string, unknown>)[column];
+      return typeof v === 'string' ? v : null;
+    });
+  return { audioUrls: pick(m.data, 'audio_url'), recapPaths: pick(r.data, 'recap_audio_path') };
+}
+
+/** Puts a meeting stuck in processing back to draft (the backend refuses before 7 minutes). */
+export async function resetStuckMeeting(meetingId: string, db: Pick<SupabaseClient, 'rpc'> = supabase): Promise<void> {
+  const { error } = await db.rpc('reset_stuck_meeting', { p_meeting_id: meetingId });
+  if (error) throw error;
+}
+
+/** Counts a speaker name in the project's known speakers (a new row for a new name). */
+export async function noteProjectSpeaker(projectId: string, name: string, role: string | null, db: Db = supabase) {
+  const { data, error } = await db
+    .from('project_speakers')
+    .select('id, meeting_count')
+    .eq('project_id', projectId)
+    .eq('name', name)
+    .maybeSingle();
+  if (error) throw error;
+  const existing = data as { id?: unknown; meeting_count?: unknown } | null;
+  if (existing && typeof existing.id === 'string') {
+    const count = typeof existing.meeting_count === 'number' ? existing.meeting_count : 0;
+    const { error: e } = await db
+      .from('project_speakers')
+      .update({ meeting_count: count + 1, last_seen_at: new Date().toISOString(), ...(role ? { role } : {}) })
+      .eq('id', existing.id);
+    if (e) throw e;
+    return;
+  }
+  const { error: e } = await db
+    .from('project_speakers')
+    .insert({ project_id: projectId, name, role, meeting_count: 1 });
+  if (e) throw e;
+}

@@ -1,0 +1,139 @@
+// One minutes section of items (decisions, action items or risks): edited in
+// place, saved when a field loses focus (a select at once), checked against the
+// input limits; reviewed items ask first and lose their review on edit.
+import { useState } from 'react';
+import { ConfirmDialog } from '../../components/ConfirmDialog';
+import { itemConfidenceLabel, itemStatusOptions } from './meetingState';
+import { itemTextError, ownerError } from './limits';
+
+export interface EditableItem {
+  id: string;
+  text: string;
+  owner: string | null;
+  status?: string;
+  due_date?: string | null;
+  reviewed: boolean;
+  confidence: number | null;
+  reviewedNote: string | null;
+}
+
+export function ItemsSection(props: {
+  title: string;
+  noun: 'decision' | 'action item' | 'risk';
+  items: EditableItem[];
+  locked: boolean;
+  emptyText: string;
+  onSave: (id: string, field: string, value: string | null, wasReviewed: boolean) => Promise<void>;
+  onAdd: (text: string) => Promise<void>;
+  onDelete: (id: string) => Promise<void>;
+  onMarkReviewed: (id: string) => Promise<void>;
+  onDraftChange: (hasDraft: boolean) => void;
+  onInvalid: (message: string) => void;
+}) {
+  const [draft, setDraft] = useState('');
+  const [ask, setAsk] = useState<{ id: string; field: string; value: string | null } | null>(null);
+  const save = (item: EditableItem, field: string, value: string | null) => {
+    const error = field === 'owner' ? ownerError(value ?? '') : field === 'status' ? null : itemTextError(value ?? '');
+    if (error) return props.onInvalid(error);
+    if (item.reviewed) setAsk({ id: item.id, field, value });
+    else void props.onSave(item.id, field, value, false);
+  };
+  const textField = props.noun === 'decision' ? 'text' : props.noun === 'action item' ? 'task' : 'description';
+  return (
+    <section className="rounded border p-4" aria-label={props.title}>
+      <h2 className="font-semibold">{props.title}</h2>
+      {props.items.length === 0 && <p className="text-sm text-muted-foreground">{props.emptyText}</p>}
+      <ul className="mt-2 flex flex-col gap-2">
+        {props.items.map((item) => (
+          <li key={item.id} className="flex flex-wrap items-center gap-2 text-sm" data-testid={`${props.noun}-item`}>
+            <input
+              aria-label={`${props.noun} text`}
+              defaultValue={item.text}
+              disabled={props.locked}
+              className="min-w-[14rem] flex-1 rounded border bg-transparent px-2 py-1"
+              onBlur={(e) => e.target.value !== item.text && save(item, textField, e.target.value.trim())}
+            />
+            <input
+              aria-label="Owner"
+              defaultValue={item.owner ?? ''}
+              disabled={props.locked}
+              placeholder="Owner"
+              className="w-32 rounded border bg-transparent px-2 py-1"
+              onBlur={(e) =>
+                e.target.value !== (item.owner ?? '') && save(item, 'owner', e.target.value.trim() || null)
+              }
+            />
+            {item.status !== undefined && (
+              <select
+                aria-label="Status"
+                value={item.status}
+                disabled={props.locked}
+                onChange={(e) => save(item, 'status', e.target.value)}
+                className="rounded border bg-transparent px-1 py-1"
+              >
+                {itemStatusOptions(item.status).map(([v, l]) => (
+                  <option key={v} value={v}>
+                    {l}
+                  </option>
+                ))}
+              </select>
+            )}
+            {item.confidence !== null && (
+              <span className="text-xs" title={`AI confidence: ${itemConfidenceLabel(item.confidence)}`}>
+                {Math.round(item.confidence)}%
+              </span>
+            )}
+            {item.reviewed ? (
+              <span className="text-xs text-green-600">{item.reviewedNote ?? 'Reviewed'}</span>
+            ) : (
+              <button className="rounded border px-2 py-0.5 text-xs" onClick={() => void props.onMarkReviewed(item.id)}>
+                Mark reviewed
+              </button>
+            )}
+            {!props.locked && (
+              <button className="rounded border px-2 py-0.5 text-xs" onClick={() => void props.onDelete(item.id)}>
+                Delete
+              </button>
+            )}
+          </li>
+        ))}
+      </ul>
+      {!props.locked && (
+        <form
+          className="mt-2 flex gap-2"
+          onSubmit={(e) => {
+            e.preventDefault();
+            const error = itemTextError(draft);
+            if (error) return props.onInvalid(error);
+            void props.onAdd(draft.trim()).then(() => {
+              setDraft('');
+              props.onDraftChange(false);
+            });
+          }}
+        >
+          <input
+            aria-label={`New ${props.noun}`}
+            placeholder={`Add a ${props.noun}`}
+            value={draft}
+            onChange={(e) => {
+              setDraft(e.target.value);
+              props.onDraftChange(e.target.value.trim() !== '');
+            }}
+            className="flex-1 rounded border bg-transparent px-2 py-1 text-sm"
+          />
+          <button type="submit" className="rounded border px-2 text-sm">
+            Add
+          </button>
+        </form>
+      )}
+      <ConfirmDialog
+        open={ask !== null}
+        title="Edit Reviewed Item"
+        description="This item was reviewed in a previous meeting. Are you sure you want to update it?"
+        confirmLabel="Yes, update"
+        onConfirm={() => ask && void props.onSave(ask.id, ask.field, ask.value, true)}
+        onOpenChange={(o) => !o && setAsk(null)}
+      />
+    </section>
+  );
+}

@@ -1,0 +1,465 @@
+// The page of one meeting: header and review actions, progress, status
+// banners, the recording card (hosted), the transcript, and the minutes with
+// their sections edited in place.
+import { format } from 'date-fns';
+import { useEffect, useState, type ReactNode } from 'react';
+import { Link, useNavigate, useParams } from 'react-router';
+import { toast } from 'sonner';
+import {
+  deleteItem,
+  getUserMessage,
+  insertItem,
+  invokeEdgeFunction,
+  logCorrection,
+  noteProjectSpeaker,
+  renameSpeaker,
+  saveTranscriptContent,
+  updateItems,
+  updateMeeting,
+  updateMinutes,
+  type ItemTable,
+  type MeetingRow,
+} from '../../backend';
+import { ConfirmDialog } from '../../components/ConfirmDialog';
+import { useAuth } from '../session';
+import { parseLocalDate } from '../../lib/calendarDates';
+import { ItemsSection, type EditableItem } from './ItemsSection';
+import { summaryError, transcriptError } from './limits';
+import { isTemporary, progressSteps, sectionConfidenceBadge, temporaryCountdown } from './meetingState';
+import { ProcessingBanner } from './ProcessingBanner';
+import { SpeakerAnalyticsCard } from './SpeakerAnalyticsCard';
+import { SummaryText } from './SummaryText';
+import { TranscriptCard } from './TranscriptCard';
+import { useMeetingDetail } from './useMeetingDetail';
+import { useUnsavedChangesGuard, UNSAVED_CHANGES_TEXT } from './useUnsavedChangesGuard';
+
+/** The meeting's recording card and export menu, built by the uploads and exports areas. */
+export interface MeetingSlots {
+  recordingCard?: (meeting: MeetingRow) => ReactNode;
+  exportMenu?: (meeting: MeetingRow) => ReactNode;
+}
+
+const NOUNS: Record<'decisions' | 'action_items' | 'risks', 'decision' | 'action item' | 'risk'> = {
+  decisions: 'decision',
+  action_items: 'action item',
+  risks: 'risk',
+};
+const CORRECTION_TYPE: Record<ItemTable, string> = {
+  decisions: 'decision',
+  action_items: 'action_item',
+  risks: 'risk',
+  discussion_topics: 'discussion_topic',
+};
+
+export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
+  const { projectId = '', meetingId = '' } = useParams();
+  const { user } = useAuth();
+  const navigate = useNavigate();
+  const m = useMeetingDetail(projectId, meetingId);
+  const [editingTranscript, setEditingTranscript] = useState(false);
+  const [summaryDraft, setSummaryDraft] = useState<string | null>(null);
+  const [drafts, setDrafts] = useState<Record<string, boolean>>({});
+  const [askRegenerate, setAskRegenerate] = useState(false);
+  const unsaved = editingTranscript || summaryDraft !== null || Object.values(drafts).some(Boolean);
+  useUnsavedChangesGuard(unsaved);
+  useEffect(() => setSummaryDraft(null), [m.minutes?.id]);
+
+  const { meeting, transcript, minutes, items } = m;
+  if (m.loading || !meeting) return <main className="p-6">Loading…</main>;
+  const reviewed = minutes?.is_reviewed ?? false;
+  const itemCount = items.decisions.length + items.actionItems.length + items.risks.length;
+  const progress = progressSteps({
+    transcript: transcript?.content ?? null,
+    hasMinutes: !!minutes,
+    itemCount,
+    reviewed,
+  });
+  const date = parseLocalDate(meeting.meeting_date);
+
+  const saveTranscript = async (content: string): Promise<boolean> => {
+    const error = transcriptError(content);
+    if (error) return (toast.error(error), false);
+    if (!transcript) return false;
+    try {
+      await saveTranscriptContent(transcript.id, content);
+      toast.success('Transcript saved');
+      setEditingTranscript(false);
+      await m.fetchData();
+      return true;
+    } catch {
+      toast.error('Failed to save transcript. Please try again.');
+      return false;
+    }
+  };
+  const saveSummary = async (text: string): Promise<boolean> => {
+    const error = summaryError(text);
+    if (error) return (toast.error(error), false);
+    if (!minutes) return false;
+    try {
+      await updateMinutes(minutes.id, { summary: text });
+      toast.success('Summary saved');
+      setSummaryDraft(null);
+      return true;
+    } catch {
+      toast.error('Failed to save summary. Please try again.');
+      return false;
+    }
+  };
+  const correction = (
+    table: ItemTable,
+    field: string,
+    original: string | null,
+    corrected: string | null,
+    type: string,
+  ) =>
+    logCorrection({
+      project_id: projectId,
+      meeting_id: meetingId,
+      item_type: CORRECTION_TYPE[table],
+      field,
+      original_value: original,
+      corrected_value: corrected,
+      correction_type: type,
+    });
+  const handlers = (table: 'decisions' | 'action_items' | 'risks', list: EditableItem[]) => {
+    const noun = NOUNS[table];
+    return {
+      onSave: async (id: string, field: string, value: string | null, wasReviewed: boolean) => {
+        const before = list.find((i) => i.id === id);
+        try {
+          await updateItems(table, [id], {
+            [field]: value,
+            ...(wasReviewed
+              ? { reviewed: false, reviewed_at: null, reviewed_by: null, reviewed_in_meeting_id: null }
+              : {}),
+          });
+          correction(table, field, field === 'owner' ? (before?.owner ?? null) : (before?.text ?? null), value, 'edit');
+          await m.fetchData();
+        } catch {
+          toast.error(`Failed to update ${noun}. Please try again.`);
+        }
+      },
+      onAdd: async (text: string) => {
+        if (!minutes) return;
+        const field = table === 'decisions' ? 'text' : table === 'action_items' ? 'task' : 'description';
+        try {
+          await insertItem(table, {
+            mom_id: minutes.id,
+            [field]: text,
+            ...(table === 'decisions' && meeting.meeting_date
+              ? { decision_date: meeting.meeting_date.slice(0, 10) }
+              : {}),
+            ...(table === 'risks' ? { severity: 'medium' } : {}),
+          });
+          correction(table, field, null, text, 'add');
+          await m.fetchData();
+        } catch {
+          toast.error(`Failed to add ${noun}. Please try again.`);
+        }
+      },
+      onDelete: async (id: string) => {
+        try {
+          await deleteItem(table, id);
+          correction(table, 'all', list.find((i) => i.id === id)?.text ?? null, null, 'delete');
+          await m.fetchData();
+        } catch {
+          toast.error(`Failed to delete ${noun}. Please try again.`);
+        }
+      },
+      onMarkReviewed: async (id: string) => {
+        try {
+          await updateItems(table, [id], {
+            reviewed: true,
+            reviewed_at: new Date().toISOString(),
+            reviewed_by: user?.id ?? null,
+            reviewed_in_meeting_id: meetingId,
+          });
+          toast.success('Item marked as reviewed');
+          await m.fetchData();
+        } catch (e) {
+          toast.error(getUserMessage(e));
+        }
+      },
+      onDraftChange: (has: boolean) => setDrafts((d) => ({ ...d, [table]: has })),
+      onInvalid: (message: string) => void toast.error(message),
+    };
+  };
+  const note = (r: { reviewed_in_meeting_title: string | null; reviewed_at: string | null }) =>
+    r.reviewed_at
+      ? `Reviewed ${r.reviewed_at.slice(0, 10)}${r.reviewed_in_meeting_title ? ` in ${r.reviewed_in_meeting_title}` : ''}`
+      : null;
+  const decisions: EditableItem[] = items.decisions.map((d) => ({
+    id: d.id,
+    text: d.text,
+    owner: d.owner,
+    reviewed: d.reviewed,
+    confidence: d.confidence,
+    reviewedNote: note(d),
+  }));
+  const actions: EditableItem[] = items.actionItems.map((a) => ({
+    id: a.id,
+    text: a.task,
+    owner: a.owner,
+    status: a.status,
+    due_date: a.due_date,
+    reviewed: a.reviewed,
+    confidence: a.confidence,
+    reviewedNote: note(a),
+  }));
+  const risks: EditableItem[] = items.risks.map((r) => ({
+    id: r.id,
+    text: r.description,
+    owner: r.owner,
+    reviewed: r.reviewed,
+    confidence: r.confidence,
+    reviewedNote: note(r),
+  }));
+
+  const confirmMom = async () => {
+    if (!minutes) return;
+    try {
+      if (editingTranscript) await saveTranscript(transcript?.content ?? '');
+      if (summaryDraft !== null && !(await saveSummary(summaryDraft))) return;
+      await updateMinutes(minutes.id, { is_reviewed: true, version: minutes.version + 1 });
+      await updateMeeting(meetingId, { status: 'confirmed' });
+      toast.success('MOM confirmed and finalized!');
+      void invokeEdgeFunction('sync-project-context', { projectId }).catch(() => {});
+      await m.fetchData();
+    } catch {
+      toast.error("Couldn't confirm the minutes");
+    }
+  };
+  const keepMeeting = async () => {
+    try {
+      await updateMeeting(meetingId, { is_temporary: false, expires_at: null });
+      toast.success('Meeting kept', { description: 'It will no longer be deleted.' });
+      await m.fetchData();
+    } catch (e) {
+      toast.error(getUserMessage(e));
+    }
+  };
+  const back = () => {
+    if (unsaved && !window.confirm(UNSAVED_CHANGES_TEXT)) return;
+    void navigate(`/projects/${projectId}`);
+  };
+
+  return (
+    <main className="mx-auto flex max-w-6xl flex-col gap-4 p-6" data-testid="meeting-screen">
+      <button className="self-start text-sm underline" onClick={back}>
+        Back to Meetings
+      </button>
+      <header className="flex flex-wrap items-start justify-between gap-3">
+        <div>
+          <h1 className="text-2xl font-bold">{meeting.title}</h1>
+          {date && <p className="text-muted-foreground">{format(date, 'MMMM d, yyyy')}</p>}
+          {isTemporary(meeting) && (
+            <p className="text-sm">
+              Temporary meeting · {temporaryCountdown(meeting.expires_at, Date.now())}{' '}
+              <button className="underline" onClick={() => void keepMeeting()}>
+                Keep this meeting
+              </button>
+            </p>
+          )}
+        </div>
+        <div className="flex items-center gap-2">
+          {minutes && !reviewed && (
+            <button className="rounded bg-primary px-3 py-2 text-primary-foreground" onClick={() => void confirmMom()}>
+              Mark as Reviewed
+            </button>
+          )}
+          {reviewed && (
+            <>
+              {slots.exportMenu?.(meeting)}
+              <span className="rounded bg-green-600/20 px-2 py-1 text-sm">Reviewed &amp; Locked</span>
+            </>
+          )}
+        </div>
+      </header>
+      <ol className="flex gap-4 text-sm" aria-label="Progress">
+        {progress.steps.map((s) => (
+          <li
+            key={s.name}
+            aria-current={progress.current === s.name ? 'step' : undefined}
+            className={s.done ? 'text-green-600' : ''}
+          >
+            {s.done ? '✓ ' : ''}
+            {s.name}
+          </li>
+        ))}
+      </ol>
+      <ProcessingBanner
+        meeting={meeting}
+        hasMinutes={!!minutes}
+        hasTranscript={!!transcript?.content.trim()}
+        onReset={m.fetchData}
+      />
+      {minutes && !reviewed && (
+        <section className="rounded border p-3 text-sm">
+          <strong>These minutes need review before they can be used</strong> Review all sections below, make any
+          necessary edits, then click &apos;Mark as Reviewed&apos; to confirm.
+        </section>
+      )}
+      {reviewed && (
+        <section className="rounded border p-3 text-sm">
+          <strong>These minutes have been reviewed and confirmed</strong> The content is now locked.
+        </section>
+      )}
+      {slots.recordingCard?.(meeting)}
+      <SpeakerAnalyticsCard speakers={m.speakers} segments={m.segments} />
+      <div className="grid gap-4 lg:grid-cols-2">
+        {transcript ? (
+          <TranscriptCard
+            meetingId={meeting.id}
+            content={transcript.content}
+            edited={transcript.edited}
+            locked={reviewed}
+            speakers={m.speakers}
+            segments={m.segments}
+            editing={editingTranscript}
+            onEditingChange={setEditingTranscript}
+            onSave={saveTranscript}
+            onRenameSpeaker={async (speakerId, name) => {
+              try {
+                await renameSpeaker(speakerId, name);
+                if (!meeting.is_temporary) await noteProjectSpeaker(projectId, name, null);
+                toast.success(`Speaker renamed to ${name}`);
+              } catch {
+                toast.error('Failed to rename speaker');
+              }
+              await m.fetchData();
+            }}
+          />
+        ) : (
+          <section className="rounded border p-4 text-sm">No transcript</section>
+        )}
+        <div className="flex flex-col gap-4">
+          {!minutes ? (
+            <section className="rounded border p-4">
+              <h2 className="font-semibold">Generate Minutes</h2>
+              <p className="text-sm text-muted-foreground">
+                AI will analyze the transcript and create structured meeting minutes with decisions and action items.
+              </p>
+              <button
+                className="mt-2 rounded bg-primary px-3 py-1.5 text-primary-foreground"
+                disabled={m.generating}
+                onClick={() => void m.generateMom()}
+              >
+                {m.generating ? 'Generating...' : 'Generate Minutes'}
+              </button>
+            </section>
+          ) : (
+            <>
+              <section className="rounded border p-4" aria-label="Summary">
+                <div className="flex items-center justify-between">
+                  <h2 className="font-semibold">
+                    Summary <span className="text-xs">v{minutes.version}</span>{' '}
+                    <span className="text-xs text-muted-foreground">
+                      {sectionConfidenceBadge(minutes.confidence.summary.level, minutes.confidence.summary.percentage)}
+                    </span>
+                  </h2>
+                  {!reviewed && summaryDraft === null && (
+                    <span className="flex gap-2">
+                      <button
+                        className="rounded border px-2 text-sm"
+                        onClick={() => setSummaryDraft(minutes.summary ?? '')}
+                      >
+                        Edit
+                      </button>
+                      <button
+                        className="rounded border px-2 text-sm"
+                        disabled={m.generating}
+                        onClick={() => setAskRegenerate(true)}
+                      >
+                        Regenerate
+                      </button>
+                    </span>
+                  )}
+                </div>
+                {summaryDraft !== null ? (
+                  <div className="mt-2 flex flex-col gap-2">
+                    <textarea
+                      aria-label="Summary text"
+                      rows={6}
+                      value={summaryDraft}
+                      onChange={(e) => setSummaryDraft(e.target.value)}
+                      className="rounded border bg-transparent p-2 text-sm"
+                    />
+                    <div className="flex justify-end gap-2">
+                      <button className="rounded border px-2" onClick={() => setSummaryDraft(null)}>
+                        Discard
+                      </button>
+                      <button
+                        className="rounded bg-primary px-2 text-primary-foreground"
+                        onClick={() =>
+                          void saveSummary(summaryDraft).then(async (ok) => {
+                            if (ok) await m.fetchData();
+                          })
+                        }
+                      >
+                        Save
+                      </button>
+                    </div>
+                  </div>
+                ) : minutes.summary ? (
+                  <SummaryText text={minutes.summary} />
+                ) : (
+                  <p className="text-sm text-muted-foreground">No summary generated</p>
+                )}
+              </section>
+              <section className="rounded border p-4 text-sm" aria-label="Attendees">
+                <h2 className="font-semibold">Attendees</h2>
+                {minutes.attendees.length ? (
+                  <ul className="list-disc pl-5">
+                    {minutes.attendees.map((a) => (
+                      <li key={a}>{a}</li>
+                    ))}
+                  </ul>
+                ) : (
+                  <p className="text-muted-foreground">
+                    No attendees — The model didn&apos;t find any names in this transcript. You can add them yourself.
+                  </p>
+                )}
+              </section>
+              <ItemsSection
+                title="Decisions"
+                noun="decision"
+                items={decisions}
+                locked={reviewed}
+                emptyText="No decisions"
+                {...handlers('decisions', decisions)}
+              />
+              <ItemsSection
+                title="Action Items"
+                noun="action item"
+                items={actions}
+                locked={reviewed}
+                emptyText="No action items"
+                {...handlers('action_items', actions)}
+              />
+              <ItemsSection
+                title="Risks & Concerns"
+                noun="risk"
+                items={risks}
+                locked={reviewed}
+                emptyText="No risks — No risks or concerns were raised. Add one if something needs watching."
+                {...handlers('risks', risks)}
+              />
+            </>
+          )}
+        </div>
+      </div>
+      <ConfirmDialog
+        open={askRegenerate}
+        title="Regenerate these minutes?"
+        description="The AI writes the minutes again from the transcript. This replaces the current summary, attendees, agenda, decisions, action items, risks and discussion topics, including any edits you made."
+        cancelLabel="Keep current minutes"
+        confirmLabel="Regenerate"
+        onConfirm={() => void m.generateMom()}
+        onOpenChange={setAskRegenerate}
+      />
+      <Link to={`/projects/${projectId}`} className="sr-only">
+        Project
+      </Link>
+    </main>
+  );
+}

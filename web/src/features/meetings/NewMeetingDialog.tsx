@@ -1,0 +1,429 @@
+// "Add New Meeting": upload audio, upload or paste a transcript, or record
+// live (the recorder is hosted through `recorder`); then the resumable
+// creation, which keeps its meeting id and steps across a failed attempt.
+import * as Dialog from '@radix-ui/react-dialog';
+import { useQueryClient } from '@tanstack/react-query';
+import { useRef, useState, type ReactNode } from 'react';
+import { useNavigate } from 'react-router';
+import { toast } from 'sonner';
+import { getUserMessage, queryKeys } from '../../backend';
+import { useAuth } from '../session';
+import { NO_SPEECH_TEXTS } from '../speech-check';
+import { abandonCreation, createMeeting, freshProgress, type CreationProgress } from './createMeeting';
+import { MEETING_TYPES } from './meetingState';
+import {
+  contentRefusal,
+  meetingTitle,
+  recordingFileName,
+  selectMeetingAudio,
+  todayUtc,
+  type InputMode,
+} from './newMeetingRules';
+import { pagePipelinePorts, recordingKeeper } from './pipelineAdapters';
+import type { PageUploadQueue } from './pipelinePorts';
+import { NoSpeechHeard, transcribeAudio } from './transcribeAudio';
+
+export interface FinishedRecording {
+  blob: Blob;
+  filePath: string | null;
+  consentAcknowledged: boolean;
+}
+
+/** The recorder the recording area builds, hosted in the dialog's "Record Live" mode. */
+export type RecorderSlot = (handlers: {
+  onRecordingComplete: (recording: FinishedRecording) => void;
+  onRecordingCleared: () => void;
+}) => ReactNode;
+
+const MODES: [InputMode, string][] = [
+  ['upload_audio', 'Upload Audio'],
+  ['upload_transcript', 'Upload Transcript'],
+  ['paste_transcript', 'Paste Transcript'],
+  ['live_recording', 'Record Live'],
+];
+
+export function NewMeetingDialog(props: {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  project: { id: string; name: string };
+  initialMode?: InputMode;
+  recorder?: RecorderSlot;
+  pageQueue?: PageUploadQueue;
+}) {
+  const { user, session } = useAuth();
+  const navigate = useNavigate();
+  const client = useQueryClient();
+  const [mode, setMode] = useState<InputMode>(props.initialMode ?? 'upload_audio');
+  const [title, setTitle] = useState('');
+  const [date, setDate] = useState(() => todayUtc(new Date()));
+  const [type, setType] = useState('other');
+  const [more, setMore] = useState(false);
+  const [transcript, setTranscript] = useState('');
+  const [audioFile, setAudioFile] = useState<File | null>(null);
+  const [transcriptFile, setTranscriptFile] = useState<File | null>(null);
+  const [recording, setRecording] = useState<FinishedRecording | null>(null);
+  const [transcribed, setTranscribed] = useState(false);
+  const [transcribing, setTranscribing] = useState(false);
+  const [creating, setCreating] = useState(false);
+  const [temporary, setTemporary] = useState(false);
+  const [autoGenerate, setAutoGenerate] = useState(true);
+  const progress = useRef<CreationProgress>(freshProgress());
+  const keeper = useRef(recordingKeeper());
+  const openRef = useRef(props.open);
+  openRef.current = props.open;
+
+  const ports = () =>
+    pagePipelinePorts({
+      accessToken: async () => session?.accessToken ?? null,
+      pageQueue: props.pageQueue ?? null,
+      keeper: keeper.current,
+    });
+
+  const reset = () => {
+    if (recording?.filePath) void keeper.current.discard(recording.filePath);
+    setMode('upload_audio');
+    setTitle('');
+    setDate(todayUtc(new Date()));
+    setType('other');
+    setTranscript('');
+    setAudioFile(null);
+    setTranscriptFile(null);
+    setRecording(null);
+    setTranscribed(false);
+    setTemporary(false);
+    setAutoGenerate(true);
+    progress.current = freshProgress();
+  };
+
+  const close = async () => {
+    if (user && progress.current.meetingId) {
+      try {
+        await abandonCreation(
+          { userId: user.id, meetingDate: date, projectName: props.project.name, title },
+          progress.current,
+          ports(),
+        );
+        await client.invalidateQueries({ queryKey: queryKeys.meetings.byProject(props.project.id) });
+      } catch (e) {
+        console.warn('Could not clean up the half-made meeting', e);
+      }
+    }
+    reset();
+    props.onOpenChange(false);
+  };
+
+  const transcribe = async (file: File, fromRecording: boolean, skipCheck = false) => {
+    setTranscribing(true);
+    const loading = fromRecording
+      ? undefined
+      : toast.loading('Transcribing audio…', { description: 'This may take a few moments' });
+    try {
+      const result = await transcribeAudio(file, props.project.id, skipCheck);
+      setTranscript(result.transcript);
+      setTranscribed(true);
+      if (fromRecording)
+        toast.success('Transcription complete!', { description: `Transcribed ${result.wordCount} words.` });
+      else
+        toast.success('Transcription complete', {
+          ...(loading !== undefined ? { id: loading } : {}),
+          description: `Transcribed ${result.wordCount} words. You can now review and edit the transcript.`,
+        });
+    } catch (e) {
+      if (e instanceof NoSpeechHeard) {
+        if (loading !== undefined) toast.dismiss(loading);
+        toast.warning(NO_SPEECH_TEXTS.title, {
+          description: NO_SPEECH_TEXTS.description,
+          duration: NO_SPEECH_TEXTS.durationMs,
+          action: { label: NO_SPEECH_TEXTS.action, onClick: () => void transcribe(file, fromRecording, true) },
+        });
+      } else
+        toast.error(
+          getUserMessage(e, 'Transcription failed. Try again.'),
+          loading === undefined ? undefined : { id: loading },
+        );
+    } finally {
+      setTranscribing(false);
+    }
+  };
+
+  const recordingFile = (r: FinishedRecording) =>
+    new File([r.blob], recordingFileName(r.blob.type, Date.now()), { type: r.blob.type || 'audio/webm' });
+
+  const create = async () => {
+    if (!user) return;
+    const refusal = contentRefusal({
+      mode,
+      hasAudioFile: mode === 'upload_audio' && !!audioFile,
+      hasRecording: mode === 'live_recording' && !!recording,
+      transcript,
+      hasTranscriptFile: mode === 'upload_transcript' && !!transcriptFile,
+      audioTranscribed: transcribed,
+    });
+    if (refusal) return void toast.error(refusal.title, { description: refusal.description });
+    setCreating(true);
+    try {
+      let content = transcript;
+      if (mode === 'upload_transcript' && transcriptFile) {
+        if (/\.docx$/i.test(transcriptFile.name))
+          throw new Error('Word documents cannot be read yet; paste the text instead');
+        content = await transcriptFile.text();
+      }
+      const choice = selectMeetingAudio({
+        mode,
+        hasAudioFile: !!audioFile,
+        hasRecording: !!recording,
+        recordingPath: recording?.filePath ?? null,
+        recordingStaysLocal: false,
+        privateRun: false,
+      });
+      const uploadFile =
+        choice.upload === 'file'
+          ? audioFile
+          : choice.upload === 'recording' && recording
+            ? recordingFile(recording)
+            : null;
+      const hasText = content.trim() !== '';
+      const finalTitle = meetingTitle({
+        title,
+        uploadFileName: choice.upload === 'file' ? (audioFile?.name ?? null) : null,
+        transcriptFileName: mode === 'upload_transcript' ? (transcriptFile?.name ?? null) : null,
+        transcript: content,
+        meetingDate: date,
+      });
+      const meetingId = await createMeeting(
+        {
+          userId: user.id,
+          projectId: props.project.id,
+          projectName: props.project.name,
+          title: finalTitle,
+          meetingDate: date,
+          meetingType: type,
+          source: uploadFile && hasText ? 'both' : uploadFile ? 'audio' : hasText ? 'transcript' : null,
+          transcript: content,
+          isTemporary: temporary,
+          consentAcknowledged: mode === 'live_recording' && !!recording?.consentAcknowledged,
+          upload: uploadFile
+            ? { blob: uploadFile, fileName: uploadFile.name, mimeType: uploadFile.type || null }
+            : null,
+          recordingPath: choice.recordingPath,
+        },
+        progress.current,
+        ports(),
+      );
+      toast.success('Meeting created successfully!');
+      const generate = autoGenerate;
+      progress.current = freshProgress();
+      setRecording(null);
+      reset();
+      props.onOpenChange(false);
+      await client.invalidateQueries({ queryKey: queryKeys.meetings.byProject(props.project.id) });
+      await client.invalidateQueries({ queryKey: queryKeys.projects.all });
+      void navigate(`/projects/${props.project.id}/meetings/${meetingId}${generate ? '?autoGenerate=true' : ''}`);
+    } catch (e) {
+      toast.error(getUserMessage(e, "Couldn't create the meeting. Try again."));
+    } finally {
+      setCreating(false);
+    }
+  };
+
+  const busy = creating || transcribing;
+  return (
+    <Dialog.Root open={props.open} onOpenChange={(o) => (o ? props.onOpenChange(true) : void close())}>
+      <Dialog.Portal>
+        <Dialog.Overlay className="fixed inset-0 bg-black/50" />
+        <Dialog.Content className="fixed left-1/2 top-1/2 max-h-[90vh] w-[36rem] max-w-[95vw] -translate-x-1/2 -translate-y-1/2 overflow-y-auto rounded-lg bg-background p-6 shadow-lg">
+          <Dialog.Title className="text-lg font-semibold">Add New Meeting</Dialog.Title>
+          <Dialog.Description className="sr-only">Add a meeting to {props.project.name}</Dialog.Description>
+          <div className="mt-3 flex flex-wrap gap-2" role="group" aria-label="Input mode">
+            {MODES.map(([m, label]) => (
+              <button
+                key={m}
+                type="button"
+                aria-pressed={mode === m}
+                className={`rounded border px-2 py-1 text-sm ${mode === m ? 'bg-primary text-primary-foreground' : ''}`}
+                onClick={() => setMode(m)}
+              >
+                {label}
+              </button>
+            ))}
+          </div>
+          <div className="mt-3 flex flex-col gap-3 text-sm">
+            <label className="flex flex-col gap-1">
+              Meeting Title (optional)
+              <input
+                name="meeting-title"
+                value={title}
+                onChange={(e) => setTitle(e.target.value)}
+                placeholder="Auto-generated if left blank"
+                className="rounded border bg-transparent px-2 py-1"
+              />
+            </label>
+            <label className="flex flex-col gap-1">
+              Meeting Date
+              <input
+                type="date"
+                required
+                value={date}
+                onChange={(e) => setDate(e.target.value)}
+                className="rounded border bg-transparent px-2 py-1"
+              />
+            </label>
+            <button type="button" className="self-start underline" onClick={() => setMore(!more)}>
+              {more ? '− Hide options' : '+ More options'}
+            </button>
+            {more && (
+              <label className="flex flex-col gap-1">
+                Meeting Type
+                <select
+                  value={type}
+                  onChange={(e) => setType(e.target.value)}
+                  className="rounded border bg-transparent px-2 py-1"
+                >
+                  {MEETING_TYPES.filter(([v]) => v !== 'live_recording').map(([v, l]) => (
+                    <option key={v} value={v}>
+                      {l}
+                    </option>
+                  ))}
+                </select>
+              </label>
+            )}
+            {mode === 'upload_audio' && (
+              <div className="flex flex-col gap-2">
+                <label className="flex flex-col gap-1">
+                  Choose audio file
+                  <input
+                    type="file"
+                    accept="audio/*"
+                    onChange={(e) => {
+                      const file = e.target.files?.[0] ?? null;
+                      setAudioFile(file);
+                      setTranscribed(false);
+                      if (file && !transcribing) void transcribe(file, false);
+                    }}
+                  />
+                </label>
+                {audioFile && (
+                  <div className="flex gap-2">
+                    <button
+                      type="button"
+                      disabled={transcribing}
+                      className="rounded border px-2"
+                      onClick={() => void transcribe(audioFile, false)}
+                    >
+                      {transcribing ? 'Transcribing...' : 'Transcribe'}
+                    </button>
+                    <button
+                      type="button"
+                      className="rounded border px-2"
+                      onClick={() => {
+                        setAudioFile(null);
+                        setTranscribed(false);
+                        setTranscript('');
+                      }}
+                    >
+                      Clear
+                    </button>
+                    {transcribed && <span className="rounded bg-green-600/20 px-2">Transcribed</span>}
+                  </div>
+                )}
+              </div>
+            )}
+            {mode === 'upload_transcript' && (
+              <label className="flex flex-col gap-1">
+                Transcript File
+                <input
+                  type="file"
+                  aria-label="Choose transcript file"
+                  accept=".txt,.md,.doc,.docx"
+                  onChange={(e) => setTranscriptFile(e.target.files?.[0] ?? null)}
+                />
+              </label>
+            )}
+            {mode === 'paste_transcript' && (
+              <label className="flex flex-col gap-1">
+                Paste Transcript
+                <textarea
+                  name="paste-transcript"
+                  rows={8}
+                  value={transcript}
+                  onChange={(e) => setTranscript(e.target.value)}
+                  placeholder="Paste the meeting transcript here..."
+                  className="rounded border bg-transparent p-2"
+                />
+              </label>
+            )}
+            {mode === 'live_recording' && (
+              <div className="flex flex-col gap-2">
+                {props.recorder?.({
+                  onRecordingComplete: (r) => {
+                    if (!openRef.current) {
+                      if (r.filePath) void keeper.current.discard(r.filePath);
+                      return;
+                    }
+                    setRecording(r);
+                    setTranscript('');
+                    setTranscribed(false);
+                  },
+                  onRecordingCleared: () => {
+                    if (recording?.filePath) void keeper.current.discard(recording.filePath);
+                    setRecording(null);
+                    setTranscript('');
+                    setTranscribed(false);
+                  },
+                }) ?? <p className="text-muted-foreground">The recorder is not available here.</p>}
+                {recording && (
+                  <button
+                    type="button"
+                    disabled={transcribing}
+                    className="self-start rounded border px-2"
+                    onClick={() => void transcribe(recordingFile(recording), true)}
+                  >
+                    {transcribing ? 'Transcribing...' : 'Transcribe Recording'}
+                  </button>
+                )}
+              </div>
+            )}
+            {(mode === 'upload_audio' || mode === 'live_recording') && transcribed && (
+              <label className="flex flex-col gap-1">
+                Transcript (you can edit)
+                <textarea
+                  rows={8}
+                  value={transcript}
+                  onChange={(e) => setTranscript(e.target.value)}
+                  className="rounded border bg-transparent p-2"
+                />
+              </label>
+            )}
+            <label className="flex items-start gap-2">
+              <input type="checkbox" checked={temporary} onChange={(e) => setTemporary(e.target.checked)} />
+              <span>
+                Temporary meeting
+                <span className="block text-xs text-muted-foreground">
+                  The recording is not stored. The transcript and minutes are deleted after 24 hours unless you keep the
+                  meeting. Export anything you need before then.
+                </span>
+              </span>
+            </label>
+            <label className="flex items-center gap-2">
+              <input type="checkbox" checked={autoGenerate} onChange={(e) => setAutoGenerate(e.target.checked)} />
+              Auto-generate summary after creation
+            </label>
+          </div>
+          <div className="mt-4 flex justify-end gap-2">
+            <button type="button" className="rounded border px-3 py-1.5" onClick={() => void close()}>
+              Cancel
+            </button>
+            <button
+              type="button"
+              disabled={busy}
+              className="rounded bg-primary px-3 py-1.5 text-primary-foreground"
+              onClick={() => void create()}
+            >
+              {creating ? 'Creating...' : transcribing ? 'Transcribing...' : 'Create Meeting'}
+            </button>
+          </div>
+        </Dialog.Content>
+      </Dialog.Portal>
+    </Dialog.Root>
+  );
+}

@@ -1,0 +1,266 @@
+// @vitest-environment node
+import { describe, expect, it } from 'vitest';
+import type { EnqueueRequest } from '../../bridge/wire';
+import { abandonCreation, createMeeting, CreationError, freshProgress, type CreationInput } from './createMeeting';
+import type { PipelinePorts } from './pipelinePorts';
+
+type Op =
+  | 'insertMeeting'
+  | 'updateMeeting'
+  | 'readAudioRetention'
+  | 'insertTranscript'
+  | 'enqueueUpload'
+  | 'getMeetingLocalRecording'
+  | 'registerLocalRecording'
+  | 'markLocalRecordingProcessed'
+  | 'pageEnqueue'
+  | 'deleteRecordingFile';
+
+/** A fake backend, core and page queue in one world, failing once at the named operation. */
+function world(opts: { desktop?: boolean; retention?: string | null; failOnce?: Op } = {}) {
+  const state = {
+    meetings: new Map<string, Record<string, unknown>>(),
+    transcripts: [] as { meetingId: string; content: string }[],
+    coreQueue: [] as EnqueueRequest[],
+    pageQueue: [] as { fileName: string }[],
+    registered: [] as { meetingId: string; filePath: string; displayName: string }[],
+    deletedFiles: [] as string[],
+    kept: new Set<string>(),
+    released: [] as string[],
+    reports: [] as string[],
+    statusLog: [] as string[],
+  };
+  let failing = opts.failOnce;
+  const gate = async (op: Op) => {
+    await Promise.resolve();
+    if (failing === op) {
+      failing = undefined;
+      throw new Error(`${op} failed`);
+    }
+  };
+  let ids = 0;
+  const ports: PipelinePorts = {
+    backend: {
+      insertMeeting: async (values) => {
+        await gate('insertMeeting');
+        const id = `m${++ids}`;
+        state.meetings.set(id, { ...values });
+        return { id };
+      },
+      updateMeeting: async (id, values) => {
+        await gate('updateMeeting');
+        if (values.sync_status)
+          state.statusLog.push(
+            `sync_status=${values.sync_status} after ${state.coreQueue.length + state.pageQueue.length} enqueues`,
+          );
+        Object.assign(state.meetings.get(id) ?? {}, values);
+      },
+      deleteMeeting: async (id) => {
+        state.meetings.delete(id);
+      },
+      readAudioRetention: async () => {
+        await gate('readAudioRetention');
+        return opts.retention ?? '30_days';
+      },
+      insertTranscript: async (meetingId, content) => {
+        await gate('insertTranscript');
+        state.transcripts.push({ meetingId, content });
+      },
+    },
+    core: opts.desktop
+      ? {
+          registerLocalRecording: async (meetingId, _userId, filePath, displayName) => {
+            await gate('registerLocalRecording');
+            state.registered.push({ meetingId, filePath, displayName });
+            return `/rec/${displayName}.ogg`;
+          },
+          markLocalRecordingProcessed: async () => gate('markLocalRecordingProcessed'),
+          enqueueUpload: async (request) => {
+            await gate('enqueueUpload');
+            state.coreQueue.push(request);
+            return `entry-${state.coreQueue.length}`;
+          },
+          getMeetingLocalRecording: async (meetingId) => {
+            await gate('getMeetingLocalRecording');
+            const r = state.coreQueue.find((q) => q.meetingId === meetingId);
+            return r ? `/rec/${r.displayName}.ogg` : null;
+          },
+          deleteRecordingFile: async (path) => {
+            await gate('deleteRecordingFile');
+            state.deletedFiles.push(path);
+          },
+        }
+      : null,
+    pageQueue: {
+      enqueue: async (entry) => {
+        await gate('pageEnqueue');
+        state.pageQueue.push(entry);
+      },
+    },
+    session: { accessToken: async () => 'access-token' },
+    reports: { report: (_e, c) => state.reports.push(c.step) },
+    keeper: { keep: (p) => state.kept.add(p), release: (p) => state.released.push(p) },
+    now: () => new Date('2026-12-16T10:00:00Z'),
+  };
+  return { state, ports };
+}
+
+const recordingInput = (extra: Partial<CreationInput> = {}): CreationInput => ({
+  userId: 'u1',
+  projectId: 'p1',
+  projectName: 'Apollo',
+  title: 'Weekly sync',
+  meetingDate: '2026-12-16',
+  meetingType: 'standup',
+  source: 'both',
+  transcript: 'Ana: We agreed to ship on Friday.',
+  isTemporary: false,
+  consentAcknowledged: true,
+  upload: { blob: new Blob(['ogg']), fileName: 'recording-1.ogg', mimeType: 'audio/ogg' },
+  recordingPath: '/rec/quorvel-123.ogg',
+  ...extra,
+});
+const pickedFileInput = (extra: Partial<CreationInput> = {}) =>
+  recordingInput({
+    upload: { blob: new Blob(['wav']), fileName: 'standup.wav', mimeType: 'audio/wav' },
+    recordingPath: null,
+    ...extra,
+  });
+
+describe('createMeeting resumes after a failure at every step', () => {
+  it.each([
+    ['the row insert', 'insertMeeting', true, 'row'],
+    ['the desktop enqueue', 'enqueueUpload', true, 'enqueue'],
+    ['the audio row update', 'updateMeeting', true, 'audio_row'],
+    ['the transcript insert', 'insertTranscript', true, 'transcript'],
+    ["the page's own enqueue", 'pageEnqueue', false, 'enqueue'],
+  ] as const)(
+    '%s fails, then Create again ends with one meeting, one upload, one transcript',
+    async (_n, op, desktop, step) => {
+      const { state, ports } = world({ desktop, failOnce: op });
+      const input = desktop ? recordingInput() : pickedFileInput();
+      const progress = freshProgress();
+      const error = await createMeeting(input, progress, ports).catch((e: unknown) => e);
+      expect(error).toBeInstanceOf(CreationError);
+      expect((error as CreationError).step).toBe(step);
+      const id = await createMeeting(input, progress, ports);
+      expect([...state.meetings.keys()]).toEqual([id]);
+      expect(state.coreQueue.length + state.pageQueue.length).toBe(1);
+      expect(state.transcripts).toEqual([{ meetingId: id, content: input.transcript }]);
+      expect(state.meetings.get(id)).toMatchObject({
+        audio_url: `u1/${id}.${desktop ? 'ogg' : 'wav'}`,
+        sync_status: 'uploading',
+      });
+      expect(state.statusLog).toEqual(['sync_status=uploading after 1 enqueues']);
+    },
+  );
+
+  it.each([
+    ['reading the retention', 'readAudioRetention', []],
+    ['reading the renamed path back', 'getMeetingLocalRecording', ['get_meeting_local_recording']],
+    ['marking the recording processed', 'markLocalRecordingProcessed', ['mark_local_recording_processed']],
+  ] as const)('a failure %s never fails creation', async (_n, op, reported) => {
+    const { state, ports } = world({ desktop: true, failOnce: op });
+    const id = await createMeeting(recordingInput(), freshProgress(), ports);
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(state.meetings.get(id)).toMatchObject({ sync_status: 'uploading' });
+    expect(state.reports).toEqual(reported);
+  });
+
+  it('sends the desktop upload with the access token and display name, then follows the renamed file', async () => {
+    const { state, ports } = world({ desktop: true });
+    const progress = freshProgress();
+    const id = await createMeeting(recordingInput(), progress, ports);
+    expect(state.coreQueue).toEqual([
+      {
+        meetingId: id,
+        projectId: 'p1',
+        userId: 'u1',
+        fileName: `u1/${id}.ogg`,
+        filePath: '/rec/quorvel-123.ogg',
+        mimeType: 'audio/ogg',
+        authToken: 'access-token',
+        displayName: '2026-12-16 Apollo - Weekly sync',
+      },
+    ]);
+    expect(progress.recordingPath).toBe('/rec/2026-12-16 Apollo - Weekly sync.ogg');
+    expect(state.kept.has('/rec/quorvel-123.ogg')).toBe(true);
+    expect(state.meetings.get(id)).toMatchObject({
+      status: 'draft',
+      recording_consent_acknowledged: true,
+      recording_consent_version: '2026-07-01',
+    });
+  });
+
+  it('with "delete after processing" and a transcript: no upload, the audio marked deleted, the file registered', async () => {
+    const { state, ports } = world({ desktop: true, retention: 'delete_after_processing' });
+    const id = await createMeeting(recordingInput(), freshProgress(), ports);
+    expect(state.coreQueue).toEqual([]);
+    expect(state.meetings.get(id)).toMatchObject({ audio_deleted_reason: 'after_processing' });
+    expect(state.meetings.get(id)?.sync_status).toBeUndefined();
+    expect(state.registered.map((r) => r.displayName)).toEqual(['2026-12-16 Apollo - Weekly sync']);
+  });
+
+  it('with "delete after processing" but no transcript the audio is uploaded anyway', async () => {
+    const { state, ports } = world({ desktop: true, retention: 'delete_after_processing' });
+    await createMeeting(recordingInput({ transcript: '', source: 'audio' }), freshProgress(), ports);
+    expect(state.coreQueue).toHaveLength(1);
+  });
+
+  it('a temporary meeting never uploads and deletes its file under its display name once the transcript is saved', async () => {
+    const { state, ports } = world({ desktop: true });
+    const id = await createMeeting(recordingInput({ isTemporary: true }), freshProgress(), ports);
+    expect(state.coreQueue).toEqual([]);
+    expect(state.meetings.get(id)).toMatchObject({ is_temporary: true, expires_at: '2026-12-17T10:00:00.000Z' });
+    expect(state.deletedFiles).toEqual(['/rec/2026-12-16 Apollo - Weekly sync.ogg']);
+  });
+
+  it('a registration failure is reported and the old path kept', async () => {
+    const { state, ports } = world({
+      desktop: true,
+      retention: 'delete_after_processing',
+      failOnce: 'registerLocalRecording',
+    });
+    const progress = freshProgress();
+    await createMeeting(recordingInput(), progress, ports);
+    expect(state.reports).toEqual(['register_local_recording']);
+    expect(progress.recordingPath).toBe('/rec/quorvel-123.ogg');
+  });
+});
+
+describe('abandonCreation (Cancel after a partial creation)', () => {
+  it('deletes a bare row and releases the recording back to the form', async () => {
+    const { state, ports } = world({ desktop: true, failOnce: 'enqueueUpload' });
+    const progress = freshProgress();
+    await createMeeting(recordingInput(), progress, ports).catch(() => {});
+    expect(await abandonCreation(recordingInput(), progress, ports)).toBe('deleted');
+    expect(state.meetings.size).toBe(0);
+    expect(state.released).toEqual(['/rec/quorvel-123.ogg']);
+    expect(progress).toEqual({ meetingId: null, done: [], recordingPath: '/rec/quorvel-123.ogg' });
+  });
+
+  it('keeps a meeting whose upload is queued (the core holds the file)', async () => {
+    const { state, ports } = world({ desktop: true, failOnce: 'insertTranscript' });
+    const progress = freshProgress();
+    await createMeeting(recordingInput(), progress, ports).catch(() => {});
+    expect(await abandonCreation(recordingInput(), progress, ports)).toBe('kept');
+    expect(state.meetings.size).toBe(1);
+    expect(state.released).toEqual([]);
+  });
+
+  it('registers the recording to a kept meeting that holds a transcript but no upload', async () => {
+    const { state, ports } = world({ desktop: true });
+    const progress = { meetingId: 'm9', done: ['row', 'kept', 'transcript'] as never, recordingPath: '/rec/a.ogg' };
+    state.meetings.set('m9', {});
+    expect(await abandonCreation(recordingInput(), progress, ports)).toBe('kept');
+    expect(state.registered).toEqual([
+      { meetingId: 'm9', filePath: '/rec/a.ogg', displayName: '2026-12-16 Apollo - Weekly sync' },
+    ]);
+  });
+
+  it('does nothing before any row exists', async () => {
+    const { ports } = world();
+    expect(await abandonCreation(recordingInput(), freshProgress(), ports)).toBe('none');
+  });
+});

@@ -1,0 +1,231 @@
+// Creating a meeting from the New Meeting form as a chain of steps that can be
+// resumed: the meeting id and the steps already done are kept in `progress`,
+// so "Create Meeting" after a failure continues where it stopped and never
+// inserts a second row, enqueues a second upload or saves a second transcript.
+import { meetingAudioKey } from '../../backend';
+import { buildRecordingDisplayName } from './newMeetingRules';
+import type { PipelinePorts } from './pipelinePorts';
+
+export const CONSENT_VERSION = '2026-07-01';
+export const TEMPORARY_MS = 24 * 3_600_000;
+
+export type StepName =
+  'row' | 'kept' | 'enqueue' | 'audio_row' | 'deleted_row' | 'register' | 'transcript' | 'temp_delete';
+
+export interface CreationProgress {
+  meetingId: string | null;
+  done: StepName[];
+  /** The recording's current path (the core renames it on enqueue or registration). */
+  recordingPath: string | null;
+}
+
+export const freshProgress = (): CreationProgress => ({ meetingId: null, done: [], recordingPath: null });
+
+export interface CreationInput {
+  userId: string;
+  projectId: string;
+  projectName: string | null;
+  title: string;
+  meetingDate: string;
+  meetingType: string;
+  source: 'audio' | 'transcript' | 'both' | null;
+  transcript: string;
+  isTemporary: boolean;
+  consentAcknowledged: boolean;
+  /** The file to send to the cloud, if any, with its name. */
+  upload: { blob: Blob; fileName: string; mimeType: string | null } | null;
+  /** The desktop recording's file that belongs to this meeting. */
+  recordingPath: string | null;
+}
+
+export class CreationError extends Error {
+  constructor(
+    readonly step: StepName,
+    readonly cause: unknown,
+  ) {
+    super(cause instanceof Error ? cause.message : String(cause));
+    this.name = 'CreationError';
+  }
+}
+
+const AREA = 'desktop-library';
+
+/** Whether to keep the uploaded audio: not for a temporary meeting; not when the user deletes audio after processing and there is a transcript. */
+async function keepAudio(input: CreationInput, ports: PipelinePorts): Promise<boolean> {
+  if (!input.upload || input.isTemporary) return false;
+  let retention: string | null;
+  try {
+    retention = await ports.backend.readAudioRetention(input.userId);
+  } catch {
+    retention = null; // unreadable: the 30-day default
+  }
+  return !(retention === 'delete_after_processing' && input.transcript.trim() !== '');
+}
+
+/** Runs (or resumes) the creation; `progress` is updated in place as each step completes. */
+export async function createMeeting(
+  input: CreationInput,
+  progress: CreationProgress,
+  ports: PipelinePorts,
+): Promise<string> {
+  const done = (step: StepName) => progress.done.includes(step);
+  const mark = (step: StepName) => {
+    if (!done(step)) progress.done.push(step);
+  };
+  const run = async (step: StepName, work: () => Promise<void>) => {
+    if (done(step)) return;
+    try {
+      await work();
+    } catch (e) {
+      throw new CreationError(step, e);
+    }
+    mark(step);
+  };
+  const { core, backend } = ports;
+  const displayName = buildRecordingDisplayName(input.meetingDate, input.projectName, input.title);
+  if (progress.recordingPath === null) progress.recordingPath = input.recordingPath;
+
+  await run('row', async () => {
+    const now = ports.now();
+    const row = await backend.insertMeeting({
+      project_id: input.projectId,
+      user_id: input.userId,
+      title: input.title,
+      meeting_date: input.meetingDate,
+      meeting_type: input.meetingType,
+      source: input.source,
+      status: 'draft',
+      ...(input.isTemporary
+        ? { is_temporary: true, expires_at: new Date(now.getTime() + TEMPORARY_MS).toISOString() }
+        : {}),
+      ...(input.consentAcknowledged
+        ? {
+            recording_consent_acknowledged: true,
+            recording_consent_acknowledged_at: now.toISOString(),
+            recording_consent_version: CONSENT_VERSION,
+          }
+        : {}),
+    });
+    progress.meetingId = row.id;
+  });
+  const meetingId = progress.meetingId as string;
+
+  const keep = await keepAudio(input, ports);
+  // The recording belongs to the meeting now: a later discard must not delete it.
+  await run('kept', async () => {
+    if (progress.recordingPath) ports.keeper.keep(progress.recordingPath);
+  });
+
+  const registerRecording = async (step: string) => {
+    if (!core || !progress.recordingPath) return;
+    try {
+      const path = await core.registerLocalRecording(meetingId, input.userId, progress.recordingPath, displayName);
+      if (path) progress.recordingPath = path;
+    } catch (e) {
+      ports.reports.report(e, { step, area: AREA });
+    }
+  };
+
+  if (input.upload && !keep) {
+    await run('deleted_row', () =>
+      backend.updateMeeting(meetingId, {
+        audio_deleted_at: ports.now().toISOString(),
+        audio_deleted_reason: 'after_processing',
+      }),
+    );
+    await run('register', () => registerRecording('register_local_recording'));
+  } else if (input.upload && keep) {
+    const key = meetingAudioKey(input.userId, meetingId, input.upload.fileName);
+    await run('enqueue', async () => {
+      if (core && progress.recordingPath) {
+        const token = await ports.session.accessToken();
+        if (!token) throw new Error('Please log in again to upload the recording');
+        await core.enqueueUpload({
+          meetingId,
+          projectId: input.projectId,
+          userId: input.userId,
+          fileName: key,
+          filePath: progress.recordingPath,
+          mimeType: input.upload?.mimeType || 'audio/ogg',
+          authToken: token,
+          displayName,
+        });
+        // The core renamed the file to its display name before queueing it.
+        try {
+          progress.recordingPath = (await core.getMeetingLocalRecording(meetingId)) ?? progress.recordingPath;
+        } catch (e) {
+          ports.reports.report(e, { step: 'get_meeting_local_recording', area: AREA });
+        }
+      } else if (input.upload) {
+        await ports.pageQueue.enqueue({
+          meetingId,
+          projectId: input.projectId,
+          userId: input.userId,
+          fileName: key,
+          blob: input.upload.blob,
+        });
+      }
+    });
+    // Only now is an upload really on its way.
+    await run('audio_row', () => backend.updateMeeting(meetingId, { audio_url: key, sync_status: 'uploading' }));
+  }
+
+  if (input.transcript.trim()) {
+    await run('transcript', () => backend.insertTranscript(meetingId, input.transcript));
+    if (core && progress.recordingPath) {
+      core
+        .markLocalRecordingProcessed(meetingId)
+        .catch((e: unknown) => ports.reports.report(e, { step: 'mark_local_recording_processed', area: AREA }));
+    }
+  }
+
+  if (!input.upload && !input.isTemporary) await run('register', () => registerRecording('register_local_recording'));
+
+  if (input.isTemporary && core && progress.recordingPath && input.transcript.trim()) {
+    await run('temp_delete', async () => {
+      try {
+        await core.deleteRecordingFile(progress.recordingPath as string);
+      } catch (e) {
+        console.warn('Could not delete the temporary meeting recording', e);
+      }
+    });
+  }
+  return meetingId;
+}
+
+/**
+ * Cancel after a partial creation: a meeting that already holds an upload or
+ * a transcript keeps its row and gets its recording registered; a bare row is
+ * deleted and the recording released back to the form (which discards it).
+ * Either way the file is never left for the orphan sweep.
+ */
+export async function abandonCreation(
+  input: Pick<CreationInput, 'userId' | 'meetingDate' | 'projectName' | 'title'>,
+  progress: CreationProgress,
+  ports: PipelinePorts,
+): Promise<'kept' | 'deleted' | 'none'> {
+  if (!progress.meetingId) return 'none';
+  const meetingId = progress.meetingId;
+  const substantial = progress.done.includes('enqueue') || progress.done.includes('transcript');
+  if (substantial) {
+    if (
+      ports.core &&
+      progress.recordingPath &&
+      !progress.done.includes('register') &&
+      !progress.done.includes('enqueue')
+    ) {
+      const displayName = buildRecordingDisplayName(input.meetingDate, input.projectName, input.title);
+      try {
+        await ports.core.registerLocalRecording(meetingId, input.userId, progress.recordingPath, displayName);
+      } catch (e) {
+        ports.reports.report(e, { step: 'register_local_recording', area: AREA });
+      }
+    }
+    return 'kept';
+  }
+  await ports.backend.deleteMeeting(meetingId);
+  if (progress.recordingPath) ports.keeper.release(progress.recordingPath);
+  progress.meetingId = null;
+  progress.done = [];
+  return 'deleted';
+}

@@ -1,0 +1,147 @@
+// The meeting page's data and its minutes generation: reads the meeting (and
+// checks it is the user's), its transcript, minutes and items; runs the
+// generation, once automatically when asked for in the address.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { useNavigate, useSearchParams } from 'react-router';
+import { toast } from 'sonner';
+import {
+  getMeeting,
+  getMinutes,
+  getTranscript,
+  getUserMessage,
+  invokeEdgeFunction,
+  listMinutesItems,
+  listSpeakersAndSegments,
+  type MeetingRow,
+  type MinutesItems,
+  type MinutesRow,
+  type SegmentRow,
+  type SpeakerRow,
+  type TranscriptRow,
+} from '../../backend';
+import { checkMomIdempotency, hasDesktopShell, recordMomTriggered } from '../../bridge';
+import { useAuth } from '../session';
+import { autoGenerateOnce, generationErrorText, shouldAutoGenerate } from './generation';
+
+export interface MeetingDetail {
+  meeting: MeetingRow | null;
+  transcript: TranscriptRow | null;
+  minutes: MinutesRow | null;
+  items: MinutesItems;
+  speakers: SpeakerRow[];
+  segments: SegmentRow[];
+}
+
+const NO_ITEMS: MinutesItems = { decisions: [], actionItems: [], risks: [], topics: [] };
+
+export function useMeetingDetail(projectId: string, meetingId: string) {
+  const { user, session } = useAuth();
+  const navigate = useNavigate();
+  const [params, setParams] = useSearchParams();
+  const [detail, setDetail] = useState<MeetingDetail>({
+    meeting: null,
+    transcript: null,
+    minutes: null,
+    items: NO_ITEMS,
+    speakers: [],
+    segments: [],
+  });
+  const [loading, setLoading] = useState(true);
+  const [generating, setGenerating] = useState(false);
+  const guard = useRef(false);
+
+  const fetchData = useCallback(async () => {
+    let meeting: MeetingRow | null;
+    try {
+      meeting = await getMeeting(meetingId);
+    } catch {
+      meeting = null;
+    }
+    if (!meeting) {
+      toast.error('Meeting not found');
+      void navigate(`/projects/${projectId}`);
+      return;
+    }
+    if (!user) {
+      toast.error('Authentication required', { description: 'Please log in to access this content.' });
+      void navigate('/auth');
+      return;
+    }
+    if (meeting.user_id !== user.id) {
+      void invokeEdgeFunction('log-access-attempt', {
+        attempted_path: window.location.pathname,
+        access_type: 'resource_ownership_denied',
+        resource_type: 'meeting',
+        resource_id: meeting.id,
+        resource_owner_id: meeting.user_id,
+        reason: 'ownership_mismatch',
+      }).catch(() => {});
+      toast.error('Access denied', { description: 'You do not have permission to view this meeting.' });
+      void navigate(`/projects/${projectId}`);
+      return;
+    }
+    try {
+      const [transcript, minutes] = await Promise.all([getTranscript(meetingId), getMinutes(meetingId)]);
+      const items = minutes ? await listMinutesItems(minutes.id) : NO_ITEMS;
+      const voices = transcript
+        ? await listSpeakersAndSegments(meetingId, transcript.id).catch(() => ({ speakers: [], segments: [] }))
+        : { speakers: [], segments: [] };
+      setDetail({ meeting, transcript, minutes, items, ...voices });
+    } catch (e) {
+      setDetail((d) => ({ ...d, meeting }));
+      toast.error("Couldn't load the meeting", { description: getUserMessage(e) });
+    } finally {
+      setLoading(false);
+    }
+  }, [meetingId, projectId, user, navigate]);
+
+  useEffect(() => {
+    void fetchData();
+  }, [fetchData]);
+
+  const generateMom = useCallback(async () => {
+    const { meeting, transcript } = detail;
+    if (!meeting || !user) return;
+    if (!transcript?.content.trim() && !meeting.audio_url) {
+      toast.error('No content available', { description: 'Please add a transcript or audio file first.' });
+      return;
+    }
+    setGenerating(true);
+    try {
+      if (!session?.accessToken) throw new Error('Please log in again to generate minutes');
+      const answer = await invokeEdgeFunction<{ warnings?: unknown }>('generate-mom', {
+        meetingId: meeting.id,
+        transcript: transcript?.content ?? '',
+        audioUrl: meeting.audio_url,
+      });
+      const warnings = Array.isArray(answer?.warnings) ? answer.warnings.filter((w) => typeof w === 'string') : [];
+      if (warnings.length) toast.warning('Minutes generated with warnings', { description: warnings.join('. ') });
+      else toast.success('Minutes generated successfully!');
+    } catch (e) {
+      const message = e instanceof Error ? e.message : null;
+      toast.error('Error generating minutes', { description: generationErrorText(message, getUserMessage(e)) });
+    } finally {
+      setGenerating(false);
+      await fetchData();
+    }
+  }, [detail, user, session, fetchData]);
+
+  useEffect(() => {
+    const state = {
+      autoGenerateParam: params.get('autoGenerate') === 'true',
+      loading,
+      status: detail.meeting?.status ?? null,
+      transcript: detail.transcript?.content ?? null,
+      generating,
+      guardSet: guard.current,
+    };
+    if (!shouldAutoGenerate(state) || !detail.meeting) return;
+    guard.current = true;
+    params.delete('autoGenerate');
+    setParams(params, { replace: true });
+    const core = hasDesktopShell() ? { checkMomIdempotency, recordMomTriggered } : null;
+    void autoGenerateOnce(detail.meeting.id, core, generateMom).catch(() => {});
+  }, [params, setParams, loading, detail, generating, generateMom]);
+
+  return { ...detail, loading, generating, fetchData, generateMom, setDetail };
+}
