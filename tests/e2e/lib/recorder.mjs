@@ -1,21 +1,43 @@
-// Driving the recorder in the real window: open New Meeting from the projects
-// screen, affirm consent, start, and read what the panel shows and plays.
-import { createHash } from 'node:crypto';
+// Driving the recorder in the real window: open the New Meeting dialog on a
+// project's page, switch it to Record Live, affirm consent, start, and read
+// what the panel shows and plays.
+import { createHash, randomUUID } from 'node:crypto';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { createUser, signInWithPassword } from './session.mjs';
 
+const onProjectPage = () => /^\/projects\/[^/]+$/.test(location.pathname);
+
+/** Signs a new user in (with one project at the stand-in) and opens that project's page. */
 export async function signedIn(session) {
   const user = await createUser(session.backend);
-  await signInWithPassword(session.app.page, user);
-  return user;
+  const projectId = randomUUID();
+  await session.backend.seed({ projects: [{ id: projectId, user_id: user.id, name: 'Recordings' }] });
+  const { page } = session.app;
+  await signInWithPassword(page, user);
+  // The project's card in the list means sign-in's own redirects are over.
+  await page.waitForFunction(
+    (name) => [...document.querySelectorAll('[data-testid="project-card"]')].some((c) => c.textContent.includes(name)),
+    { timeout: 15000 },
+    'Recordings',
+  );
+  await page.evaluate((path) => {
+    history.pushState(null, '', path);
+    dispatchEvent(new PopStateEvent('popstate'));
+  }, `/projects/${projectId}`);
+  await page.waitForFunction(onProjectPage, { timeout: 30000 });
+  return { ...user, projectId };
 }
 
 export const click = (page, tag, text) => page.click(`${tag}::-p-text(${text})`);
 
+/** Opens New Meeting on the project page and switches it to Record Live. */
 export async function openRecorder(page) {
-  await page.waitForFunction(() => location.pathname === '/projects', { timeout: 30000 });
-  await click(page, 'button', 'New Meeting');
+  await page.waitForFunction(onProjectPage, { timeout: 30000 });
+  await page.waitForSelector('header button::-p-text(New Meeting)', { timeout: 30000 });
+  await click(page, 'header button', 'New Meeting');
+  await page.waitForSelector('[role="group"][aria-label="Input mode"]', { timeout: 30000 });
+  await click(page, '[aria-label="Input mode"] button', 'Record Live');
   await page.waitForSelector('[data-recording-status]', { timeout: 30000 });
 }
 

@@ -10,7 +10,8 @@ const placeholder = (name: string) => {
 
 export { SignInScreen } from '../features/sign-in';
 export const AuthConfirmScreen = placeholder('Confirm sign-in');
-export { ProjectsScreen, ProjectScreen } from '../features/projects';
+export { ProjectsScreen } from '../features/projects';
+export { ProjectScreen } from './wiring/screens';
 export { MeetingScreen } from '../features/meetings';
 export { ReportsScreen } from '../features/reports';
 export { ProfileScreen } from '../features/account';

@@ -48,8 +48,11 @@ export function NewMeetingDialog(props: {
   project: { id: string; name: string };
   initialMode?: InputMode;
   recorder?: RecorderSlot;
+  /** Runs a way out of Record Live (close, mode switch) after asking while a capture runs. */
+  guardLeave?: (leave: () => void) => void;
   pageQueue?: PageUploadQueue;
 }) {
+  const guardLeave = props.guardLeave ?? ((leave: () => void) => leave());
   const { user, session } = useAuth();
   const navigate = useNavigate();
   const client = useQueryClient();
@@ -228,7 +231,10 @@ export function NewMeetingDialog(props: {
 
   const busy = creating || transcribing;
   return (
-    <Dialog.Root open={props.open} onOpenChange={(o) => (o ? props.onOpenChange(true) : void close())}>
+    <Dialog.Root
+      open={props.open}
+      onOpenChange={(o) => (o ? props.onOpenChange(true) : guardLeave(() => void close()))}
+    >
       <Dialog.Portal>
         <Dialog.Overlay className="fixed inset-0 bg-black/50" />
         <Dialog.Content className="fixed left-1/2 top-1/2 max-h-[90vh] w-[36rem] max-w-[95vw] -translate-x-1/2 -translate-y-1/2 overflow-y-auto rounded-lg bg-background p-6 shadow-lg">
@@ -241,7 +247,7 @@ export function NewMeetingDialog(props: {
                 type="button"
                 aria-pressed={mode === m}
                 className={`rounded border px-2 py-1 text-sm ${mode === m ? 'bg-primary text-primary-foreground' : ''}`}
-                onClick={() => setMode(m)}
+                onClick={() => (m === mode ? undefined : guardLeave(() => setMode(m)))}
               >
                 {label}
               </button>
@@ -410,7 +416,7 @@ export function NewMeetingDialog(props: {
             </label>
           </div>
           <div className="mt-4 flex justify-end gap-2">
-            <button type="button" className="rounded border px-3 py-1.5" onClick={() => void close()}>
+            <button type="button" className="rounded border px-3 py-1.5" onClick={() => guardLeave(() => void close())}>
               Cancel
             </button>
             <button

@@ -24,7 +24,6 @@ export { RecordingTeardownContext, newTeardown, type RecordingTeardown } from '.
 export { OrphanedRecordingPrompt } from './session/OrphanedRecordingPrompt';
 export { useRecorderHost } from './session/useRecorderHost';
 export { NewMeetingRecorder, DefaultNewMeetingForm, type NewMeetingFormParts } from './session/NewMeetingRecorder';
-export { ProjectsWithRecorder } from './session/ProjectsWithRecorder';
 export { LiveRecordingPanel, type LiveRecordingPanelProps } from './panel/LiveRecordingPanel';
 export { CONSENT_VERSION } from './panel/PreRecordChecklist';
 export { useMenuActions } from './shell/useMenuActions';

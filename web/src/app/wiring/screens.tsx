@@ -1,0 +1,8 @@
+// The feature screens with the other features they host plugged into their
+// slots; `screens.tsx` exports these in place of the bare screens.
+import { ProjectScreen as BareProjectScreen } from '../../features/projects';
+import { newMeetingWithRecorder } from './NewMeetingWithRecorder';
+
+export function ProjectScreen() {
+  return <BareProjectScreen newMeeting={newMeetingWithRecorder} />;
+}
