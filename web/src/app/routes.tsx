@@ -5,6 +5,7 @@ import { Navigate, Route, Routes, useLocation } from 'react-router';
 import { AppLayout } from '../features/layout';
 import { LoadingScreen } from '../components/LoadingScreen';
 import { RequireSignedIn, RequireStaff, StartRedirect } from '../features/session';
+import { UploadQueueIndicator } from '../features/uploads';
 import { NotFound } from './errors/NotFound';
 import { RouteErrorBoundary } from './errors/RouteErrorBoundary';
 import { lazyWithRetry } from './lazyWithRetry';
@@ -59,7 +60,7 @@ const page = (name: string, Screen: ComponentType<object>, guard: Guard = 'none'
 function SignedIn() {
   return (
     <RequireSignedIn>
-      <AppLayout />
+      <AppLayout aboveContent={<UploadQueueIndicator />} />
     </RequireSignedIn>
   );
 }

@@ -8,11 +8,9 @@ import {
 } from '../../backend';
 import { cancelUpload, getUploadQueueEntries, hasDesktopShell } from '../../bridge';
 import type { DeletionPorts } from '../meetings';
+import { getWebUploadQueue } from '../uploads';
 
-/**
- * Cancels a meeting's entries in the desktop queue. The page's own queue
- * belongs to the uploads area; it is passed in once both land.
- */
+/** Cancels a meeting's entries in the desktop queue. */
 async function cancelDesktopEntries(meetingId: string): Promise<void> {
   if (!hasDesktopShell()) return;
   const entries = await getUploadQueueEntries({});
@@ -22,10 +20,17 @@ async function cancelDesktopEntries(meetingId: string): Promise<void> {
   }
 }
 
-export function backendDeletionPorts(cancelPageQueue?: (meetingId: string) => Promise<void>): DeletionPorts {
+/** Cancels a meeting's entries in the page's own queue (picked files). */
+async function cancelPageEntries(meetingId: string): Promise<void> {
+  await getWebUploadQueue().cancelForMeetings([meetingId]);
+}
+
+export function backendDeletionPorts(
+  cancelPageQueue: (meetingId: string) => Promise<void> = cancelPageEntries,
+): DeletionPorts {
   return {
     cancelQueuedUploads: async (meetingId) => {
-      await Promise.all([cancelDesktopEntries(meetingId), cancelPageQueue?.(meetingId)]);
+      await Promise.all([cancelDesktopEntries(meetingId), cancelPageQueue(meetingId)]);
     },
     readStoredPaths: (ids) => readStoredPaths(ids),
     removeObjects: (paths) => removeMeetingObjects(paths),
