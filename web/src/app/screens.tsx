@@ -11,10 +11,9 @@ const placeholder = (name: string) => {
 export { SignInScreen } from '../features/sign-in';
 export const AuthConfirmScreen = placeholder('Confirm sign-in');
 export { ProjectsScreen } from '../features/projects';
-export { ProjectScreen } from './wiring/screens';
+export { ProjectScreen, ProfileScreen } from './wiring/screens';
 export { MeetingScreen } from '../features/meetings';
 export { ReportsScreen } from '../features/reports';
-export { ProfileScreen } from '../features/account';
 export const AccessDeniedScreen = placeholder('Access denied');
 export const ResetPasswordScreen = placeholder('Reset password');
 export const HelpScreen = placeholder('Help');

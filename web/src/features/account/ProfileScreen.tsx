@@ -8,6 +8,7 @@ import { useFirstScreenMark } from '../../components/useFirstScreenMark';
 import { useTheme } from '../../app/theme';
 import { isAnalyticsOptedOut, setAnalyticsOptOut } from '../../lib/analytics';
 import { displayNameOf, initialsOf } from '../../lib/userNames';
+import { RecordingsFolderCard, UploadedRecordingsCard } from '../library';
 import { usePlatform } from '../platform';
 import { useAuth } from '../session';
 import { ChangePasswordDialog } from './ChangePasswordDialog';
@@ -16,8 +17,6 @@ import { dangerButton } from './FormDialog';
 import { MarketingSwitch } from './MarketingSwitch';
 import { BugReportDialog, FeedbackDialog } from './SupportDialogs';
 import { accountHasPassword } from './model';
-import { RecordingsFolderCard } from './RecordingsFolderCard';
-import { RetentionCard } from './RetentionCard';
 import { SignOutButtons } from './SignOutButtons';
 import { useRestartTour } from './useRestartTour';
 
@@ -89,7 +88,7 @@ export function ProfileScreen({ privateModeSettings }: { privateModeSettings?: R
             </span>
           </span>
         </label>
-        <RetentionCard userId={user.id} />
+        <UploadedRecordingsCard userId={user.id} />
         {isDesktop && <RecordingsFolderCard />}
         <div data-testid="private-mode-settings">
           {privateModeSettings ?? (
