@@ -1,6 +1,9 @@
 // The feature screens with the other features they host plugged into their
 // slots; `screens.tsx` exports these in place of the bare screens.
+import { hasDesktopShell } from '../../bridge';
 import { ProfileScreen as BareProfileScreen } from '../../features/account';
+import { OriginalRecordingCard } from '../../features/library';
+import { MeetingScreen as BareMeetingScreen, type MeetingSlots } from '../../features/meetings';
 import { PrivateModeSettings } from '../../features/private-mode';
 import { ProjectScreen as BareProjectScreen } from '../../features/projects';
 import { newMeetingWithRecorder } from './NewMeetingWithRecorder';
@@ -11,4 +14,12 @@ export function ProjectScreen() {
 
 export function ProfileScreen() {
   return <BareProfileScreen privateModeSettings={<PrivateModeSettings />} />;
+}
+
+const meetingSlots: MeetingSlots = {
+  recordingCard: (meeting) => <OriginalRecordingCard meeting={meeting} isDesktop={hasDesktopShell()} />,
+};
+
+export function MeetingScreen() {
+  return <BareMeetingScreen slots={meetingSlots} />;
 }
