@@ -43,7 +43,9 @@ describe('sign-in window', () => {
   test('the redirect reaches the page whole and the window closes', async () => {
     assert.deepEqual(await call('open_auth_window', { url: `${server.url}/page` }), { ok: true, v: null });
     await until(async () => (await pages()).some((t) => t.url === `${server.url}/page`), 'the sign-in page');
-    // The provider sees the sign-in window's own user agent on the request itself.
+    // The provider sees the sign-in window's own user agent on the request itself
+    // (the window's address is known before its request has arrived).
+    await until(() => pageAgents.length > 0, "the sign-in page's request");
     assert.ok(pageAgents.length > 0 && pageAgents.every((ua) => ua.includes('Windows NT 10.0')), `user agents: ${pageAgents}`);
     const inSignIn = await until(
       () => rawEvaluate(session.app.port, "document.readyState === 'complete' && [typeof window.__SHELL_INTERNALS__, typeof window.qt].join()", (t) => t.url === `${server.url}/page`),
