@@ -1,6 +1,6 @@
 // Reaching the audio import in the real window: the New Meeting form of a
 // project page hosts its file chooser (recognised by its accept list). A
-// build whose project page does not host it yet answers null, so a spec can
+// build whose project page does not host it yet answers null, so a test file can
 // say so instead of failing on another area's screen.
 import { openScreen } from './navigate.mjs';
 
