@@ -61,7 +61,9 @@ describe('session vault', () => {
     });
     await signInWithPassword(page, user);
     await until(() => existsSync(vaultFile()), 'the vault file');
-    assert.ok(refreshToken, 'the sign-in answered a refresh token');
+    // The answer's body is read after the response event, so the page may
+    // have written its vault before the body reached this handler.
+    await until(() => refreshToken, 'the sign-in answering a refresh token');
     assert.deepEqual(await authTokenKeys(page), []);
   });
 
