@@ -201,7 +201,9 @@ TEST_F(Retention, LinksAreNeverFollowed) {
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.meeting);
-    if (!c.target.empty()) EXPECT_TRUE(fs::is_regular_file(c.target));
+    if (!c.target.empty()) {
+      EXPECT_TRUE(fs::is_regular_file(c.target));
+    }
     EXPECT_TRUE(fs::exists(fs::symlink_status(c.link)));
     EXPECT_FALSE((*db_->get_local_recording(c.meeting))->deleted_at.has_value());
   }

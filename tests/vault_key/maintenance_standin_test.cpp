@@ -86,7 +86,9 @@ TEST_F(MaintenanceStandinTest, AnswersThatCarryNoFlag) {
     standin_->fault(c.fault);
     auto result = check();
     EXPECT_EQ(result.ok(), c.ok);
-    if (result.ok()) EXPECT_FALSE(*result);
+    if (result.ok()) {
+      EXPECT_FALSE(*result);
+    }
   }
   standin_->clear_faults();
 }
