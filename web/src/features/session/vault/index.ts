@@ -4,17 +4,16 @@
 // answer as if nothing were stored.
 import {
   appDataDir,
-  clearUploadAuthTokens,
   deleteLegacyVault,
   getMachineId,
   hasDesktopShell,
   legacyVaultExists,
   prepareVaultKey,
-  updateUploadAuthToken,
   vaultPlugin,
 } from '../../../bridge';
 import { authDiagnostics, authStorageKey, setAuthStorage } from '../../../backend';
 import { buildSettings } from '../../../lib/buildSettings';
+import { getDesktopUploadQueue } from '../../uploads';
 import { createSessionVault, type LegacyTokens, type SessionVault } from './sessionVault';
 import { createVaultRecords } from './vaultRecords';
 
@@ -60,7 +59,11 @@ const vault: SessionVault | null = usesNativeAuthStore()
       }),
       local: localStore(),
       diagnostics: authDiagnostics,
-      uploadQueue: { update: updateUploadAuthToken, clear: clearUploadAuthTokens },
+      // Tokens reach the core only through the uploads area's queue binding.
+      uploadQueue: {
+        update: (userId, accessToken) => getDesktopUploadQueue().updateAuthToken(userId, accessToken),
+        clear: () => getDesktopUploadQueue().clearAuthTokens(),
+      },
       now: Date.now,
       delay: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
       onNotDurable: () => notDurable.notify(),
