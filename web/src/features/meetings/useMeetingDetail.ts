@@ -19,8 +19,9 @@ import {
   type SpeakerRow,
   type TranscriptRow,
 } from '../../backend';
-import { checkMomIdempotency, hasDesktopShell, recordMomTriggered } from '../../bridge';
+import { hasDesktopShell } from '../../bridge';
 import { useAuth } from '../session';
+import { getDesktopUploadQueue } from '../uploads';
 import { autoGenerateOnce, generationErrorText, shouldAutoGenerate } from './generation';
 
 export interface MeetingDetail {
@@ -139,7 +140,8 @@ export function useMeetingDetail(projectId: string, meetingId: string) {
     guard.current = true;
     params.delete('autoGenerate');
     setParams(params, { replace: true });
-    const core = hasDesktopShell() ? { checkMomIdempotency, recordMomTriggered } : null;
+    // The idempotency record lives with the core's upload queue.
+    const core = hasDesktopShell() ? getDesktopUploadQueue() : null;
     void autoGenerateOnce(detail.meeting.id, core, generateMom).catch(() => {});
   }, [params, setParams, loading, detail, generating, generateMom]);
 
