@@ -7,6 +7,7 @@ import { useRef, useState, type ReactNode } from 'react';
 import { useNavigate } from 'react-router';
 import { toast } from 'sonner';
 import { getUserMessage, queryKeys } from '../../backend';
+import { FormFooter } from '../../components/FormFooter';
 import { useAuth } from '../session';
 import { NO_SPEECH_TEXTS } from '../speech-check';
 import { abandonCreation, createMeeting, freshProgress, type CreationProgress } from './createMeeting';
@@ -415,19 +416,13 @@ export function NewMeetingDialog(props: {
               Auto-generate summary after creation
             </label>
           </div>
-          <div className="mt-4 flex justify-end gap-2">
-            <button type="button" className="rounded border px-3 py-1.5" onClick={() => guardLeave(() => void close())}>
-              Cancel
-            </button>
-            <button
-              type="button"
-              disabled={busy}
-              className="rounded bg-primary px-3 py-1.5 text-primary-foreground"
-              onClick={() => void create()}
-            >
-              {creating ? 'Creating...' : transcribing ? 'Transcribing...' : 'Create Meeting'}
-            </button>
-          </div>
+          <FormFooter
+            className="mt-4"
+            onCancel={() => guardLeave(() => void close())}
+            submitDisabled={busy}
+            onSubmit={() => void create()}
+            submitLabel={creating ? 'Creating...' : transcribing ? 'Transcribing...' : 'Create Meeting'}
+          />
         </Dialog.Content>
       </Dialog.Portal>
     </Dialog.Root>
