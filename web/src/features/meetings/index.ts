@@ -1,5 +1,5 @@
 // The meeting pipeline and the meeting page.
-export { MeetingScreen, type MeetingSlots } from './MeetingScreen';
+export { MeetingScreen, type MeetingSlots, type MeetingExportView } from './MeetingScreen';
 export { createMeeting, abandonCreation, freshProgress, CreationError } from './createMeeting';
 export type { CreationInput, CreationProgress } from './createMeeting';
 export type {

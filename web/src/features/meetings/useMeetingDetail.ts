@@ -49,6 +49,8 @@ export function useMeetingDetail(projectId: string, meetingId: string) {
   });
   const [loading, setLoading] = useState(true);
   const [generating, setGenerating] = useState(false);
+  // Set once this page generated minutes: the desktop then keeps their note beside the recording.
+  const [justGenerated, setJustGenerated] = useState(false);
   const guard = useRef(false);
 
   const fetchData = useCallback(async () => {
@@ -118,6 +120,7 @@ export function useMeetingDetail(projectId: string, meetingId: string) {
       const warnings = Array.isArray(answer?.warnings) ? answer.warnings.filter((w) => typeof w === 'string') : [];
       if (warnings.length) toast.warning('Minutes generated with warnings', { description: warnings.join('. ') });
       else toast.success('Minutes generated successfully!');
+      setJustGenerated(true);
     } catch (e) {
       const message = e instanceof Error ? e.message : null;
       toast.error('Error generating minutes', { description: generationErrorText(message, getUserMessage(e)) });
@@ -145,5 +148,5 @@ export function useMeetingDetail(projectId: string, meetingId: string) {
     void autoGenerateOnce(detail.meeting.id, core, generateMom).catch(() => {});
   }, [params, setParams, loading, detail, generating, generateMom]);
 
-  return { ...detail, loading, generating, fetchData, generateMom, setDetail };
+  return { ...detail, loading, generating, justGenerated, fetchData, generateMom, setDetail };
 }
