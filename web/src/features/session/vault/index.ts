@@ -13,7 +13,6 @@ import {
 } from '../../../bridge';
 import { authDiagnostics, authStorageKey, setAuthStorage } from '../../../backend';
 import { buildSettings } from '../../../lib/buildSettings';
-import { getDesktopUploadQueue } from '../../uploads';
 import { createSessionVault, type LegacyTokens, type SessionVault } from './sessionVault';
 import { createVaultRecords } from './vaultRecords';
 
@@ -28,6 +27,9 @@ function localStore(): Storage | null {
 }
 
 export const usesNativeAuthStore = (): boolean => hasDesktopShell();
+
+// Loaded on first use rather than imported: the uploads area reads the session itself.
+const desktopUploadQueue = () => import('../../uploads').then((uploads) => uploads.getDesktopUploadQueue());
 
 /** Whether this run's session could not be kept in the vault (it ends with the application). */
 export const notDurable = (() => {
@@ -61,8 +63,8 @@ const vault: SessionVault | null = usesNativeAuthStore()
       diagnostics: authDiagnostics,
       // Tokens reach the core only through the uploads area's queue binding.
       uploadQueue: {
-        update: (userId, accessToken) => getDesktopUploadQueue().updateAuthToken(userId, accessToken),
-        clear: () => getDesktopUploadQueue().clearAuthTokens(),
+        update: async (userId, accessToken) => (await desktopUploadQueue()).updateAuthToken(userId, accessToken),
+        clear: async () => (await desktopUploadQueue()).clearAuthTokens(),
       },
       now: Date.now,
       delay: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
