@@ -439,12 +439,12 @@ export function NewMeetingDialog(props: {
                   onChange={(e) => setTranscript(e.target.value)}
                   className="rounded border bg-transparent p-2"
                 />
-                {mode === 'live_recording' && onDeviceResult && (
-                  <span className="text-xs text-muted-foreground">
-                    {PRIVATE_MODE_COPY.form.doneNote} {PRIVATE_MODE_COPY.privacyPromise}
-                  </span>
-                )}
               </label>
+            )}
+            {mode === 'live_recording' && transcribed && onDeviceResult && (
+              <p className="text-xs text-muted-foreground">
+                {PRIVATE_MODE_COPY.form.doneNote} {PRIVATE_MODE_COPY.privacyPromise}
+              </p>
             )}
             <label className="flex items-start gap-2">
               <input type="checkbox" checked={temporary} onChange={(e) => setTemporary(e.target.checked)} />
