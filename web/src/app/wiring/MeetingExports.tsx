@@ -63,13 +63,13 @@ function useExportData(view: MeetingExportView): MarkdownExportData | null {
 }
 
 export function MeetingMinutesExport({ view }: { view: MeetingExportView }) {
-  const { user } = useAuth();
+  const { isEmailVerified } = useAuth();
   const data = useExportData(view);
   if (!data) return null;
   return (
     <MinutesExportMenu
       data={data}
-      emailVerified={!!user?.emailConfirmedAt}
+      emailVerified={isEmailVerified}
       onSaveToRecordingsFolder={() => void saveMinutesToRecordingsFolder(data)}
     />
   );
