@@ -8,12 +8,15 @@ export interface BuildSettings {
   /** The backend's realtime origin (ws/wss of the same host). */
   backendRealtimeOrigin: string;
   publishableKey: string;
+  /** The web application's public origin: meeting addresses in exported minutes point there. */
+  webAppOrigin: string;
   crashDsn: string;
   release: string;
 }
 
 const DEFAULT_BACKEND_URL = 'http://127.0.0.1:54321';
 const DEFAULT_PUBLISHABLE_KEY = 'sb_publishable_quorvel_local_standin_key_0001';
+const DEFAULT_WEB_APP_ORIGIN = 'https://app.quorvel.com';
 
 export function settingsFrom(env: NodeJS.ProcessEnv): BuildSettings {
   const url = env.QUORVEL_BACKEND_URL?.trim();
@@ -28,6 +31,7 @@ export function settingsFrom(env: NodeJS.ProcessEnv): BuildSettings {
     backendOrigin: new URL(backendUrl).origin,
     backendRealtimeOrigin: new URL(backendUrl).origin.replace(/^http/, 'ws'),
     publishableKey: pair.key,
+    webAppOrigin: (env.QUORVEL_WEB_APP_ORIGIN?.trim() || DEFAULT_WEB_APP_ORIGIN).replace(/\/+$/, ''),
     crashDsn: env.QUORVEL_PAGE_CRASH_DSN?.trim() ?? '',
     release: `${version}+${buildId}`,
   };

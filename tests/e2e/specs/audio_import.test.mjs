@@ -35,9 +35,16 @@ const bodyText = (page) => page.evaluate(() => document.body.innerText);
 const waitForText = (page, text, timeout = 30000) =>
   page.waitForFunction((t) => document.body.innerText.includes(t), { timeout }, text);
 
+/** Closes the import's own dialog; the New Meeting form that hosts the chooser stays open. */
 async function closeDialog(page) {
   await page.keyboard.press('Escape');
-  await page.waitForFunction(() => !document.querySelector('[role="dialog"], [role="alertdialog"]'), { timeout: 10000 });
+  await page.waitForFunction(
+    () =>
+      ![...document.querySelectorAll('[role="dialog"], [role="alertdialog"]')].some((d) =>
+        d.textContent.includes('Import Audio File'),
+      ),
+    { timeout: 10000 },
+  );
 }
 
 describe('audio import', () => {

@@ -6,6 +6,7 @@ import { OriginalRecordingCard } from '../../features/library';
 import { MeetingScreen as BareMeetingScreen, type MeetingSlots } from '../../features/meetings';
 import { PrivateModeSettings } from '../../features/private-mode';
 import { ProjectScreen as BareProjectScreen } from '../../features/projects';
+import { MeetingMinutesExport, MeetingMinutesNote, MeetingTranscriptDownload } from './MeetingExports';
 import { newMeetingWithRecorder } from './NewMeetingWithRecorder';
 
 export function ProjectScreen() {
@@ -18,6 +19,9 @@ export function ProfileScreen() {
 
 const meetingSlots: MeetingSlots = {
   recordingCard: (meeting) => <OriginalRecordingCard meeting={meeting} isDesktop={hasDesktopShell()} />,
+  exportMenu: (view) => <MeetingMinutesExport view={view} />,
+  transcriptMenu: (view) => <MeetingTranscriptDownload view={view} />,
+  minutesNote: (view) => <MeetingMinutesNote view={view} />,
 };
 
 export function MeetingScreen() {

@@ -19,6 +19,11 @@ import {
   updateMinutes,
   type ItemTable,
   type MeetingRow,
+  type MinutesItems,
+  type MinutesRow,
+  type SegmentRow,
+  type SpeakerRow,
+  type TranscriptRow,
 } from '../../backend';
 import { ConfirmDialog } from '../../components/ConfirmDialog';
 import { useAuth } from '../session';
@@ -33,10 +38,27 @@ import { TranscriptCard } from './TranscriptCard';
 import { useMeetingDetail } from './useMeetingDetail';
 import { useUnsavedChangesGuard, UNSAVED_CHANGES_TEXT } from './useUnsavedChangesGuard';
 
-/** The meeting's recording card and export menu, built by the uploads and exports areas. */
+/** What the hosted export parts read of the loaded meeting. */
+export interface MeetingExportView {
+  meeting: MeetingRow;
+  transcript: TranscriptRow | null;
+  minutes: MinutesRow | null;
+  items: MinutesItems;
+  speakers: SpeakerRow[];
+  segments: SegmentRow[];
+  /** The minutes as reloaded after this page generated them (id and version), else null. */
+  justGenerated: { minutesId: string; version: number } | null;
+}
+
+/** The meeting's recording card and export parts, built by the library and exports areas. */
 export interface MeetingSlots {
   recordingCard?: (meeting: MeetingRow) => ReactNode;
-  exportMenu?: (meeting: MeetingRow) => ReactNode;
+  /** The reviewed minutes' export menu. */
+  exportMenu?: (view: MeetingExportView) => ReactNode;
+  /** The transcript card's download menu. */
+  transcriptMenu?: (view: MeetingExportView) => ReactNode;
+  /** Always mounted: keeps the minutes' note beside the recording after a generation. */
+  minutesNote?: (view: MeetingExportView) => ReactNode;
 }
 
 const NOUNS: Record<'decisions' | 'action_items' | 'risks', 'decision' | 'action item' | 'risk'> = {
@@ -75,6 +97,15 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
     reviewed,
   });
   const date = parseLocalDate(meeting.meeting_date);
+  const exportView: MeetingExportView = {
+    meeting,
+    transcript,
+    minutes,
+    items,
+    speakers: m.speakers,
+    segments: m.segments,
+    justGenerated: m.justGenerated && minutes ? { minutesId: minutes.id, version: minutes.version } : null,
+  };
 
   const saveTranscript = async (content: string): Promise<boolean> => {
     const error = transcriptError(content);
@@ -269,7 +300,7 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
           )}
           {reviewed && (
             <>
-              {slots.exportMenu?.(meeting)}
+              {slots.exportMenu?.(exportView)}
               <span className="rounded bg-green-600/20 px-2 py-1 text-sm">Reviewed &amp; Locked</span>
             </>
           )}
@@ -305,6 +336,7 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
         </section>
       )}
       {slots.recordingCard?.(meeting)}
+      {slots.minutesNote?.(exportView)}
       <SpeakerAnalyticsCard speakers={m.speakers} segments={m.segments} />
       <div className="grid gap-4 lg:grid-cols-2">
         {transcript ? (
@@ -315,6 +347,7 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
             locked={reviewed}
             speakers={m.speakers}
             segments={m.segments}
+            menu={slots.transcriptMenu?.(exportView)}
             editing={editingTranscript}
             onEditingChange={setEditingTranscript}
             onSave={saveTranscript}

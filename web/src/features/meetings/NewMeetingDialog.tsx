@@ -3,14 +3,17 @@
 // creation, which keeps its meeting id and steps across a failed attempt.
 import * as Dialog from '@radix-ui/react-dialog';
 import { useQueryClient } from '@tanstack/react-query';
-import { useRef, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useNavigate } from 'react-router';
 import { toast } from 'sonner';
-import { getUserMessage, queryKeys } from '../../backend';
+import { getUserMessage, queryKeys, supabase } from '../../backend';
+import { FormFooter } from '../../components/FormFooter';
+import { AudioImportField, handOffImport } from '../import';
+import { PRIVATE_MODE_COPY, PrivateTranscribePanel, usePrivateMode, usePrivateTranscription } from '../private-mode';
 import { useAuth } from '../session';
 import { NO_SPEECH_TEXTS } from '../speech-check';
 import { abandonCreation, createMeeting, freshProgress, type CreationProgress } from './createMeeting';
-import { MEETING_TYPES } from './meetingState';
+import { MEETING_TYPES, ON_DEVICE_TRANSCRIBED } from './meetingState';
 import {
   contentRefusal,
   meetingTitle,
@@ -63,6 +66,8 @@ export function NewMeetingDialog(props: {
   const [more, setMore] = useState(false);
   const [transcript, setTranscript] = useState('');
   const [audioFile, setAudioFile] = useState<File | null>(null);
+  // The title the last import filled in: a later import replaces it unless the user changed it.
+  const [importedTitle, setImportedTitle] = useState<string | null>(null);
   const [transcriptFile, setTranscriptFile] = useState<File | null>(null);
   const [recording, setRecording] = useState<FinishedRecording | null>(null);
   const [transcribed, setTranscribed] = useState(false);
@@ -74,6 +79,30 @@ export function NewMeetingDialog(props: {
   const keeper = useRef(recordingKeeper());
   const openRef = useRef(props.open);
   openRef.current = props.open;
+  const onDevice = usePrivateTranscription(usePrivateMode());
+  const onDeviceResult = onDevice.result;
+
+  // An on-device transcript fills the box like a cloud one; its use is counted.
+  useEffect(() => {
+    if (!onDeviceResult) return;
+    setTranscript(onDeviceResult.text);
+    setTranscribed(true);
+    const words = onDeviceResult.text.split(/\s+/).filter(Boolean).length;
+    toast.success(ON_DEVICE_TRANSCRIBED, { description: `Transcribed ${words} words.` });
+    const metadata = {
+      duration_seconds: Math.round(onDeviceResult.durationSeconds ?? 0),
+      speakers: onDeviceResult.speakerCount,
+    };
+    void Promise.resolve(
+      supabase.rpc('log_feature_usage', { p_feature_code: 'transcription_on_device', p_metadata: metadata }),
+    ).catch(() => {});
+  }, [onDeviceResult]);
+
+  /** Cancels an on-device run still going and forgets its transcript. */
+  const resetOnDevice = () => {
+    if (onDevice.state.kind === 'downloading' || onDevice.state.kind === 'transcribing') onDevice.cancel();
+    onDevice.reset();
+  };
 
   const ports = () =>
     pagePipelinePorts({
@@ -90,9 +119,11 @@ export function NewMeetingDialog(props: {
     setType('other');
     setTranscript('');
     setAudioFile(null);
+    setImportedTitle(null);
     setTranscriptFile(null);
     setRecording(null);
     setTranscribed(false);
+    resetOnDevice();
     setTemporary(false);
     setAutoGenerate(true);
     progress.current = freshProgress();
@@ -171,13 +202,14 @@ export function NewMeetingDialog(props: {
           throw new Error('Word documents cannot be read yet; paste the text instead');
         content = await transcriptFile.text();
       }
+      const madeOnDevice = onDeviceResult !== null;
       const choice = selectMeetingAudio({
         mode,
         hasAudioFile: !!audioFile,
         hasRecording: !!recording,
         recordingPath: recording?.filePath ?? null,
-        recordingStaysLocal: false,
-        privateRun: false,
+        recordingStaysLocal: madeOnDevice,
+        privateRun: madeOnDevice && transcribed && mode === 'live_recording' && !!recording?.filePath,
       });
       const uploadFile =
         choice.upload === 'file'
@@ -295,19 +327,19 @@ export function NewMeetingDialog(props: {
             )}
             {mode === 'upload_audio' && (
               <div className="flex flex-col gap-2">
-                <label className="flex flex-col gap-1">
-                  Choose audio file
-                  <input
-                    type="file"
-                    accept="audio/*"
-                    onChange={(e) => {
-                      const file = e.target.files?.[0] ?? null;
-                      setAudioFile(file);
-                      setTranscribed(false);
-                      if (file && !transcribing) void transcribe(file, false);
-                    }}
-                  />
-                </label>
+                <AudioImportField
+                  disabled={transcribing}
+                  chosenFileName={audioFile?.name ?? null}
+                  onImported={(confirmed) => {
+                    const handoff = handOffImport(confirmed, { title, previousImportedTitle: importedTitle });
+                    setAudioFile(handoff.audioFile);
+                    setTitle(handoff.title);
+                    setImportedTitle(handoff.importedTitle);
+                    setTranscript(handoff.transcript);
+                    setTranscribed(handoff.transcribed);
+                    if (!transcribing) void transcribe(handoff.audioFile, false);
+                  }}
+                />
                 {audioFile && (
                   <div className="flex gap-2">
                     <button
@@ -369,15 +401,24 @@ export function NewMeetingDialog(props: {
                     setRecording(r);
                     setTranscript('');
                     setTranscribed(false);
+                    resetOnDevice();
                   },
                   onRecordingCleared: () => {
                     if (recording?.filePath) void keeper.current.discard(recording.filePath);
                     setRecording(null);
                     setTranscript('');
                     setTranscribed(false);
+                    resetOnDevice();
                   },
                 }) ?? <p className="text-muted-foreground">The recorder is not available here.</p>}
-                {recording && (
+                {recording?.filePath && onDevice.available ? (
+                  <PrivateTranscribePanel
+                    transcription={onDevice}
+                    recordingPath={recording.filePath}
+                    cloudBusy={transcribing}
+                    onCloudTranscribe={() => void transcribe(recordingFile(recording), true)}
+                  />
+                ) : recording ? (
                   <button
                     type="button"
                     disabled={transcribing}
@@ -386,7 +427,7 @@ export function NewMeetingDialog(props: {
                   >
                     {transcribing ? 'Transcribing...' : 'Transcribe Recording'}
                   </button>
-                )}
+                ) : null}
               </div>
             )}
             {(mode === 'upload_audio' || mode === 'live_recording') && transcribed && (
@@ -399,6 +440,11 @@ export function NewMeetingDialog(props: {
                   className="rounded border bg-transparent p-2"
                 />
               </label>
+            )}
+            {mode === 'live_recording' && transcribed && onDeviceResult && (
+              <p className="text-xs text-muted-foreground">
+                {PRIVATE_MODE_COPY.form.doneNote} {PRIVATE_MODE_COPY.privacyPromise}
+              </p>
             )}
             <label className="flex items-start gap-2">
               <input type="checkbox" checked={temporary} onChange={(e) => setTemporary(e.target.checked)} />
@@ -415,19 +461,13 @@ export function NewMeetingDialog(props: {
               Auto-generate summary after creation
             </label>
           </div>
-          <div className="mt-4 flex justify-end gap-2">
-            <button type="button" className="rounded border px-3 py-1.5" onClick={() => guardLeave(() => void close())}>
-              Cancel
-            </button>
-            <button
-              type="button"
-              disabled={busy}
-              className="rounded bg-primary px-3 py-1.5 text-primary-foreground"
-              onClick={() => void create()}
-            >
-              {creating ? 'Creating...' : transcribing ? 'Transcribing...' : 'Create Meeting'}
-            </button>
-          </div>
+          <FormFooter
+            className="mt-4"
+            onCancel={() => guardLeave(() => void close())}
+            submitDisabled={busy}
+            onSubmit={() => void create()}
+            submitLabel={creating ? 'Creating...' : transcribing ? 'Transcribing...' : 'Create Meeting'}
+          />
         </Dialog.Content>
       </Dialog.Portal>
     </Dialog.Root>

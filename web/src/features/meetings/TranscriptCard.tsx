@@ -1,6 +1,6 @@
 // The transcript: a speaker view (consecutive segments of one speaker as one
 // turn) when segments exist, the plain text otherwise; editable until reviewed.
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import type { SegmentRow, SpeakerRow } from '../../backend';
 import { TranscriptChatSheet } from './TranscriptChatSheet';
 import { DEFAULT_SPEAKER_COLOR, formatTalkTime, speakerName } from './speakerAnalytics';
@@ -12,6 +12,8 @@ export function TranscriptCard(props: {
   locked: boolean;
   speakers: SpeakerRow[];
   segments: SegmentRow[];
+  /** The download menu, shown beside "Ask AI" while the transcript has text. */
+  menu?: ReactNode;
   editing: boolean;
   onEditingChange: (editing: boolean) => void;
   onSave: (content: string) => Promise<boolean>;
@@ -61,6 +63,7 @@ export function TranscriptCard(props: {
               Ask AI
             </button>
           )}
+          {props.content.trim() && props.menu}
           {!props.locked && !props.editing && (
             <button
               className="rounded border px-2"

@@ -75,11 +75,6 @@ function world(opts: { desktop?: boolean; retention?: string | null; failOnce?: 
             return `/rec/${displayName}.ogg`;
           },
           markLocalRecordingProcessed: async () => gate('markLocalRecordingProcessed'),
-          enqueueUpload: async (request) => {
-            await gate('enqueueUpload');
-            state.coreQueue.push(request);
-            return `entry-${state.coreQueue.length}`;
-          },
           getMeetingLocalRecording: async (meetingId) => {
             await gate('getMeetingLocalRecording');
             const r = state.coreQueue.find((q) => q.meetingId === meetingId);
@@ -91,6 +86,13 @@ function world(opts: { desktop?: boolean; retention?: string | null; failOnce?: 
           },
         }
       : null,
+    recordingQueue: {
+      enqueue: async (request) => {
+        await gate('enqueueUpload');
+        state.coreQueue.push(request);
+        return `entry-${state.coreQueue.length}`;
+      },
+    },
     pageQueue: {
       enqueue: async (entry) => {
         await gate('pageEnqueue');

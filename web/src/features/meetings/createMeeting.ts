@@ -140,7 +140,7 @@ export async function createMeeting(
       if (core && progress.recordingPath) {
         const token = await ports.session.accessToken();
         if (!token) throw new Error('Please log in again to upload the recording');
-        await core.enqueueUpload({
+        await ports.recordingQueue.enqueue({
           meetingId,
           projectId: input.projectId,
           userId: input.userId,

@@ -1,5 +1,6 @@
 // The pipeline's ports over the real page: the backend module, the desktop
-// core's commands (only inside the desktop shell) and the current session.
+// core's commands (only inside the desktop shell), the uploads area's queues
+// and the current session.
 import {
   deleteMeetingRow,
   getProfile,
@@ -11,13 +12,13 @@ import {
 import {
   deleteRecordingFile,
   discardRecordingFile,
-  enqueueUpload,
   getMeetingLocalRecording,
   hasDesktopShell,
   markLocalRecordingProcessed,
   registerLocalRecording,
 } from '../../bridge';
 import { captureError } from '../../lib/crashReporting';
+import { getUploadQueue } from '../uploads';
 import type { PageUploadQueue, PipelinePorts, RecordingKeeper } from './pipelinePorts';
 
 const pathOf = (value: unknown): string | null => {
@@ -64,11 +65,13 @@ export function pagePipelinePorts(opts: {
           registerLocalRecording: async (meetingId, userId, filePath, displayName) =>
             pathOf(await registerLocalRecording(meetingId, userId, filePath, displayName)),
           markLocalRecordingProcessed: async (meetingId) => void (await markLocalRecordingProcessed(meetingId)),
-          enqueueUpload: (request) => enqueueUpload(request),
           getMeetingLocalRecording: async (meetingId) => pathOf(await getMeetingLocalRecording(meetingId)),
           deleteRecordingFile: async (path) => void (await deleteRecordingFile(path)),
         }
       : null,
+    // Recordings go to the core through the uploads area's queue, which also
+    // keeps the upload banner's counts in step.
+    recordingQueue: { enqueue: (request) => getUploadQueue().enqueue(request) },
     pageQueue: opts.pageQueue ?? {
       enqueue: () => Promise.reject(new Error('Uploading picked files is not available yet')),
     },

@@ -1,9 +1,7 @@
 // What the meeting-creation pipeline needs from the rest of the page, as small
 // interfaces: the backend tables, the desktop core (null off the desktop), the
-// page's own upload queue, the session, crash reporting and the recording's
+// uploads area's two queues, the session, crash reporting and the recording's
 // keep/discard registry. Each is passed in, so tests run the pipeline on fakes.
-import type { EnqueueRequest } from '../../bridge/wire';
-
 export interface PipelineBackend {
   insertMeeting(values: Record<string, unknown>): Promise<{ id: string }>;
   updateMeeting(meetingId: string, values: Record<string, unknown>): Promise<void>;
@@ -21,10 +19,27 @@ export interface PipelineCore {
     displayName: string,
   ): Promise<string | null>;
   markLocalRecordingProcessed(meetingId: string): Promise<void>;
-  enqueueUpload(request: EnqueueRequest): Promise<string>;
   /** The meeting's recording file as the core now holds it (renamed on enqueue). */
   getMeetingLocalRecording(meetingId: string): Promise<string | null>;
   deleteRecordingFile(filePath: string): Promise<void>;
+}
+
+/** The queue for recordings with a file on this computer (the core's queue on the desktop); built by the uploads area. */
+export interface RecordingUploadQueue {
+  enqueue(request: RecordingEnqueue): Promise<string>;
+}
+
+/** One recording for the core's queue; the core renames the file to `displayName` first. */
+export interface RecordingEnqueue {
+  meetingId: string;
+  projectId: string;
+  userId: string;
+  /** The storage object key "{userId}/{meetingId}.{ext}". */
+  fileName: string;
+  filePath: string;
+  mimeType: string;
+  authToken: string;
+  displayName: string;
 }
 
 /** The page's own upload queue (picked files); built by the uploads area. */
@@ -49,6 +64,7 @@ export interface RecordingKeeper {
 export interface PipelinePorts {
   backend: PipelineBackend;
   core: PipelineCore | null;
+  recordingQueue: RecordingUploadQueue;
   pageQueue: PageUploadQueue;
   session: SessionPort;
   reports: ReportPort;

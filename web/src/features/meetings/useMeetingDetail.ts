@@ -19,8 +19,9 @@ import {
   type SpeakerRow,
   type TranscriptRow,
 } from '../../backend';
-import { checkMomIdempotency, hasDesktopShell, recordMomTriggered } from '../../bridge';
+import { hasDesktopShell } from '../../bridge';
 import { useAuth } from '../session';
+import { getDesktopUploadQueue } from '../uploads';
 import { autoGenerateOnce, generationErrorText, shouldAutoGenerate } from './generation';
 
 export interface MeetingDetail {
@@ -48,6 +49,8 @@ export function useMeetingDetail(projectId: string, meetingId: string) {
   });
   const [loading, setLoading] = useState(true);
   const [generating, setGenerating] = useState(false);
+  // Set once this page generated minutes: the desktop then keeps their note beside the recording.
+  const [justGenerated, setJustGenerated] = useState(false);
   const guard = useRef(false);
 
   const fetchData = useCallback(async () => {
@@ -117,6 +120,7 @@ export function useMeetingDetail(projectId: string, meetingId: string) {
       const warnings = Array.isArray(answer?.warnings) ? answer.warnings.filter((w) => typeof w === 'string') : [];
       if (warnings.length) toast.warning('Minutes generated with warnings', { description: warnings.join('. ') });
       else toast.success('Minutes generated successfully!');
+      setJustGenerated(true);
     } catch (e) {
       const message = e instanceof Error ? e.message : null;
       toast.error('Error generating minutes', { description: generationErrorText(message, getUserMessage(e)) });
@@ -139,9 +143,10 @@ export function useMeetingDetail(projectId: string, meetingId: string) {
     guard.current = true;
     params.delete('autoGenerate');
     setParams(params, { replace: true });
-    const core = hasDesktopShell() ? { checkMomIdempotency, recordMomTriggered } : null;
+    // The idempotency record lives with the core's upload queue.
+    const core = hasDesktopShell() ? getDesktopUploadQueue() : null;
     void autoGenerateOnce(detail.meeting.id, core, generateMom).catch(() => {});
   }, [params, setParams, loading, detail, generating, generateMom]);
 
-  return { ...detail, loading, generating, fetchData, generateMom, setDetail };
+  return { ...detail, loading, generating, justGenerated, fetchData, generateMom, setDetail };
 }

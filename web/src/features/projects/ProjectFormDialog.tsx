@@ -1,6 +1,7 @@
 // The create / edit dialog of a project: a required name and an optional description.
 import * as Dialog from '@radix-ui/react-dialog';
 import { useEffect, useState } from 'react';
+import { FormFooter } from '../../components/FormFooter';
 
 export function ProjectFormDialog(props: {
   open: boolean;
@@ -58,18 +59,11 @@ export function ProjectFormDialog(props: {
                 className="rounded border bg-transparent px-2 py-1.5"
               />
             </label>
-            <div className="flex justify-end gap-2">
-              <Dialog.Close className="rounded border px-3 py-1.5" type="button">
-                Cancel
-              </Dialog.Close>
-              <button
-                type="submit"
-                disabled={busy || !name.trim()}
-                className="rounded bg-primary px-3 py-1.5 text-primary-foreground"
-              >
-                {props.submitLabel}
-              </button>
-            </div>
+            <FormFooter
+              onCancel={() => props.onOpenChange(false)}
+              submitDisabled={busy || !name.trim()}
+              submitLabel={props.submitLabel}
+            />
           </form>
         </Dialog.Content>
       </Dialog.Portal>

@@ -4,13 +4,11 @@
 // answer as if nothing were stored.
 import {
   appDataDir,
-  clearUploadAuthTokens,
   deleteLegacyVault,
   getMachineId,
   hasDesktopShell,
   legacyVaultExists,
   prepareVaultKey,
-  updateUploadAuthToken,
   vaultPlugin,
 } from '../../../bridge';
 import { authDiagnostics, authStorageKey, setAuthStorage } from '../../../backend';
@@ -29,6 +27,9 @@ function localStore(): Storage | null {
 }
 
 export const usesNativeAuthStore = (): boolean => hasDesktopShell();
+
+// Loaded on first use rather than imported: the uploads area reads the session itself.
+const desktopUploadQueue = () => import('../../uploads').then((uploads) => uploads.getDesktopUploadQueue());
 
 /** Whether this run's session could not be kept in the vault (it ends with the application). */
 export const notDurable = (() => {
@@ -60,7 +61,11 @@ const vault: SessionVault | null = usesNativeAuthStore()
       }),
       local: localStore(),
       diagnostics: authDiagnostics,
-      uploadQueue: { update: updateUploadAuthToken, clear: clearUploadAuthTokens },
+      // Tokens reach the core only through the uploads area's queue binding.
+      uploadQueue: {
+        update: async (userId, accessToken) => (await desktopUploadQueue()).updateAuthToken(userId, accessToken),
+        clear: async () => (await desktopUploadQueue()).clearAuthTokens(),
+      },
       now: Date.now,
       delay: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
       onNotDurable: () => notDurable.notify(),
