@@ -215,6 +215,22 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
     reviewedNote: note(r),
   }));
 
+  const itemSections: {
+    table: 'decisions' | 'action_items' | 'risks';
+    title: string;
+    items: EditableItem[];
+    emptyText: string;
+  }[] = [
+    { table: 'decisions', title: 'Decisions', items: decisions, emptyText: 'No decisions' },
+    { table: 'action_items', title: 'Action Items', items: actions, emptyText: 'No action items' },
+    {
+      table: 'risks',
+      title: 'Risks & Concerns',
+      items: risks,
+      emptyText: 'No risks — No risks or concerns were raised. Add one if something needs watching.',
+    },
+  ];
+
   const confirmMom = async () => {
     if (!minutes) return;
     try {
@@ -420,30 +436,17 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
                   </p>
                 )}
               </section>
-              <ItemsSection
-                title="Decisions"
-                noun="decision"
-                items={decisions}
-                locked={reviewed}
-                emptyText="No decisions"
-                {...handlers('decisions', decisions)}
-              />
-              <ItemsSection
-                title="Action Items"
-                noun="action item"
-                items={actions}
-                locked={reviewed}
-                emptyText="No action items"
-                {...handlers('action_items', actions)}
-              />
-              <ItemsSection
-                title="Risks & Concerns"
-                noun="risk"
-                items={risks}
-                locked={reviewed}
-                emptyText="No risks — No risks or concerns were raised. Add one if something needs watching."
-                {...handlers('risks', risks)}
-              />
+              {itemSections.map((section) => (
+                <ItemsSection
+                  key={section.table}
+                  title={section.title}
+                  noun={NOUNS[section.table]}
+                  items={section.items}
+                  locked={reviewed}
+                  emptyText={section.emptyText}
+                  {...handlers(section.table, section.items)}
+                />
+              ))}
             </>
           )}
         </div>
