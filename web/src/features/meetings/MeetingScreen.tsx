@@ -25,12 +25,14 @@ import { useAuth } from '../session';
 import { parseLocalDate } from '../../lib/calendarDates';
 import { ItemsSection, type EditableItem } from './ItemsSection';
 import { summaryError, transcriptError } from './limits';
-import { isTemporary, progressSteps, sectionConfidenceBadge, temporaryCountdown } from './meetingState';
+import { isTemporary, progressSteps, temporaryCountdown } from './meetingState';
 import { ProcessingBanner } from './ProcessingBanner';
 import { SpeakerAnalyticsCard } from './SpeakerAnalyticsCard';
-import { SummaryText } from './SummaryText';
+import { OutputOptionsCard } from './OutputOptionsCard';
+import { SummarySection } from './SummarySection';
 import { TranscriptCard } from './TranscriptCard';
 import { useMeetingDetail } from './useMeetingDetail';
+import { useSummaryCopies } from './useSummaryCopies';
 import { useUnsavedChangesGuard, UNSAVED_CHANGES_TEXT } from './useUnsavedChangesGuard';
 
 /** The meeting's recording card and export menu, built by the uploads and exports areas. */
@@ -63,6 +65,7 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
   const unsaved = editingTranscript || summaryDraft !== null || Object.values(drafts).some(Boolean);
   useUnsavedChangesGuard(unsaved);
   useEffect(() => setSummaryDraft(null), [m.minutes?.id]);
+  const copies = useSummaryCopies(m.minutes?.id ?? null, user?.id ?? null);
 
   const { meeting, transcript, minutes, items } = m;
   if (m.loading || !meeting) return <main className="p-6">Loading…</main>;
@@ -365,63 +368,22 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
             </section>
           ) : (
             <>
-              <section className="rounded border p-4" aria-label="Summary">
-                <div className="flex items-center justify-between">
-                  <h2 className="font-semibold">
-                    Summary <span className="text-xs">v{minutes.version}</span>{' '}
-                    <span className="text-xs text-muted-foreground">
-                      {sectionConfidenceBadge(minutes.confidence.summary.level, minutes.confidence.summary.percentage)}
-                    </span>
-                  </h2>
-                  {!reviewed && summaryDraft === null && (
-                    <span className="flex gap-2">
-                      <button
-                        className="rounded border px-2 text-sm"
-                        onClick={() => setSummaryDraft(minutes.summary ?? '')}
-                      >
-                        Edit
-                      </button>
-                      <button
-                        className="rounded border px-2 text-sm"
-                        disabled={m.generating}
-                        onClick={() => setAskRegenerate(true)}
-                      >
-                        Regenerate
-                      </button>
-                    </span>
-                  )}
-                </div>
-                {summaryDraft !== null ? (
-                  <div className="mt-2 flex flex-col gap-2">
-                    <textarea
-                      aria-label="Summary text"
-                      rows={6}
-                      value={summaryDraft}
-                      onChange={(e) => setSummaryDraft(e.target.value)}
-                      className="rounded border bg-transparent p-2 text-sm"
-                    />
-                    <div className="flex justify-end gap-2">
-                      <button className="rounded border px-2" onClick={() => setSummaryDraft(null)}>
-                        Discard
-                      </button>
-                      <button
-                        className="rounded bg-primary px-2 text-primary-foreground"
-                        onClick={() =>
-                          void saveSummary(summaryDraft).then(async (ok) => {
-                            if (ok) await m.fetchData();
-                          })
-                        }
-                      >
-                        Save
-                      </button>
-                    </div>
-                  </div>
-                ) : minutes.summary ? (
-                  <SummaryText text={minutes.summary} />
-                ) : (
-                  <p className="text-sm text-muted-foreground">No summary generated</p>
-                )}
-              </section>
+              <OutputOptionsCard applying={copies.applying} onApply={(options) => void copies.apply(options)} />
+              <SummarySection
+                minutes={minutes}
+                reviewed={reviewed}
+                generating={m.generating}
+                draft={summaryDraft}
+                onDraftChange={setSummaryDraft}
+                onSave={(text) =>
+                  void saveSummary(text).then(async (ok) => {
+                    if (ok) await m.fetchData();
+                  })
+                }
+                onAskRegenerate={() => setAskRegenerate(true)}
+                onRecapMade={m.fetchData}
+                copies={copies}
+              />
               <section className="rounded border p-4 text-sm" aria-label="Attendees">
                 <h2 className="font-semibold">Attendees</h2>
                 {minutes.attendees.length ? (
