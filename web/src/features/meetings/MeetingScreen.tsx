@@ -24,7 +24,9 @@ import { ConfirmDialog } from '../../components/ConfirmDialog';
 import { useAuth } from '../session';
 import { parseLocalDate } from '../../lib/calendarDates';
 import { ItemsSection, type EditableItem } from './ItemsSection';
+import { LinesSection } from './LinesSection';
 import { summaryError, transcriptError } from './limits';
+import { LIST_TEXTS, listUpdate, type MinutesList } from './minutesLists';
 import { isTemporary, progressSteps, temporaryCountdown } from './meetingState';
 import { ProcessingBanner } from './ProcessingBanner';
 import { SpeakerAnalyticsCard } from './SpeakerAnalyticsCard';
@@ -61,10 +63,18 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
   const [editingTranscript, setEditingTranscript] = useState(false);
   const [summaryDraft, setSummaryDraft] = useState<string | null>(null);
   const [drafts, setDrafts] = useState<Record<string, boolean>>({});
+  const [listDrafts, setListDrafts] = useState<Record<MinutesList, string | null>>({ attendees: null, agenda: null });
   const [askRegenerate, setAskRegenerate] = useState(false);
-  const unsaved = editingTranscript || summaryDraft !== null || Object.values(drafts).some(Boolean);
+  const unsaved =
+    editingTranscript ||
+    summaryDraft !== null ||
+    Object.values(listDrafts).some((d) => d !== null) ||
+    Object.values(drafts).some(Boolean);
   useUnsavedChangesGuard(unsaved);
-  useEffect(() => setSummaryDraft(null), [m.minutes?.id]);
+  useEffect(() => {
+    setSummaryDraft(null);
+    setListDrafts({ attendees: null, agenda: null });
+  }, [m.minutes?.id]);
   const copies = useSummaryCopies(m.minutes?.id ?? null, user?.id ?? null);
 
   const { meeting, transcript, minutes, items } = m;
@@ -106,6 +116,19 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
     } catch {
       toast.error('Failed to save summary. Please try again.');
       return false;
+    }
+  };
+  const saveList = async (list: MinutesList, text: string) => {
+    const update = listUpdate(list, text);
+    if ('error' in update) return void toast.error(update.error);
+    if (!minutes) return;
+    try {
+      await updateMinutes(minutes.id, update.values);
+      toast.success(LIST_TEXTS[list].saved);
+      setListDrafts((d) => ({ ...d, [list]: null }));
+      await m.fetchData();
+    } catch {
+      toast.error(LIST_TEXTS[list].failed);
     }
   };
   const correction = (
@@ -384,20 +407,25 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
                 onRecapMade={m.fetchData}
                 copies={copies}
               />
-              <section className="rounded border p-4 text-sm" aria-label="Attendees">
-                <h2 className="font-semibold">Attendees</h2>
-                {minutes.attendees.length ? (
-                  <ul className="list-disc pl-5">
-                    {minutes.attendees.map((a) => (
-                      <li key={a}>{a}</li>
-                    ))}
-                  </ul>
-                ) : (
-                  <p className="text-muted-foreground">
-                    No attendees — The model didn&apos;t find any names in this transcript. You can add them yourself.
-                  </p>
-                )}
-              </section>
+              {(['attendees', 'agenda'] as const).map((list) => (
+                <LinesSection
+                  key={list}
+                  title={list === 'attendees' ? 'Attendees' : 'Agenda'}
+                  lines={minutes[list]}
+                  empty={
+                    list === 'attendees'
+                      ? {
+                          title: 'No attendees',
+                          text: "The model didn't find any names in this transcript. You can add them yourself.",
+                        }
+                      : { title: 'No agenda' }
+                  }
+                  locked={reviewed}
+                  draft={listDrafts[list]}
+                  onDraftChange={(draft) => setListDrafts((d) => ({ ...d, [list]: draft }))}
+                  onSave={(text) => void saveList(list, text)}
+                />
+              ))}
               {itemSections.map((section) => (
                 <ItemsSection
                   key={section.table}
