@@ -130,6 +130,7 @@ export {
   listSpeakersAndSegments,
   renameSpeaker,
   listSummaryVariants,
+  listMeetingHistory,
   projectDecisions,
   projectActionItems,
   projectRisks,

@@ -20,6 +20,7 @@ import {
   type ItemTable,
   type MeetingRow,
 } from '../../backend';
+import { ChangeHistory } from './ChangeHistory';
 import { ConfirmDialog } from '../../components/ConfirmDialog';
 import { useAuth } from '../session';
 import { parseLocalDate } from '../../lib/calendarDates';
@@ -32,6 +33,7 @@ import { ProcessingBanner } from './ProcessingBanner';
 import { SpeakerAnalyticsCard } from './SpeakerAnalyticsCard';
 import { OutputOptionsCard } from './OutputOptionsCard';
 import { SummarySection } from './SummarySection';
+import { TopicsSection, type NewTopic } from './TopicsSection';
 import { TranscriptCard } from './TranscriptCard';
 import { useMeetingDetail } from './useMeetingDetail';
 import { useSummaryCopies } from './useSummaryCopies';
@@ -209,6 +211,40 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
       onDraftChange: (has: boolean) => setDrafts((d) => ({ ...d, [table]: has })),
       onInvalid: (message: string) => void toast.error(message),
     };
+  };
+  const topicHandlers = {
+    onAdd: async (topic: NewTopic): Promise<boolean> => {
+      if (!minutes) return false;
+      try {
+        await insertItem('discussion_topics', { mom_id: minutes.id, ...topic });
+        correction('discussion_topics', 'topic', null, topic.topic, 'add');
+        await m.fetchData();
+        return true;
+      } catch {
+        toast.error('Failed to add topic');
+        return false;
+      }
+    },
+    onSave: async (id: string, field: 'topic' | 'summary' | 'outcome', value: string | null) => {
+      const before = items.topics.find((t) => t.id === id);
+      try {
+        await updateItems('discussion_topics', [id], { [field]: value });
+        correction('discussion_topics', field, before ? before[field] : null, value, 'edit');
+        await m.fetchData();
+      } catch {
+        toast.error('Failed to update topic');
+      }
+    },
+    onDelete: async (id: string) => {
+      try {
+        await deleteItem('discussion_topics', id);
+        correction('discussion_topics', 'all', items.topics.find((t) => t.id === id)?.topic ?? null, null, 'delete');
+        await m.fetchData();
+      } catch {
+        toast.error('Failed to delete topic');
+      }
+    },
+    onInvalid: (message: string) => void toast.error(message),
   };
   const note = (r: { reviewed_in_meeting_title: string | null; reviewed_at: string | null }) =>
     r.reviewed_at
@@ -426,6 +462,7 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
                   onSave={(text) => void saveList(list, text)}
                 />
               ))}
+              <TopicsSection topics={items.topics} locked={reviewed} {...topicHandlers} />
               {itemSections.map((section) => (
                 <ItemsSection
                   key={section.table}
@@ -437,6 +474,7 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
                   {...handlers(section.table, section.items)}
                 />
               ))}
+              {reviewed && <ChangeHistory meetingId={meeting.id} refreshKey={minutes.version} />}
             </>
           )}
         </div>
