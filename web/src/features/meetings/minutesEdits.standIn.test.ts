@@ -35,7 +35,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await standIn?.close();
-});
+}, 60_000);
 
 describe('minutes edits over the stand-in', () => {
   it('saves attendees and agenda as the lists the page reads back', async () => {

@@ -42,7 +42,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await standIn?.close();
-});
+}, 60_000);
 
 describe('summary copies over the stand-in', () => {
   it('translates, refines the translation, switches the active copy, edits and deletes', async () => {
