@@ -51,15 +51,25 @@ const minutes = (over: Partial<MinutesRow> = {}): MinutesRow => ({
 async function open(m: MinutesRow = minutes()) {
   vi.mocked(backend.getMeeting).mockResolvedValue({
     id: 'm1',
-    user_id: 'u1',
     project_id: 'p1',
+    user_id: 'u1',
     title: 'Kick-off',
     meeting_date: '2026-03-02',
+    meeting_type: null,
+    source: 'transcript',
+    status: 'draft',
+    audio_url: null,
+    sync_status: null,
+    audio_deleted_at: null,
+    audio_deleted_reason: null,
+    processing_started_at: null,
     is_temporary: false,
     expires_at: null,
-    status: 'review',
-    audio_url: null,
-  } as unknown as backend.MeetingRow);
+    recording_consent_acknowledged: false,
+    recording_consent_acknowledged_at: null,
+    recording_consent_version: null,
+    created_at: '2026-03-02T09:00:00Z',
+  });
   vi.mocked(backend.getMinutes).mockResolvedValue(m);
   render(
     <AuthValueProvider value={authStateFor({ user: { id: 'u1' } })}>
