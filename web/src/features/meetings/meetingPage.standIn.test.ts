@@ -1,24 +1,33 @@
 // @vitest-environment node
-// The summary's copies and the audio recap against the real stand-in: the
-// copy functions, the active-copy procedures, the pending guard read from the
-// table, edits and deletes; the recap's function, its stored file and the
-// answer when one is already being made.
+// The meeting page's backend calls against one real stand-in: the summary's
+// copies (the copy functions, the active-copy procedures, the pending guard
+// read from the table, edits and deletes), the audio recap (its function, its
+// stored file, the answer when one is already being made), attendees and
+// agenda saved as lists, discussion topics, and the meeting's change history.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   createBackendClient,
   deactivateVariant,
+  deleteItem,
   deleteVariant,
+  getMinutes,
   hasPendingVariant,
+  insertItem,
   invokeEdgeFunction,
+  listMeetingHistory,
+  listMinutesItems,
   listSummaryVariants,
   refineContent,
   setActiveVariant,
   signedMeetingFileUrl,
   translateContent,
+  updateItems,
+  updateMinutes,
   updateVariantContent,
 } from '../../backend';
 import { startBackendStandIn, type StandIn } from '../../test/backendStandIn';
 import { recapFailureToast, requestAudioRecap } from './audioRecap';
+import { listUpdate } from './minutesLists';
 import { CopyRefused, createCopyRunner, type CopyParent } from './summaryCopies';
 import { sha256Hex, staleVariantNotice } from './variants';
 
@@ -33,6 +42,7 @@ beforeAll(async () => {
   await standIn.control('POST', 'seed', {
     rows: {
       mom_documents: [{ id: 'mom-1', meeting_id: 'demo-meeting', summary: SUMMARY }],
+      decisions: [{ id: 'dec-1', mom_id: 'mom-1', text: 'Ship in June' }],
     },
   });
   db = createBackendClient({ url: standIn.url, publishableKey: KEY, autoRefreshToken: false });
@@ -136,5 +146,47 @@ describe('audio recap over the stand-in', () => {
       title: 'Generation in progress',
       description: 'An audio recap is already being generated.',
     });
+  });
+});
+
+describe('minutes edits over the stand-in', () => {
+  it('saves attendees and agenda as the lists the page reads back', async () => {
+    for (const [list, text] of [
+      ['attendees', 'Ana\n\nBo'],
+      ['agenda', 'Budget\r\nHiring'],
+    ] as const) {
+      const update = listUpdate(list, text);
+      if ('error' in update) throw new Error(update.error);
+      await updateMinutes('mom-1', update.values, db);
+    }
+    expect(await getMinutes('demo-meeting', db)).toMatchObject({
+      attendees: ['Ana', 'Bo'],
+      agenda: ['Budget', 'Hiring'],
+    });
+  });
+
+  it('adds, edits and deletes a discussion topic', async () => {
+    await insertItem('discussion_topics', { mom_id: 'mom-1', topic: 'Pricing', summary: null, outcome: 'open' }, db);
+    let [topic] = (await listMinutesItems('mom-1', db)).topics;
+    expect(topic).toMatchObject({ topic: 'Pricing', summary: null, outcome: 'open', participants: [] });
+    await updateItems('discussion_topics', [topic!.id], { outcome: 'needs_followup' }, db);
+    await updateItems('discussion_topics', [topic!.id], { summary: 'Two tiers' }, db);
+    [topic] = (await listMinutesItems('mom-1', db)).topics;
+    expect(topic).toMatchObject({ outcome: 'needs_followup', summary: 'Two tiers' });
+    await expect(updateItems('discussion_topics', [topic!.id], { outcome: 'maybe' }, db)).rejects.toBeTruthy();
+    await deleteItem('discussion_topics', topic!.id, db);
+    expect((await listMinutesItems('mom-1', db)).topics).toEqual([]);
+  });
+
+  it("lists the meeting's item changes newest first", async () => {
+    await updateItems('decisions', ['dec-1'], { text: 'Ship in July' }, db);
+    await updateItems('decisions', ['dec-1'], { owner: 'Ana' }, db);
+    const history = await listMeetingHistory('demo-meeting', db);
+    expect(history.map((h) => [h.item_type, h.field_name, h.old_value, h.new_value])).toEqual([
+      ['decision', 'owner', null, 'Ana'],
+      ['decision', 'text', 'Ship in June', 'Ship in July'],
+    ]);
+    expect(history[0]!.changed_by_email).toBe(standIn.email);
+    expect(await listMeetingHistory('some-other-meeting', db)).toEqual([]);
   });
 });
