@@ -85,6 +85,9 @@ export default defineConfig({
     setupFiles: ['src/test/setup.ts'],
     restoreMocks: true,
     testTimeout: 30_000,
+    // Suites that start the backend stand-in stop it in a hook; on a loaded
+    // machine its shutdown outlasts the default 10 s.
+    hookTimeout: 60_000,
     // Calendar-date rules (*.tz.test.ts) run once in a zone west and once in
     // a zone east of UTC, so a local/UTC mix-up fails in one of them.
     projects: [

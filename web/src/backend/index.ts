@@ -53,6 +53,16 @@ export {
 } from './meetings';
 export { fetchSystemSettings, probeSystemSettings } from './systemSettings';
 export { getProfile, listUserRoles, updateProfile, type ProfileChanges } from './profiles';
+export {
+  translateContent,
+  refineContent,
+  hasPendingVariant,
+  setActiveVariant,
+  deactivateVariant,
+  updateVariantContent,
+  deleteVariant,
+  type VariantParentType,
+} from './contentVariants';
 export { removeMeetingObjects, signedMeetingFileUrl, listUserFolder, type FolderEntry } from './meetingFiles';
 
 export { RowError } from './rows/read';
@@ -120,6 +130,7 @@ export {
   listSpeakersAndSegments,
   renameSpeaker,
   listSummaryVariants,
+  listMeetingHistory,
   projectDecisions,
   projectActionItems,
   projectRisks,

@@ -24,6 +24,7 @@ import {
   type TranscriptRow,
   type VariantRow,
 } from './rows/minutes';
+import { decodeReportHistoryRow, type ReportHistoryRow } from './rows/reports';
 
 type Db = Pick<SupabaseClient, 'from'>;
 export type ItemTable = 'decisions' | 'action_items' | 'risks' | 'discussion_topics';
@@ -232,4 +233,18 @@ export async function noteProjectSpeaker(projectId: string, name: string, role: 
     .from('project_speakers')
     .insert({ project_id: projectId, name, role, meeting_count: 1 });
   if (e) throw e;
+}
+
+/** The meeting's change history of its items, newest first. */
+export async function listMeetingHistory(meetingId: string, db: Db = supabase): Promise<ReportHistoryRow[]> {
+  const { data, error } = await db
+    .from('item_history')
+    .select(
+      'id, item_id, item_type, meeting_id, field_name, old_value, new_value, changed_by, changed_by_email, changed_at',
+    )
+    .eq('meeting_id', meetingId)
+    .order('changed_at', { ascending: false })
+    .order('id', { ascending: false });
+  if (error) throw error;
+  return decodeList('item_history', decodeReportHistoryRow)(data);
 }

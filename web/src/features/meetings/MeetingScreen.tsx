@@ -25,17 +25,23 @@ import {
   type SpeakerRow,
   type TranscriptRow,
 } from '../../backend';
+import { ChangeHistory } from './ChangeHistory';
 import { ConfirmDialog } from '../../components/ConfirmDialog';
 import { useAuth } from '../session';
 import { parseLocalDate } from '../../lib/calendarDates';
 import { ItemsSection, type EditableItem } from './ItemsSection';
+import { LinesSection } from './LinesSection';
 import { summaryError, transcriptError } from './limits';
-import { isTemporary, progressSteps, sectionConfidenceBadge, temporaryCountdown } from './meetingState';
+import { LIST_TEXTS, listUpdate, type MinutesList } from './minutesLists';
+import { isTemporary, progressSteps, temporaryCountdown } from './meetingState';
 import { ProcessingBanner } from './ProcessingBanner';
 import { SpeakerAnalyticsCard } from './SpeakerAnalyticsCard';
-import { SummaryText } from './SummaryText';
+import { OutputOptionsCard } from './OutputOptionsCard';
+import { SummarySection } from './SummarySection';
+import { TopicsSection, type NewTopic } from './TopicsSection';
 import { TranscriptCard } from './TranscriptCard';
 import { useMeetingDetail } from './useMeetingDetail';
+import { useSummaryCopies } from './useSummaryCopies';
 import { useUnsavedChangesGuard, UNSAVED_CHANGES_TEXT } from './useUnsavedChangesGuard';
 
 /** What the hosted export parts read of the loaded meeting. */
@@ -81,10 +87,19 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
   const [editingTranscript, setEditingTranscript] = useState(false);
   const [summaryDraft, setSummaryDraft] = useState<string | null>(null);
   const [drafts, setDrafts] = useState<Record<string, boolean>>({});
+  const [listDrafts, setListDrafts] = useState<Record<MinutesList, string | null>>({ attendees: null, agenda: null });
   const [askRegenerate, setAskRegenerate] = useState(false);
-  const unsaved = editingTranscript || summaryDraft !== null || Object.values(drafts).some(Boolean);
+  const unsaved =
+    editingTranscript ||
+    summaryDraft !== null ||
+    Object.values(listDrafts).some((d) => d !== null) ||
+    Object.values(drafts).some(Boolean);
   useUnsavedChangesGuard(unsaved);
-  useEffect(() => setSummaryDraft(null), [m.minutes?.id]);
+  useEffect(() => {
+    setSummaryDraft(null);
+    setListDrafts({ attendees: null, agenda: null });
+  }, [m.minutes?.id]);
+  const copies = useSummaryCopies(m.minutes?.id ?? null, user?.id ?? null);
 
   const { meeting, transcript, minutes, items } = m;
   if (m.loading || !meeting) return <main className="p-6">Loading…</main>;
@@ -134,6 +149,19 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
     } catch {
       toast.error('Failed to save summary. Please try again.');
       return false;
+    }
+  };
+  const saveList = async (list: MinutesList, text: string) => {
+    const update = listUpdate(list, text);
+    if ('error' in update) return void toast.error(update.error);
+    if (!minutes) return;
+    try {
+      await updateMinutes(minutes.id, update.values);
+      toast.success(LIST_TEXTS[list].saved);
+      setListDrafts((d) => ({ ...d, [list]: null }));
+      await m.fetchData();
+    } catch {
+      toast.error(LIST_TEXTS[list].failed);
     }
   };
   const correction = (
@@ -215,6 +243,40 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
       onInvalid: (message: string) => void toast.error(message),
     };
   };
+  const topicHandlers = {
+    onAdd: async (topic: NewTopic): Promise<boolean> => {
+      if (!minutes) return false;
+      try {
+        await insertItem('discussion_topics', { mom_id: minutes.id, ...topic });
+        correction('discussion_topics', 'topic', null, topic.topic, 'add');
+        await m.fetchData();
+        return true;
+      } catch {
+        toast.error('Failed to add topic');
+        return false;
+      }
+    },
+    onSave: async (id: string, field: 'topic' | 'summary' | 'outcome', value: string | null) => {
+      const before = items.topics.find((t) => t.id === id);
+      try {
+        await updateItems('discussion_topics', [id], { [field]: value });
+        correction('discussion_topics', field, before ? before[field] : null, value, 'edit');
+        await m.fetchData();
+      } catch {
+        toast.error('Failed to update topic');
+      }
+    },
+    onDelete: async (id: string) => {
+      try {
+        await deleteItem('discussion_topics', id);
+        correction('discussion_topics', 'all', items.topics.find((t) => t.id === id)?.topic ?? null, null, 'delete');
+        await m.fetchData();
+      } catch {
+        toast.error('Failed to delete topic');
+      }
+    },
+    onInvalid: (message: string) => void toast.error(message),
+  };
   const note = (r: { reviewed_in_meeting_title: string | null; reviewed_at: string | null }) =>
     r.reviewed_at
       ? `Reviewed ${r.reviewed_at.slice(0, 10)}${r.reviewed_in_meeting_title ? ` in ${r.reviewed_in_meeting_title}` : ''}`
@@ -245,6 +307,22 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
     confidence: r.confidence,
     reviewedNote: note(r),
   }));
+
+  const itemSections: {
+    table: 'decisions' | 'action_items' | 'risks';
+    title: string;
+    items: EditableItem[];
+    emptyText: string;
+  }[] = [
+    { table: 'decisions', title: 'Decisions', items: decisions, emptyText: 'No decisions' },
+    { table: 'action_items', title: 'Action Items', items: actions, emptyText: 'No action items' },
+    {
+      table: 'risks',
+      title: 'Risks & Concerns',
+      items: risks,
+      emptyText: 'No risks — No risks or concerns were raised. Add one if something needs watching.',
+    },
+  ];
 
   const confirmMom = async () => {
     if (!minutes) return;
@@ -382,101 +460,54 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
             </section>
           ) : (
             <>
-              <section className="rounded border p-4" aria-label="Summary">
-                <div className="flex items-center justify-between">
-                  <h2 className="font-semibold">
-                    Summary <span className="text-xs">v{minutes.version}</span>{' '}
-                    <span className="text-xs text-muted-foreground">
-                      {sectionConfidenceBadge(minutes.confidence.summary.level, minutes.confidence.summary.percentage)}
-                    </span>
-                  </h2>
-                  {!reviewed && summaryDraft === null && (
-                    <span className="flex gap-2">
-                      <button
-                        className="rounded border px-2 text-sm"
-                        onClick={() => setSummaryDraft(minutes.summary ?? '')}
-                      >
-                        Edit
-                      </button>
-                      <button
-                        className="rounded border px-2 text-sm"
-                        disabled={m.generating}
-                        onClick={() => setAskRegenerate(true)}
-                      >
-                        Regenerate
-                      </button>
-                    </span>
-                  )}
-                </div>
-                {summaryDraft !== null ? (
-                  <div className="mt-2 flex flex-col gap-2">
-                    <textarea
-                      aria-label="Summary text"
-                      rows={6}
-                      value={summaryDraft}
-                      onChange={(e) => setSummaryDraft(e.target.value)}
-                      className="rounded border bg-transparent p-2 text-sm"
-                    />
-                    <div className="flex justify-end gap-2">
-                      <button className="rounded border px-2" onClick={() => setSummaryDraft(null)}>
-                        Discard
-                      </button>
-                      <button
-                        className="rounded bg-primary px-2 text-primary-foreground"
-                        onClick={() =>
-                          void saveSummary(summaryDraft).then(async (ok) => {
-                            if (ok) await m.fetchData();
-                          })
+              <OutputOptionsCard applying={copies.applying} onApply={(options) => void copies.apply(options)} />
+              <SummarySection
+                minutes={minutes}
+                reviewed={reviewed}
+                generating={m.generating}
+                draft={summaryDraft}
+                onDraftChange={setSummaryDraft}
+                onSave={(text) =>
+                  void saveSummary(text).then(async (ok) => {
+                    if (ok) await m.fetchData();
+                  })
+                }
+                onAskRegenerate={() => setAskRegenerate(true)}
+                onRecapMade={m.fetchData}
+                copies={copies}
+              />
+              {(['attendees', 'agenda'] as const).map((list) => (
+                <LinesSection
+                  key={list}
+                  title={list === 'attendees' ? 'Attendees' : 'Agenda'}
+                  lines={minutes[list]}
+                  empty={
+                    list === 'attendees'
+                      ? {
+                          title: 'No attendees',
+                          text: "The model didn't find any names in this transcript. You can add them yourself.",
                         }
-                      >
-                        Save
-                      </button>
-                    </div>
-                  </div>
-                ) : minutes.summary ? (
-                  <SummaryText text={minutes.summary} />
-                ) : (
-                  <p className="text-sm text-muted-foreground">No summary generated</p>
-                )}
-              </section>
-              <section className="rounded border p-4 text-sm" aria-label="Attendees">
-                <h2 className="font-semibold">Attendees</h2>
-                {minutes.attendees.length ? (
-                  <ul className="list-disc pl-5">
-                    {minutes.attendees.map((a) => (
-                      <li key={a}>{a}</li>
-                    ))}
-                  </ul>
-                ) : (
-                  <p className="text-muted-foreground">
-                    No attendees — The model didn&apos;t find any names in this transcript. You can add them yourself.
-                  </p>
-                )}
-              </section>
-              <ItemsSection
-                title="Decisions"
-                noun="decision"
-                items={decisions}
-                locked={reviewed}
-                emptyText="No decisions"
-                {...handlers('decisions', decisions)}
-              />
-              <ItemsSection
-                title="Action Items"
-                noun="action item"
-                items={actions}
-                locked={reviewed}
-                emptyText="No action items"
-                {...handlers('action_items', actions)}
-              />
-              <ItemsSection
-                title="Risks & Concerns"
-                noun="risk"
-                items={risks}
-                locked={reviewed}
-                emptyText="No risks — No risks or concerns were raised. Add one if something needs watching."
-                {...handlers('risks', risks)}
-              />
+                      : { title: 'No agenda' }
+                  }
+                  locked={reviewed}
+                  draft={listDrafts[list]}
+                  onDraftChange={(draft) => setListDrafts((d) => ({ ...d, [list]: draft }))}
+                  onSave={(text) => void saveList(list, text)}
+                />
+              ))}
+              <TopicsSection topics={items.topics} locked={reviewed} {...topicHandlers} />
+              {itemSections.map((section) => (
+                <ItemsSection
+                  key={section.table}
+                  title={section.title}
+                  noun={NOUNS[section.table]}
+                  items={section.items}
+                  locked={reviewed}
+                  emptyText={section.emptyText}
+                  {...handlers(section.table, section.items)}
+                />
+              ))}
+              {reviewed && <ChangeHistory meetingId={meeting.id} refreshKey={minutes.version} />}
             </>
           )}
         </div>

@@ -25,6 +25,7 @@ import {
 import { pagePipelinePorts, recordingKeeper } from './pipelineAdapters';
 import type { PageUploadQueue } from './pipelinePorts';
 import { NoSpeechHeard, transcribeAudio } from './transcribeAudio';
+import { readTranscriptFile } from './readTranscriptFile';
 
 export interface FinishedRecording {
   blob: Blob;
@@ -198,9 +199,11 @@ export function NewMeetingDialog(props: {
     try {
       let content = transcript;
       if (mode === 'upload_transcript' && transcriptFile) {
-        if (/\.docx$/i.test(transcriptFile.name))
-          throw new Error('Word documents cannot be read yet; paste the text instead');
-        content = await transcriptFile.text();
+        try {
+          content = await readTranscriptFile(transcriptFile);
+        } catch (e) {
+          return void toast.error(e instanceof Error && e.message ? e.message : 'Failed to parse DOCX file');
+        }
       }
       const madeOnDevice = onDeviceResult !== null;
       const choice = selectMeetingAudio({

@@ -1,0 +1,56 @@
+// A minutes section kept as a list of lines (attendees, agenda): shown as a
+// list, edited as one entry per line until the minutes are reviewed.
+export function LinesSection(props: {
+  title: string;
+  lines: string[];
+  empty: { title: string; text?: string };
+  locked: boolean;
+  draft: string | null;
+  onDraftChange: (draft: string | null) => void;
+  onSave: (text: string) => void;
+}) {
+  const { draft } = props;
+  return (
+    <section className="rounded border p-4 text-sm" aria-label={props.title}>
+      <div className="flex items-center justify-between">
+        <h2 className="font-semibold">{props.title}</h2>
+        {!props.locked && draft === null && (
+          <button className="rounded border px-2" onClick={() => props.onDraftChange(props.lines.join('\n'))}>
+            Edit
+          </button>
+        )}
+      </div>
+      {draft !== null ? (
+        <div className="mt-2 flex flex-col gap-2">
+          <textarea
+            aria-label={`${props.title} text`}
+            rows={Math.max(3, props.lines.length + 1)}
+            value={draft}
+            placeholder="One per line"
+            onChange={(e) => props.onDraftChange(e.target.value)}
+            className="rounded border bg-transparent p-2"
+          />
+          <div className="flex justify-end gap-2">
+            <button className="rounded border px-2" onClick={() => props.onDraftChange(null)}>
+              Discard
+            </button>
+            <button className="rounded bg-primary px-2 text-primary-foreground" onClick={() => props.onSave(draft)}>
+              Save
+            </button>
+          </div>
+        </div>
+      ) : props.lines.length ? (
+        <ul className="list-disc pl-5">
+          {props.lines.map((line, i) => (
+            <li key={i}>{line}</li>
+          ))}
+        </ul>
+      ) : (
+        <p className="text-muted-foreground">
+          {props.empty.title}
+          {props.empty.text && <> — {props.empty.text}</>}
+        </p>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,161 @@
+// The meeting page over a mocked backend: attendees and agenda saved or kept
+// on failure, an open edit guarding the window, a failed topic add, and the
+// change history once the minutes are reviewed.
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { MemoryRouter, Route, Routes } from 'react-router';
+import { toast } from 'sonner';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import * as backend from '../../backend';
+import type { MinutesRow } from '../../backend';
+import { AuthValueProvider, authStateFor } from '../session';
+import { MeetingScreen } from './MeetingScreen';
+
+vi.mock('sonner', () => ({ toast: { success: vi.fn(), error: vi.fn(), warning: vi.fn() } }));
+vi.mock('../../backend', async (load) => {
+  const real = await load<typeof import('../../backend')>();
+  return {
+    ...real,
+    getMeeting: vi.fn(),
+    getTranscript: vi.fn(async () => null),
+    getMinutes: vi.fn(),
+    listMinutesItems: vi.fn(async () => ({ decisions: [], actionItems: [], risks: [], topics: [] })),
+    listSummaryVariants: vi.fn(async () => []),
+    listMeetingHistory: vi.fn(async () => []),
+    updateMinutes: vi.fn(async () => {}),
+    insertItem: vi.fn(async () => {}),
+    logCorrection: vi.fn(),
+    signedMeetingFileUrl: vi.fn(async () => 'http://127.0.0.1/x'),
+  };
+});
+
+const none = { level: null, percentage: null };
+const minutes = (over: Partial<MinutesRow> = {}): MinutesRow => ({
+  id: 'mom-1',
+  meeting_id: 'm1',
+  summary: 'Summary text',
+  attendees: ['Ana'],
+  agenda: [],
+  version: 1,
+  is_reviewed: false,
+  confidence: { summary: none, attendees: none, decisions: none, action_items: none, risks: none, discussions: none },
+  recap_script: null,
+  recap_audio_path: null,
+  recap_status: null,
+  recap_error: null,
+  recap_duration_seconds: null,
+  recap_word_count: null,
+  recap_generated_at: null,
+  ...over,
+});
+
+async function open(m: MinutesRow = minutes()) {
+  vi.mocked(backend.getMeeting).mockResolvedValue({
+    id: 'm1',
+    project_id: 'p1',
+    user_id: 'u1',
+    title: 'Kick-off',
+    meeting_date: '2026-03-02',
+    meeting_type: null,
+    source: 'transcript',
+    status: 'draft',
+    audio_url: null,
+    sync_status: null,
+    audio_deleted_at: null,
+    audio_deleted_reason: null,
+    processing_started_at: null,
+    is_temporary: false,
+    expires_at: null,
+    recording_consent_acknowledged: false,
+    recording_consent_acknowledged_at: null,
+    recording_consent_version: null,
+    created_at: '2026-03-02T09:00:00Z',
+  });
+  vi.mocked(backend.getMinutes).mockResolvedValue(m);
+  render(
+    <AuthValueProvider value={authStateFor({ user: { id: 'u1' } })}>
+      <MemoryRouter initialEntries={['/projects/p1/meetings/m1']}>
+        <Routes>
+          <Route path="/projects/:projectId/meetings/:meetingId" element={<MeetingScreen />} />
+        </Routes>
+      </MemoryRouter>
+    </AuthValueProvider>,
+  );
+  return within(await screen.findByRole('region', { name: 'Attendees' }));
+}
+
+const leaveWindow = () => {
+  const event = new Event('beforeunload', { cancelable: true });
+  window.dispatchEvent(event);
+  return event.defaultPrevented;
+};
+
+beforeEach(() => vi.clearAllMocks());
+
+describe('MeetingScreen minutes edits', () => {
+  it('saves edited attendees as a list, guarding the window while the edit is open', async () => {
+    const attendees = await open();
+    expect(screen.queryByRole('region', { name: 'Change History' })).toBeNull();
+    expect(leaveWindow()).toBe(false);
+    fireEvent.click(attendees.getByText('Edit'));
+    fireEvent.change(attendees.getByLabelText('Attendees text'), { target: { value: 'Ana\n\n Bo ' } });
+    expect(leaveWindow()).toBe(true);
+    fireEvent.click(attendees.getByText('Save'));
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith('Attendees saved'));
+    expect(backend.updateMinutes).toHaveBeenCalledWith('mom-1', { attendees: ['Ana', 'Bo'] });
+    expect(leaveWindow()).toBe(false);
+  });
+
+  it('keeps the agenda edit when saving fails, and refuses an over-long agenda before sending', async () => {
+    await open();
+    const agenda = within(screen.getByRole('region', { name: 'Agenda' }));
+    expect(agenda.getByText('No agenda')).toBeTruthy();
+    fireEvent.click(agenda.getByText('Edit'));
+    fireEvent.change(agenda.getByLabelText('Agenda text'), { target: { value: 'x'.repeat(10_001) } });
+    fireEvent.click(agenda.getByText('Save'));
+    expect(toast.error).toHaveBeenCalledWith('Agenda is too long');
+    expect(backend.updateMinutes).not.toHaveBeenCalled();
+
+    vi.mocked(backend.updateMinutes).mockRejectedValueOnce(new Error('offline'));
+    fireEvent.change(agenda.getByLabelText('Agenda text'), { target: { value: 'Budget' } });
+    fireEvent.click(agenda.getByText('Save'));
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith('Failed to save agenda. Please try again.'));
+    expect((agenda.getByLabelText('Agenda text') as HTMLTextAreaElement).value).toBe('Budget');
+  });
+
+  it('says so when a topic cannot be added', async () => {
+    await open();
+    vi.mocked(backend.insertItem).mockRejectedValueOnce(new Error('offline'));
+    fireEvent.change(screen.getByLabelText('New topic'), { target: { value: 'Pricing' } });
+    fireEvent.click(screen.getByText('Add topic'));
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith('Failed to add topic'));
+    expect(backend.insertItem).toHaveBeenCalledWith('discussion_topics', {
+      mom_id: 'mom-1',
+      topic: 'Pricing',
+      summary: null,
+      outcome: 'open',
+    });
+    expect(backend.logCorrection).not.toHaveBeenCalled();
+  });
+
+  it('shows the change history only once the minutes are reviewed, and no edits', async () => {
+    vi.mocked(backend.listMeetingHistory).mockResolvedValue([
+      {
+        id: 'h1',
+        item_id: 'd1',
+        item_type: 'decision',
+        meeting_id: 'm1',
+        field_name: 'text',
+        old_value: 'June',
+        new_value: 'July',
+        changed_by: 'u1',
+        changed_by_email: 'ana@example.com',
+        changed_at: '2026-03-02T10:00:00Z',
+      },
+    ]);
+    const attendees = await open(minutes({ is_reviewed: true }));
+    expect(attendees.queryByText('Edit')).toBeNull();
+    const row = await screen.findByTestId('history-row');
+    expect(row.textContent).toContain('Decision · text: June → July');
+    expect(backend.listMeetingHistory).toHaveBeenCalledWith('m1');
+  });
+});
