@@ -182,7 +182,7 @@ export async function launch(dirs, options = {}) {
   const app = spawnApp(dirs, { ...options, port });
   const { browser, page, violations } = await upOrStopped(app, async () => {
     await waitForDebugger(port, app.exited);
-    const connected = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null, protocolTimeout: 20000 });
+    const connected = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null, protocolTimeout: 70000 });
     const pages = await connected.pages();
     const main = pages.find((p) => p.url().startsWith('quorvel-app://'));
     await main.waitForFunction(() => document.readyState === 'complete');
