@@ -182,6 +182,9 @@ export async function launch(dirs, options = {}) {
   const app = spawnApp(dirs, { ...options, port });
   const { browser, page, violations } = await upOrStopped(app, async () => {
     await waitForDebugger(port, app.exited);
+    // A page wait is one protocol call that lasts as long as the wait: the
+    // protocol limit stays above the longest bounded wait of the specs (60 s),
+    // so a wait that runs out reports its own condition, not a protocol timeout.
     const connected = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null, protocolTimeout: 70000 });
     const pages = await connected.pages();
     const main = pages.find((p) => p.url().startsWith('quorvel-app://'));
