@@ -102,6 +102,9 @@ function environment(dirs, port, extra) {
   };
 }
 
+/** The X display's authority file of an application started in `dirs`. */
+export const xauthorityFile = (dirs) => join(dirs.base, 'Xauthority');
+
 /**
  * Runs the executable as its own process group. `exited` resolves with
  * {code, signal, output} once the wrapper has ended and no process of the
@@ -110,7 +113,9 @@ function environment(dirs, port, extra) {
 export function spawnApp(dirs, { args = [], env = {}, port = 0 } = {}) {
   const child = spawn(
     'xvfb-run',
-    ['-a', '-s', '-screen 0 1920x1080x24', executable, ...args],
+    // The display's cookie in the test's own folder, so a test can reach the
+    // display too (lib/x11.mjs).
+    ['-a', '-f', xauthorityFile(dirs), '-s', '-screen 0 1920x1080x24', executable, ...args],
     { env: environment(dirs, port, env), detached: true, stdio: ['ignore', 'pipe', 'pipe'] },
   );
   let output = '';
