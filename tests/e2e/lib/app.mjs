@@ -102,8 +102,7 @@ function environment(dirs, port, extra) {
   };
 }
 
-/** The X display's authority file of an application started in `dirs`. */
-export const xauthorityFile = (dirs) => join(dirs.base, 'Xauthority');
+let launches = 0;
 
 /**
  * Runs the executable as its own process group. `exited` resolves with
@@ -111,11 +110,12 @@ export const xauthorityFile = (dirs) => join(dirs.base, 'Xauthority');
  * group is left (stragglers are killed after a grace period).
  */
 export function spawnApp(dirs, { args = [], env = {}, port = 0 } = {}) {
+  // The display's cookie in the test's own folder (one file per launch, as
+  // launches may overlap), so a test can reach the display too (lib/x11.mjs).
+  const xauthority = join(dirs.base, `Xauthority.${++launches}`);
   const child = spawn(
     'xvfb-run',
-    // The display's cookie in the test's own folder, so a test can reach the
-    // display too (lib/x11.mjs).
-    ['-a', '-f', xauthorityFile(dirs), '-s', '-screen 0 1920x1080x24', executable, ...args],
+    ['-a', '-f', xauthority, '-s', '-screen 0 1920x1080x24', executable, ...args],
     { env: environment(dirs, port, env), detached: true, stdio: ['ignore', 'pipe', 'pipe'] },
   );
   let output = '';
@@ -128,7 +128,7 @@ export function spawnApp(dirs, { args = [], env = {}, port = 0 } = {}) {
     await drainGroup(child.pid);
     return { code, signal, output };
   });
-  return { child, exited, output: () => output };
+  return { child, exited, output: () => output, xauthority };
 }
 
 /** Ends a started application: SIGTERM to its group, SIGKILL when it hangs. */

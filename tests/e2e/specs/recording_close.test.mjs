@@ -6,7 +6,7 @@
 // window closes without a question.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { invokeInPage, useApp, xauthorityFile } from '../lib/app.mjs';
+import { invokeInPage, useApp } from '../lib/app.mjs';
 import {
   click,
   finishedRecordings,
@@ -42,7 +42,7 @@ describe('closing the window while the recorder records', () => {
 
   test('asks; Keep recording keeps the window and the recording, Discard closes and deletes it', { timeout: 180000 }, async () => {
     const { page } = session.app;
-    const xauth = xauthorityFile(session.dirs);
+    const xauth = session.app.xauthority;
     await signedIn(session);
     await openRecorder(page);
     await startFromPanel(page);
@@ -73,7 +73,7 @@ describe('closing the window while a recording no screen owns runs', () => {
     const { page } = session.app;
     assert.deepEqual(await invokeInPage(page, 'start_recording', { sources: ['microphone'] }), { ok: true, value: null });
     await until(async () => (await invokeInPage(page, 'save_chunk')).ok && recoveryFiles(session.dirs).some((f) => /chunk_/.test(f)), 'a chunk file');
-    await requestWindowClose(xauthorityFile(session.dirs), TITLE);
+    await requestWindowClose(session.app.xauthority, TITLE);
     const exit = await ended(session.app);
     assert.equal(exit.code, 0);
     const kept = recoveryFiles(session.dirs);
