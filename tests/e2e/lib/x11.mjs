@@ -129,6 +129,7 @@ async function open(xauthority) {
     socket.once('connect', resolve);
     socket.once('error', reject);
   });
+  socket.on('error', () => {}); // a broken connection shows as a request that is not answered
   const x = new XConnection(socket);
   const setup = Buffer.alloc(12 + name.length + pad4(name.length) + data.length + pad4(data.length));
   setup.write('l', 0, 'latin1'); // little-endian
