@@ -102,15 +102,20 @@ function environment(dirs, port, extra) {
   };
 }
 
+let launches = 0;
+
 /**
  * Runs the executable as its own process group. `exited` resolves with
  * {code, signal, output} once the wrapper has ended and no process of the
  * group is left (stragglers are killed after a grace period).
  */
 export function spawnApp(dirs, { args = [], env = {}, port = 0 } = {}) {
+  // The display's cookie in the test's own folder (one file per launch, as
+  // launches may overlap), so a test can reach the display too (lib/x11.mjs).
+  const xauthority = join(dirs.base, `Xauthority.${++launches}`);
   const child = spawn(
     'xvfb-run',
-    ['-a', '-s', '-screen 0 1920x1080x24', executable, ...args],
+    ['-a', '-f', xauthority, '-s', '-screen 0 1920x1080x24', executable, ...args],
     { env: environment(dirs, port, env), detached: true, stdio: ['ignore', 'pipe', 'pipe'] },
   );
   let output = '';
@@ -123,7 +128,7 @@ export function spawnApp(dirs, { args = [], env = {}, port = 0 } = {}) {
     await drainGroup(child.pid);
     return { code, signal, output };
   });
-  return { child, exited, output: () => output };
+  return { child, exited, output: () => output, xauthority };
 }
 
 /** Ends a started application: SIGTERM to its group, SIGKILL when it hangs. */
@@ -182,7 +187,10 @@ export async function launch(dirs, options = {}) {
   const app = spawnApp(dirs, { ...options, port });
   const { browser, page, violations } = await upOrStopped(app, async () => {
     await waitForDebugger(port, app.exited);
-    const connected = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null, protocolTimeout: 20000 });
+    // A page wait is one protocol call that lasts as long as the wait: the
+    // protocol limit stays above the longest bounded wait of the specs (60 s),
+    // so a wait that runs out reports its own condition, not a protocol timeout.
+    const connected = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null, protocolTimeout: 70000 });
     const pages = await connected.pages();
     const main = pages.find((p) => p.url().startsWith('quorvel-app://'));
     await main.waitForFunction(() => document.readyState === 'complete');

@@ -21,12 +21,17 @@ export async function signedIn(session) {
     { timeout: 15000 },
     'Recordings',
   );
+  await openProject(page, projectId);
+  return { ...user, projectId };
+}
+
+/** Shows a project's page (as a click in the projects list would). */
+export async function openProject(page, projectId) {
   await page.evaluate((path) => {
     history.pushState(null, '', path);
     dispatchEvent(new PopStateEvent('popstate'));
   }, `/projects/${projectId}`);
   await page.waitForFunction(onProjectPage, { timeout: 30000 });
-  return { ...user, projectId };
 }
 
 export const click = (page, tag, text) => page.click(`${tag}::-p-text(${text})`);

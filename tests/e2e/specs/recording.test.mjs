@@ -4,12 +4,15 @@
 // chunk, and the page's own length cap.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
 import { invokeInPage, useApp } from '../lib/app.mjs';
 import {
   click,
   closeRecorder,
   fileDigest,
   finishedRecordings,
+  openProject,
   openRecorder,
   playerBlobDigest,
   playPlayer,
@@ -20,7 +23,11 @@ import {
   waitStatus,
   waitText,
 } from '../lib/recorder.mjs';
+import { startKeyring } from '../lib/keyring.mjs';
 import { until } from '../lib/wait.mjs';
+
+// Where the page's secret store keeps the signed-in session.
+const vaultFile = (dirs) => join(dirs.appdata, 'com.ostrany.quorvel', 'quorvel-auth-v2.hold');
 
 const synthetic = { env: { QUORVEL_AUDIO_BACKEND: 'synthetic' } };
 
@@ -41,32 +48,6 @@ describe('recording from the panel', () => {
     await click(page, 'button', 'Recover Recording');
     await waitText(page, 'Recording recovered');
     await page.waitForSelector('audio[aria-label="Recorded audio"]', { timeout: 60000 });
-    await closeRecorder(page);
-  });
-
-  // The panel's own recording cannot be reloaded away here: the window answers
-  // the page's leave question natively, out of the test's reach. A recording
-  // the core runs with no screen owning it is what a reload leaves behind.
-  // Skipped: a document reload while the core holds a recording (live or
-  // stopped) leaves the window's page unresponsive to the debugger here, so
-  // the test cannot follow the reloaded page yet.
-  const reloadHang = 'reloading while the core holds a recording hangs the page under the debugger';
-  test('a recording left by a reloaded page is asked about, kept, and recovered in Record Live', { timeout: 180000, skip: reloadHang }, async () => {
-    const { page } = session.app;
-    assert.deepEqual(await invokeInPage(page, 'start_recording', { sources: ['microphone'] }), { ok: true, value: null });
-    await until(async () => (await invokeInPage(page, 'save_chunk')).ok && recoveryFiles(session.dirs).length > 0, 'recovery data');
-    await reloadPage(page);
-    await waitText(page, 'A recording is still running');
-    await click(page, 'button', 'Stop and save');
-    await waitText(page, 'Recording saved');
-    assert.equal((await invokeInPage(page, 'get_status')).value, 'idle');
-    await page.waitForFunction(() => location.pathname === '/projects', { timeout: 30000 });
-    await openRecorder(page);
-    await waitText(page, 'Unsaved Recording Found');
-    await click(page, 'button', 'Recover Recording');
-    await waitText(page, 'Recording recovered');
-    await page.waitForSelector('audio[aria-label="Recorded audio"]', { timeout: 60000 });
-    assert.ok(finishedRecordings(session.dirs, 'recovered_').length >= 2);
     await closeRecorder(page);
   });
 
@@ -135,6 +116,55 @@ describe('recording from the panel', () => {
     assert.equal((await invokeInPage(page, 'get_status')).value, 'stopped');
   });
 
+});
+
+// A reload while the core records leaves a recording that no screen owns:
+// the reloaded page asks about it, keeps it, and Record Live recovers it.
+// The session has to survive the reload, so the secret store is a real one
+// (the vault keeps the session across documents). The recording is started
+// through the bridge: a recording of the panel itself would make the reload
+// ask the page's leave question, which this web view answers with its own
+// native dialog, out of the test driver's reach.
+describe('a reload during a recording', () => {
+  let keyring;
+  const session = useApp({
+    backend: true,
+    async prepare({ dirs }) {
+      keyring = await startKeyring(dirs);
+      return { env: { ...synthetic.env, ...keyring.env } };
+    },
+    teardown: () => keyring?.close(),
+  });
+
+  test('asks about the recording left running, keeps it, and Record Live recovers it', { timeout: 180000 }, async () => {
+    const { page } = session.app;
+    const { projectId } = await signedIn(session);
+    await until(() => existsSync(vaultFile(session.dirs)), 'the session in the vault');
+    // The recorder has been used in this document before the reload.
+    await openRecorder(page);
+    await startFromPanel(page);
+    await click(page, 'button', 'Stop');
+    await page.waitForSelector('audio[aria-label="Recorded audio"]', { timeout: 60000 });
+    await click(page, 'button', 'Clear & Re-record');
+    await click(page, 'button', 'Discard & Re-record');
+    await closeRecorder(page);
+    assert.deepEqual(await invokeInPage(page, 'start_recording', { sources: ['microphone'] }), { ok: true, value: null });
+    await until(async () => (await invokeInPage(page, 'save_chunk')).ok && recoveryFiles(session.dirs).length > 0, 'recovery data');
+    await reloadPage(page);
+    await waitText(page, 'A recording is still running');
+    await click(page, 'button', 'Stop and save');
+    await waitText(page, 'Recording saved');
+    assert.equal((await invokeInPage(page, 'get_status')).value, 'idle');
+    await openProject(page, projectId);
+    await openRecorder(page);
+    await waitText(page, 'Unsaved Recording Found');
+    await click(page, 'button', 'Recover Recording');
+    await waitText(page, 'Recording recovered');
+    await page.waitForSelector('audio[aria-label="Recorded audio"]', { timeout: 60000 });
+    assert.equal(finishedRecordings(session.dirs, 'recovered_').length, 1);
+    assert.equal(recoveryFiles(session.dirs).length, 0);
+    await closeRecorder(page);
+  });
 });
 
 describe('a capture that fails while recording', () => {

@@ -6,7 +6,7 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { formatDuration } from '../../../lib/format';
 import type { RecordingErrorActionType, RecordingErrorCode } from '../errors';
-import { isCaptureStatus, type RecordingEngine } from '../types';
+import { isCaptureStatus, isLiveStatus, type RecordingEngine } from '../types';
 import { useRecording } from '../session/useRecording';
 import { ConfirmDialog } from '../session/ConfirmDialog';
 import { AudioLevelMeter } from './AudioLevelMeter';
@@ -17,6 +17,8 @@ import { RecordingPlayer } from './RecordingPlayer';
 import { RecordingRecoveryDialog } from './RecordingRecoveryDialog';
 import { SectionBoundary } from './SectionBoundary';
 import { SourceChoice, SOURCES, type SourceMode } from './SourceChoice';
+import { TABLE_VIEW_QUERY, TableRecorder } from './TableRecorder';
+import { useMediaQuery } from './useMediaQuery';
 
 export interface LiveRecordingPanelProps {
   onRecordingComplete?: (audioBlob: Blob, localPath: string | null, consentAcknowledged: boolean) => void;
@@ -37,6 +39,7 @@ export function LiveRecordingPanel(props: LiveRecordingPanelProps) {
   const [showChecklist, setShowChecklist] = useState(true);
   const [lastErrorCode, setLastErrorCode] = useState<RecordingErrorCode | null>(null);
   const [showClearConfirm, setShowClearConfirm] = useState(false);
+  const [tableExited, setTableExited] = useState(false);
   const consent = useRef(false);
   const rec = useRecording({
     projectId,
@@ -56,6 +59,14 @@ export function LiveRecordingPanel(props: LiveRecordingPanelProps) {
   reportActive.current = onCaptureActiveChange;
   useEffect(() => reportActive.current?.(captureActive), [captureActive]);
   useEffect(() => () => reportActive.current?.(false), []);
+
+  // The table view takes over on a touch screen on its side; once left, it
+  // stays away until the screen leaves that shape.
+  const tableShape = useMediaQuery(TABLE_VIEW_QUERY);
+  useEffect(() => {
+    if (!tableShape) setTableExited(false);
+  }, [tableShape]);
+  const live = isLiveStatus(rec.status);
 
   // Every finished or recovered recording goes to the form, once.
   const handedOver = useRef<Blob | null>(null);
@@ -219,7 +230,7 @@ export function LiveRecordingPanel(props: LiveRecordingPanelProps) {
         </div>
       )}
 
-      {(rec.status === 'recording' || rec.status === 'paused') && (
+      {live && (
         <div className="space-y-3">
           <SectionBoundary
             fallback={
@@ -276,6 +287,18 @@ export function LiveRecordingPanel(props: LiveRecordingPanelProps) {
           onClear={() => setShowClearConfirm(true)}
         />
       )}
+
+      <TableRecorder
+        open={tableShape && live && !tableExited}
+        onExit={() => setTableExited(true)}
+        paused={rec.status === 'paused'}
+        timerText={rec.durationFormatted}
+        analyser={rec.analyserNode}
+        level={rec.audioLevel}
+        onPause={() => void rec.pauseRecording()}
+        onResume={() => void rec.resumeRecording()}
+        onStop={() => void rec.stopRecording()}
+      />
 
       <ConfirmDialog
         open={showClearConfirm}
