@@ -181,6 +181,35 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
       </p>
     ) : null;
 
+  const registerTabs = [
+    {
+      kind: 'decisions',
+      tab: 'Decisions',
+      items: toItems(regs?.decisions ?? [], (d) => d.text),
+      emptyTitle: 'No decisions yet',
+      emptyText: 'Decisions made in meetings will appear here.',
+    },
+    {
+      kind: 'action_items',
+      tab: 'Action Items',
+      items: toItems(
+        sortActionItems(regs?.actionItems ?? [], new Date()),
+        (a) => a.task,
+        (a) => a.status,
+        (a) => a.due_date,
+      ),
+      emptyTitle: 'No action items yet',
+      emptyText: 'Action items from meetings will appear here.',
+    },
+    {
+      kind: 'risks',
+      tab: 'Risks',
+      items: toItems(regs?.risks ?? [], (r) => r.description),
+      emptyTitle: 'No risks identified',
+      emptyText: 'Risks and concerns from meetings will appear here.',
+    },
+  ] as const;
+
   return (
     <main className="mx-auto flex max-w-6xl flex-col gap-4 p-6" data-testid="project-screen">
       <Link to="/projects" className="text-sm underline">
@@ -236,44 +265,19 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
             onDelete={(id) => void removeMeeting(id)}
           />
         </Tabs.Content>
-        <Tabs.Content value="Decisions" className="pt-4">
-          {registerError('decisions')}
-          <RegisterTab
-            kind="decisions"
-            projectId={projectId}
-            items={toItems(regs?.decisions ?? [], (d) => d.text)}
-            emptyTitle="No decisions yet"
-            emptyText="Decisions made in meetings will appear here."
-            onEdit={editItems('decisions')}
-          />
-        </Tabs.Content>
-        <Tabs.Content value="Action Items" className="pt-4">
-          {registerError('action_items')}
-          <RegisterTab
-            kind="action_items"
-            projectId={projectId}
-            items={toItems(
-              sortActionItems(regs?.actionItems ?? [], new Date()),
-              (a) => a.task,
-              (a) => a.status,
-              (a) => a.due_date,
-            )}
-            emptyTitle="No action items yet"
-            emptyText="Action items from meetings will appear here."
-            onEdit={editItems('action_items')}
-          />
-        </Tabs.Content>
-        <Tabs.Content value="Risks" className="pt-4">
-          {registerError('risks')}
-          <RegisterTab
-            kind="risks"
-            projectId={projectId}
-            items={toItems(regs?.risks ?? [], (r) => r.description)}
-            emptyTitle="No risks identified"
-            emptyText="Risks and concerns from meetings will appear here."
-            onEdit={editItems('risks')}
-          />
-        </Tabs.Content>
+        {registerTabs.map((r) => (
+          <Tabs.Content key={r.kind} value={r.tab} className="pt-4">
+            {registerError(r.kind)}
+            <RegisterTab
+              kind={r.kind}
+              projectId={projectId}
+              items={r.items}
+              emptyTitle={r.emptyTitle}
+              emptyText={r.emptyText}
+              onEdit={editItems(r.kind)}
+            />
+          </Tabs.Content>
+        ))}
         <Tabs.Content value="Milestones" className="pt-4">
           <MilestonesTab
             milestones={data.milestones.data ?? []}
