@@ -70,6 +70,7 @@ export {
 } from './rows/drafts';
 export { audioObjectPath, meetingAudioKey, MEETING_FILES_BUCKET } from './rows/audioPath';
 export { cleanGlossary, MAX_GLOSSARY_TERMS, MAX_GLOSSARY_TERM_LENGTH } from './rows/glossary';
+export { decodeStatusReport, type StatusReport, type ReportStatus } from './rows/statusReport';
 export {
   listPublishedAnnouncements,
   listAnnouncementViews,
