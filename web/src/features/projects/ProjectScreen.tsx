@@ -1,5 +1,6 @@
 // A project's page: header with "New Meeting", the review and alert banners,
-// and the tabs Overview, Meetings, Decisions, Action Items, Risks, Milestones.
+// the tabs Overview, Meetings, Decisions, Action Items, Risks, Milestones, and
+// the project chat.
 import * as Tabs from '@radix-ui/react-tabs';
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
@@ -23,6 +24,7 @@ import { backendDeletionPorts } from './deletionPorts';
 import { MeetingsTab } from './MeetingsTab';
 import { MilestonesTab } from './MilestonesTab';
 import { OverviewTab } from './OverviewTab';
+import { ProjectChatPanel } from './ProjectChatPanel';
 import { reviewBanner } from './overview';
 import { CLEARED_REVIEW, sortActionItems } from './registers';
 import { RegisterTab, type RegisterItem } from './RegisterTab';
@@ -58,6 +60,7 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
     mode: 'upload_audio',
   });
   const [syncing, setSyncing] = useState(false);
+  const [chatOpen, setChatOpen] = useState(false);
   const data = useProjectData(projectId, userId);
   useRealtimeSync('meetings', projectId);
   const shownOnce = useRef(false);
@@ -100,7 +103,7 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
   const project = data.project.data;
   if (!project) return <main className="p-6">Loading…</main>;
   const meetings = data.meetings.data ?? [];
-  const banner = reviewBanner(meetings.filter((m) => m.status !== 'confirmed').length, false);
+  const banner = reviewBanner(meetings.filter((m) => m.status !== 'confirmed').length, true);
 
   const refreshRegisters = () => client.invalidateQueries({ queryKey: ['projects', projectId, 'registers'] });
   const editItems =
@@ -305,6 +308,15 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
           />
         </Tabs.Content>
       </Tabs.Root>
+      <button
+        className="fixed bottom-6 right-6 z-30 rounded-full bg-primary px-4 py-3 text-primary-foreground shadow-lg"
+        aria-label="Open project chat"
+        title="Ask questions about reviewed meetings"
+        onClick={() => setChatOpen(true)}
+      >
+        Open project chat
+      </button>
+      <ProjectChatPanel projectId={projectId} open={chatOpen} onOpenChange={setChatOpen} />
       {newMeeting({
         open: dialog.open,
         onOpenChange: (open) => setDialog((d) => ({ ...d, open })),
