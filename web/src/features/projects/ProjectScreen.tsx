@@ -14,6 +14,7 @@ import {
   queryKeys,
   saveMilestone,
   updateItems,
+  updateProject,
   useRealtimeSync,
 } from '../../backend';
 import { deleteMeetingWithStorage, NewMeetingDialog } from '../meetings';
@@ -29,6 +30,7 @@ import { reviewBanner } from './overview';
 import { CLEARED_REVIEW, sortActionItems } from './registers';
 import { RegisterTab, type RegisterItem } from './RegisterTab';
 import { useProjectData } from './useProjectData';
+import { VocabularyEditor } from './VocabularyEditor';
 
 const TABS = ['Overview', 'Meetings', 'Decisions', 'Action Items', 'Risks', 'Milestones'] as const;
 const TEXTS = {
@@ -158,6 +160,17 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
     }
   };
 
+  const saveGlossary = async (terms: string[]) => {
+    try {
+      await updateProject(projectId, { glossary: terms });
+      await client.invalidateQueries({ queryKey: queryKeys.projects.detail(projectId), exact: true });
+      return true;
+    } catch (e) {
+      toast.error(getUserMessage(e));
+      return false;
+    }
+  };
+
   const toItems = <
     T extends { id: string; owner: string | null; reviewed: boolean; meeting_id: string; meeting_title: string },
   >(
@@ -258,6 +271,7 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
             onSync={() => void sync()}
             syncing={syncing}
           />
+          <VocabularyEditor terms={project.glossary} onSave={saveGlossary} />
         </Tabs.Content>
         <Tabs.Content value="Meetings" className="pt-4">
           <MeetingsTab
