@@ -72,6 +72,17 @@ export { audioObjectPath, meetingAudioKey, MEETING_FILES_BUCKET } from './rows/a
 export { cleanGlossary, MAX_GLOSSARY_TERMS, MAX_GLOSSARY_TERM_LENGTH } from './rows/glossary';
 export { decodeStatusReport, type StatusReport, type ReportStatus } from './rows/statusReport';
 export {
+  listStatusReports,
+  deleteStatusReport,
+  generateStatusReport,
+  listProjectDrafts,
+  deleteProjectDraft,
+  generateProjectDraft,
+  listCitedMeetings,
+  type StoredStatusReport,
+  type CitedMeeting,
+} from './projectDocuments';
+export {
   listPublishedAnnouncements,
   listAnnouncementViews,
   recordAnnouncementViews,

@@ -31,6 +31,8 @@ import { CLEARED_REVIEW, sortActionItems } from './registers';
 import { RegisterTab, type RegisterItem } from './RegisterTab';
 import { useProjectData } from './useProjectData';
 import { VocabularyEditor } from './VocabularyEditor';
+import { StatusReportsSection } from './StatusReportsSection';
+import { DraftsSection } from './DraftsSection';
 
 const TABS = ['Overview', 'Meetings', 'Decisions', 'Action Items', 'Risks', 'Milestones'] as const;
 const TEXTS = {
@@ -261,7 +263,7 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
             </Tabs.Trigger>
           ))}
         </Tabs.List>
-        <Tabs.Content value="Overview" className="pt-4">
+        <Tabs.Content value="Overview" className="flex flex-col gap-4 pt-4">
           <OverviewTab
             context={data.context.data ?? null}
             actionItems={regs?.actionItems ?? []}
@@ -272,6 +274,8 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
             syncing={syncing}
           />
           <VocabularyEditor terms={project.glossary} onSave={saveGlossary} />
+          <StatusReportsSection projectId={projectId} />
+          <DraftsSection projectId={projectId} projectName={project.name} />
         </Tabs.Content>
         <Tabs.Content value="Meetings" className="pt-4">
           <MeetingsTab
