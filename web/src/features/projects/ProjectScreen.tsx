@@ -27,7 +27,7 @@ import { MilestonesTab } from './MilestonesTab';
 import { OverviewTab } from './OverviewTab';
 import { ProjectChatPanel } from './ProjectChatPanel';
 import { reviewBanner } from './overview';
-import { CLEARED_REVIEW, sortActionItems } from './registers';
+import { bulkTexts, CLEARED_REVIEW, sortActionItems, type BulkField } from './registers';
 import { RegisterTab, type RegisterItem } from './RegisterTab';
 import { useProjectData } from './useProjectData';
 import { VocabularyEditor } from './VocabularyEditor';
@@ -111,13 +111,15 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
 
   const refreshRegisters = () => client.invalidateQueries({ queryKey: ['projects', projectId, 'registers'] });
   const editItems =
-    (kind: keyof typeof TEXTS) => async (ids: string[], values: Record<string, unknown>, clear: boolean) => {
+    (kind: keyof typeof TEXTS) =>
+    async (ids: string[], values: Record<string, unknown>, clear: boolean, bulk?: BulkField) => {
+      const texts = bulk ? bulkTexts(kind, bulk, ids.length) : { success: TEXTS[kind][0], failure: TEXTS[kind][1] };
       try {
         await updateItems(kind, ids, clear ? { ...values, ...CLEARED_REVIEW } : values);
-        toast.success(TEXTS[kind][0]);
+        toast.success(texts.success);
         await refreshRegisters();
       } catch (e) {
-        toast.error(TEXTS[kind][1], { description: getUserMessage(e) });
+        toast.error(texts.failure, { description: getUserMessage(e) });
       }
     };
   const dismiss = async (a: ProjectAlert) => {
