@@ -79,6 +79,8 @@ export {
   deleteProjectDraft,
   generateProjectDraft,
   listCitedMeetings,
+  listItemHistory,
+  type HistoryItemType,
   type StoredStatusReport,
   type CitedMeeting,
 } from './projectDocuments';

@@ -1,12 +1,13 @@
 // A project's generated documents: status reports (`project_reports`, made by
 // "generate-status-report") and drafts (`project_drafts`, made by
 // "generate-project-draft"), with the titles and dates of the meetings a
-// draft may cite.
+// draft may cite; and one register item's change history (`item_history`).
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { supabase } from './client';
 import { invokeEdgeFunction } from './edgeFunctions';
 import { decodeProjectDraft, type DraftType, type ProjectDraftRow } from './rows/drafts';
 import { decodeList, keyedRow, text, textOr } from './rows/read';
+import { decodeReportHistoryRow, type ReportHistoryRow } from './rows/reports';
 import { decodeStatusReport, type StatusReport } from './rows/statusReport';
 
 type Db = Pick<SupabaseClient, 'from'>;
@@ -91,4 +92,24 @@ export async function listCitedMeetings(ids: readonly string[], db: Db = supabas
     const { row, id } = keyedRow('meetings', value, ['id']);
     return { id, title: textOr(row, 'title', ''), meeting_date: text(row, 'meeting_date') ?? '' };
   })(data);
+}
+
+export type HistoryItemType = 'action_item' | 'decision' | 'risk';
+
+/** One item's change history, newest first. */
+export async function listItemHistory(
+  itemId: string,
+  itemType: HistoryItemType,
+  db: Db = supabase,
+): Promise<ReportHistoryRow[]> {
+  const { data, error } = await db
+    .from('item_history')
+    .select(
+      'id, item_id, item_type, meeting_id, field_name, old_value, new_value, changed_by, changed_by_email, changed_at',
+    )
+    .eq('item_id', itemId)
+    .eq('item_type', itemType)
+    .order('changed_at', { ascending: false });
+  if (error) throw error;
+  return decodeList('item_history', decodeReportHistoryRow)(data);
 }

@@ -2,6 +2,7 @@
 // holding a reviewed item asks first and then clears every selected item's
 // review, and changing the filters clears the selection.
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { MemoryRouter } from 'react-router';
 import { describe, expect, it, vi } from 'vitest';
 import { bulkTexts } from './registers';
@@ -21,9 +22,11 @@ const item = (id: string, reviewed = false): RegisterItem => ({
 function renderTab(items: RegisterItem[]) {
   const onEdit = vi.fn().mockResolvedValue(undefined);
   render(
-    <MemoryRouter>
-      <RegisterTab kind="action_items" projectId="p" items={items} emptyTitle="" emptyText="" onEdit={onEdit} />
-    </MemoryRouter>,
+    <QueryClientProvider client={new QueryClient()}>
+      <MemoryRouter>
+        <RegisterTab kind="action_items" projectId="p" items={items} emptyTitle="" emptyText="" onEdit={onEdit} />
+      </MemoryRouter>
+    </QueryClientProvider>,
   );
   return onEdit;
 }

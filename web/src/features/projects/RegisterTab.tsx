@@ -6,6 +6,7 @@ import { useMemo, useState } from 'react';
 import { Link } from 'react-router';
 import { ConfirmDialog } from '../../components/ConfirmDialog';
 import { BulkEditBar } from './BulkEditBar';
+import { ItemHistoryDialog } from './ItemHistoryDialog';
 import {
   ACTION_STATUS_OPTIONS,
   bulkClearsReview,
@@ -30,6 +31,8 @@ export interface RegisterItem {
   meetingTitle: string;
 }
 
+const HISTORY_TYPE = { decisions: 'decision', action_items: 'action_item', risks: 'risk' } as const;
+
 export function RegisterTab(props: {
   kind: RegisterKind;
   projectId: string;
@@ -40,6 +43,7 @@ export function RegisterTab(props: {
 }) {
   const [filter, setFilterState] = useState<RegisterFilter>(EMPTY_FILTER);
   const [selected, setSelected] = useState<ReadonlySet<string>>(new Set());
+  const [historyOf, setHistoryOf] = useState<RegisterItem | null>(null);
   const setFilter = (next: RegisterFilter) => {
     setFilterState(next);
     setSelected(new Set());
@@ -133,6 +137,9 @@ export function RegisterTab(props: {
       <Link className="text-xs underline" to={`/projects/${props.projectId}/meetings/${item.meetingId}`}>
         {item.meetingTitle || 'Meeting'}
       </Link>
+      <button className="text-xs underline" onClick={() => setHistoryOf(item)}>
+        History
+      </button>
     </li>
   );
   return (
@@ -189,6 +196,10 @@ export function RegisterTab(props: {
           )}
         </>
       )}
+      <ItemHistoryDialog
+        item={historyOf && { id: historyOf.id, text: historyOf.text, type: HISTORY_TYPE[props.kind] }}
+        onClose={() => setHistoryOf(null)}
+      />
       <ConfirmDialog
         open={pending !== null}
         title="Edit Reviewed Item"

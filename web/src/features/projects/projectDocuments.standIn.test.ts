@@ -2,7 +2,8 @@
 // The overview's generated documents, the vocabulary and the chat against the
 // real stand-in: a status report is made, kept in history and deleted; a
 // draft is made with its cited meetings and deleted; the chat answers with
-// source meetings; the glossary is saved cleaned.
+// source meetings; the glossary is saved cleaned; an item's edits show in
+// its change history.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   createBackendClient,
@@ -13,8 +14,10 @@ import {
   getProject,
   invokeEdgeFunction,
   listCitedMeetings,
+  listItemHistory,
   listProjectDrafts,
   listStatusReports,
+  updateItems,
   updateProject,
 } from '../../backend';
 import { startBackendStandIn, type StandIn } from '../../test/backendStandIn';
@@ -31,6 +34,12 @@ beforeAll(async () => {
   db = createBackendClient({ url: standIn.url, publishableKey: KEY, autoRefreshToken: false });
   const { error } = await db.auth.signInWithPassword({ email: standIn.email, password: standIn.password });
   expect(error).toBeNull();
+  await standIn.control('POST', 'seed', {
+    rows: {
+      mom_documents: [{ id: 'mom-1', meeting_id: 'demo-meeting' }],
+      action_items: [{ id: 'ai-1', mom_id: 'mom-1', task: 'Send memo', status: 'pending' }],
+    },
+  });
 }, 120_000);
 
 afterAll(async () => {
@@ -78,5 +87,17 @@ describe('project documents over the stand-in', () => {
     const change = addTerms([], 'Northwind, SLA\nsla, José Álvarez');
     await updateProject(PROJECT, { glossary: change.terms }, db);
     expect((await getProject(PROJECT, db))?.glossary).toEqual(['Northwind', 'SLA', 'José Álvarez']);
+  }, 60_000);
+
+  it("lists an item's changes newest first", async () => {
+    await updateItems('action_items', ['ai-1'], { status: 'in_progress' }, db);
+    await updateItems('action_items', ['ai-1'], { status: 'completed', owner: 'Ana' }, db);
+    const history = await listItemHistory('ai-1', 'action_item', db);
+    const status = history.filter((h) => h.field_name === 'status').map((h) => [h.old_value, h.new_value]);
+    expect(status).toEqual([
+      ['in_progress', 'completed'],
+      ['pending', 'in_progress'],
+    ]);
+    expect(await listItemHistory('ai-1', 'risk', db)).toEqual([]);
   }, 60_000);
 });
