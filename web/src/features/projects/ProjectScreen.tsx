@@ -22,6 +22,7 @@ import { useAuth } from '../session';
 import { computeProjectAlerts, type ProjectAlert } from './alerts';
 import { AlertsBanner } from './AlertsBanner';
 import { backendDeletionPorts } from './deletionPorts';
+import { itemCountsFor } from './meetingPreview';
 import { MeetingsTab } from './MeetingsTab';
 import { MilestonesTab } from './MilestonesTab';
 import { OverviewTab } from './OverviewTab';
@@ -286,6 +287,7 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
             selectedId={params.get('meeting')}
             onAdd={() => setDialog({ open: true, mode: 'upload_audio' })}
             onDelete={(id) => void removeMeeting(id)}
+            countsFor={(id) => itemCountsFor(regs ?? { decisions: [], actionItems: [], risks: [] }, id)}
           />
         </Tabs.Content>
         {registerTabs.map((r) => (
