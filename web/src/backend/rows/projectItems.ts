@@ -15,6 +15,10 @@ export interface MilestoneRow {
   status: string;
   notes: string | null;
   completed_at: string | null;
+  /** Milestones this one waits for (stored as one id or a list). */
+  depends_on: string[];
+  /** Whole days of work before the planned day, when estimated. */
+  estimated_duration: number | null;
 }
 
 export interface AlertRow {
@@ -62,6 +66,8 @@ export function decodeMilestone(value: unknown): MilestoneRow {
     name: textOr(row, 'name', ''),
     ...readColumns(row, text, ['description', 'planned_date', 'actual_date', 'notes', 'completed_at']),
     status: textOr(row, 'status', 'pending'),
+    depends_on: typeof row.depends_on === 'string' && row.depends_on ? [row.depends_on] : textList(row, 'depends_on'),
+    estimated_duration: num(row, 'estimated_duration'),
   };
 }
 

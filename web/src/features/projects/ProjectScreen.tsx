@@ -306,6 +306,7 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
         <Tabs.Content value="Milestones" className="pt-4">
           <MilestonesTab
             milestones={data.milestones.data ?? []}
+            projectName={project.name}
             onSave={async (values) => {
               try {
                 await saveMilestone(values.id ? values : { ...values, project_id: projectId });
