@@ -17,12 +17,16 @@ import {
   updateProject,
   useRealtimeSync,
 } from '../../backend';
+import { exportProjectItems, exportRegister } from '../exports';
 import { deleteMeetingWithStorage, NewMeetingDialog } from '../meetings';
 import { useAuth } from '../session';
 import { computeProjectAlerts, type ProjectAlert } from './alerts';
 import { AlertsBanner } from './AlertsBanner';
 import { backendDeletionPorts } from './deletionPorts';
+import { runExport } from './exportNotice';
 import { itemCountsFor } from './meetingPreview';
+import { EXPORT_KIND, registerItems, shownExportItems } from './registerExport';
+import type { RegisterExportChoice } from './registerExportChoices';
 import { MeetingsTab } from './MeetingsTab';
 import { MilestonesTab } from './MilestonesTab';
 import { OverviewTab } from './OverviewTab';
@@ -176,6 +180,15 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
     }
   };
 
+  const exportItems = (kind: keyof typeof TEXTS, choice: RegisterExportChoice, shownIds: string[]) => {
+    const all = regs ?? { decisions: [], actionItems: [], risks: [] };
+    void runExport(choice.format === 'clipboard', () =>
+      choice.scope === 'register'
+        ? exportRegister(project.name, registerItems(kind, all), choice.format)
+        : exportProjectItems(project.name, EXPORT_KIND[kind], shownExportItems(kind, all, shownIds), choice.format),
+    );
+  };
+
   const toItems = <
     T extends { id: string; owner: string | null; reviewed: boolean; meeting_id: string; meeting_title: string },
   >(
@@ -300,6 +313,7 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
               emptyTitle={r.emptyTitle}
               emptyText={r.emptyText}
               onEdit={editItems(r.kind)}
+              onExport={(choice, shownIds) => exportItems(r.kind, choice, shownIds)}
             />
           </Tabs.Content>
         ))}

@@ -19,12 +19,20 @@ const item = (id: string, reviewed = false): RegisterItem => ({
   meetingTitle: 'Kick-off',
 });
 
-function renderTab(items: RegisterItem[]) {
+function renderTab(items: RegisterItem[], onExport: (...args: unknown[]) => void = () => undefined) {
   const onEdit = vi.fn().mockResolvedValue(undefined);
   render(
     <QueryClientProvider client={new QueryClient()}>
       <MemoryRouter>
-        <RegisterTab kind="action_items" projectId="p" items={items} emptyTitle="" emptyText="" onEdit={onEdit} />
+        <RegisterTab
+          kind="action_items"
+          projectId="p"
+          items={items}
+          emptyTitle=""
+          emptyText=""
+          onEdit={onEdit}
+          onExport={onExport}
+        />
       </MemoryRouter>
     </QueryClientProvider>,
   );
@@ -71,4 +79,12 @@ describe('register bulk edits', () => {
   ] as const)('%s %s says "%s"', (kind, field, success, failure) =>
     expect(bulkTexts(kind, field, 3)).toEqual({ success, failure }),
   );
+
+  it('exports the items the filters show, in the order shown', () => {
+    const onExport = vi.fn();
+    renderTab([{ ...item('a'), text: 'Ship it' }, item('b'), { ...item('c'), text: 'Ship later' }], onExport);
+    fireEvent.change(screen.getByLabelText('Search'), { target: { value: 'ship' } });
+    fireEvent.change(screen.getByLabelText('Export'), { target: { value: 'shown-csv' } });
+    expect(onExport).toHaveBeenCalledWith(expect.objectContaining({ scope: 'shown', format: 'csv' }), ['a', 'c']);
+  });
 });

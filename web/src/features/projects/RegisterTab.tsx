@@ -7,6 +7,7 @@ import { Link } from 'react-router';
 import { ConfirmDialog } from '../../components/ConfirmDialog';
 import { BulkEditBar } from './BulkEditBar';
 import { ItemHistoryDialog } from './ItemHistoryDialog';
+import { REGISTER_EXPORT_CHOICES, type RegisterExportChoice } from './registerExportChoices';
 import {
   ACTION_STATUS_OPTIONS,
   bulkClearsReview,
@@ -40,6 +41,8 @@ export function RegisterTab(props: {
   emptyTitle: string;
   emptyText: string;
   onEdit: (ids: string[], values: Record<string, unknown>, clearReview: boolean, bulk?: BulkField) => Promise<void>;
+  /** Exports the shown items (in the order shown) or the whole register. */
+  onExport?: (choice: RegisterExportChoice, shownIds: string[]) => void;
 }) {
   const [filter, setFilterState] = useState<RegisterFilter>(EMPTY_FILTER);
   const [selected, setSelected] = useState<ReadonlySet<string>>(new Set());
@@ -163,6 +166,28 @@ export function RegisterTab(props: {
             <option value="overdue">Overdue</option>
             <option value="this_week">This week</option>
             <option value="no_date">No date</option>
+          </select>
+        )}
+        {props.onExport && (
+          <select
+            aria-label="Export"
+            value=""
+            onChange={(e) => {
+              const choice = REGISTER_EXPORT_CHOICES.find((c) => c.id === e.target.value);
+              if (choice)
+                props.onExport?.(
+                  choice,
+                  [...unreviewed, ...reviewed].map((i) => i.id),
+                );
+            }}
+            className="rounded border bg-transparent px-2 py-1"
+          >
+            <option value="">Export…</option>
+            {REGISTER_EXPORT_CHOICES.map((c) => (
+              <option key={c.id} value={c.id}>
+                {c.label}
+              </option>
+            ))}
           </select>
         )}
       </div>
