@@ -1,15 +1,13 @@
 // The overview's drafts from meetings: generate one of five kinds, and the
 // stored drafts with their source meetings, copied or saved as Markdown or
 // Word, each deletable.
-import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useQuery } from '@tanstack/react-query';
 import { useMemo, useState } from 'react';
-import { toast } from 'sonner';
 import {
   coverageNote,
   deleteProjectDraft,
   DRAFT_TYPE_LABELS,
   generateProjectDraft,
-  getUserMessage,
   listCitedMeetings,
   listProjectDrafts,
   type DraftType,
@@ -18,6 +16,7 @@ import {
 import { copyToClipboard, draftMarkdown, exportProjectDraft, type DraftExport, type DraftMeetings } from '../exports';
 import { citationLabel } from '../exports';
 import { runExport } from './exportNotice';
+import { useDocumentActions } from './useDocumentActions';
 
 const labelOf = (type: string) => (DRAFT_TYPE_LABELS as Record<string, string>)[type] ?? type;
 
@@ -33,35 +32,16 @@ export function draftMeetings(
 }
 
 export function DraftsSection({ projectId, projectName }: { projectId: string; projectName: string }) {
-  const client = useQueryClient();
   const key = ['projects', projectId, 'drafts'];
   const drafts = useQuery({ queryKey: key, queryFn: () => listProjectDrafts(projectId) });
   const ids = useMemo(() => [...new Set((drafts.data ?? []).flatMap((d) => d.meeting_ids))].sort(), [drafts.data]);
   const cited = useQuery({ queryKey: [...key, 'meetings', ids], queryFn: () => listCitedMeetings(ids) });
   const [type, setType] = useState<DraftType>('prd');
-  const [busy, setBusy] = useState(false);
+  const actions = useDocumentActions(key);
   const meetings = draftMeetings(drafts.data ?? [], cited.data ?? []);
 
-  const generate = async () => {
-    setBusy(true);
-    try {
-      await generateProjectDraft(projectId, type);
-      await client.invalidateQueries({ queryKey: key });
-    } catch (e) {
-      toast.error(getUserMessage(e));
-    } finally {
-      setBusy(false);
-    }
-  };
-  const remove = async (id: string) => {
-    try {
-      await deleteProjectDraft(id);
-      toast.success('Draft deleted');
-      await client.invalidateQueries({ queryKey: key });
-    } catch (e) {
-      toast.error(getUserMessage(e));
-    }
-  };
+  const generate = () => actions.generate(() => generateProjectDraft(projectId, type));
+  const remove = (id: string) => actions.remove(() => deleteProjectDraft(id), 'Draft deleted');
   const exportOf = (d: ProjectDraftRow): DraftExport => ({
     projectName,
     draftLabel: labelOf(d.draft_type),
@@ -87,7 +67,7 @@ export function DraftsSection({ projectId, projectName }: { projectId: string; p
               </option>
             ))}
           </select>
-          <button className="rounded border px-2 py-1 text-sm" disabled={busy} onClick={() => void generate()}>
+          <button className="rounded border px-2 py-1 text-sm" disabled={actions.busy} onClick={() => void generate()}>
             Generate draft
           </button>
         </div>

@@ -1,17 +1,12 @@
 // The overview's status reports: generate a 30-day report, read it, export it
 // (copy, text, Word), and the past reports kept in history, each deletable.
-import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
 import { toast } from 'sonner';
-import {
-  deleteStatusReport,
-  generateStatusReport,
-  getUserMessage,
-  listStatusReports,
-  type StatusReport,
-} from '../../backend';
+import { deleteStatusReport, generateStatusReport, listStatusReports, type StatusReport } from '../../backend';
 import { exportStatusReport, statusReportText, type StatusReportFormat } from '../exports';
 import { runExport } from './exportNotice';
+import { useDocumentActions } from './useDocumentActions';
 
 export const REPORT_SAVED = 'Your executive status report is ready and saved to history.';
 export const REPORT_NOT_SAVED =
@@ -24,42 +19,28 @@ const FORMATS: [StatusReportFormat, string][] = [
 ];
 
 export function StatusReportsSection({ projectId }: { projectId: string }) {
-  const client = useQueryClient();
   const key = ['projects', projectId, 'status-reports'];
   const past = useQuery({ queryKey: key, queryFn: () => listStatusReports(projectId) });
   const [shown, setShown] = useState<StatusReport | null>(null);
-  const [busy, setBusy] = useState(false);
+  const actions = useDocumentActions(key);
 
-  const generate = async () => {
-    setBusy(true);
-    try {
-      const report = await generateStatusReport(projectId);
-      setShown(report);
-      if (report.historySaved)
-        toast.success(`${report.reportTypeLabel} Report Generated`, { description: REPORT_SAVED });
-      else toast.warning(REPORT_NOT_SAVED);
-      await client.invalidateQueries({ queryKey: key });
-    } catch (e) {
-      toast.error(getUserMessage(e));
-    } finally {
-      setBusy(false);
-    }
-  };
-  const remove = async (id: string) => {
-    try {
-      await deleteStatusReport(id);
-      toast.success('Report Deleted');
-      await client.invalidateQueries({ queryKey: key });
-    } catch (e) {
-      toast.error(getUserMessage(e));
-    }
-  };
+  const generate = () =>
+    actions.generate(
+      () => generateStatusReport(projectId),
+      (report) => {
+        setShown(report);
+        if (report.historySaved)
+          toast.success(`${report.reportTypeLabel} Report Generated`, { description: REPORT_SAVED });
+        else toast.warning(REPORT_NOT_SAVED);
+      },
+    );
+  const remove = (id: string) => actions.remove(() => deleteStatusReport(id), 'Report Deleted');
 
   return (
     <section className="rounded border p-4" aria-label="Status reports">
       <div className="flex items-center justify-between">
         <h2 className="font-semibold">Status report</h2>
-        <button className="rounded border px-2 py-1 text-sm" disabled={busy} onClick={() => void generate()}>
+        <button className="rounded border px-2 py-1 text-sm" disabled={actions.busy} onClick={() => void generate()}>
           Generate status report
         </button>
       </div>
