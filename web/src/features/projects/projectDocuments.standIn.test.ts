@@ -43,8 +43,9 @@ beforeAll(async () => {
 }, 120_000);
 
 afterAll(async () => {
+  await db?.auth.signOut().catch(() => {});
   await standIn?.close();
-});
+}, 60_000);
 
 describe('project documents over the stand-in', () => {
   it('generates a 30-day status report, keeps it in history and deletes it', async () => {
