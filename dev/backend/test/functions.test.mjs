@@ -69,7 +69,7 @@ test('the meeting flow end to end, driven by the input', async () => {
   assert.ok((await a.storage.from('meeting-files').createSignedUrl(recap.data.audioPath, 3600)).data.signedUrl);
 
   const report = await a.functions.invoke('generate-status-report', { body: { projectId: 'p1', reportPeriodDays: 7, reportType: 'weekly' } });
-  assert.deepEqual([report.data.historySaved, report.data.reportTypeLabel, report.data.stats.totalMeetings], [true, 'Weekly Status Report', 1]);
+  assert.deepEqual([report.data.historySaved, report.data.reportTypeLabel, report.data.stats.totalMeetings], [true, 'Weekly', 1]);
   const stored = await a.from('project_reports').select('report_type, content').eq('project_id', 'p1').order('period_end', { ascending: false }).limit(20);
   assert.equal(stored.data[0].content.projectName, 'Alpha');
   const draft = await a.functions.invoke('generate-project-draft', { body: { projectId: 'p1', draftType: 'prd' } });

@@ -80,6 +80,20 @@ export {
 } from './rows/drafts';
 export { audioObjectPath, meetingAudioKey, MEETING_FILES_BUCKET } from './rows/audioPath';
 export { cleanGlossary, MAX_GLOSSARY_TERMS, MAX_GLOSSARY_TERM_LENGTH } from './rows/glossary';
+export { decodeStatusReport, type StatusReport, type ReportStatus } from './rows/statusReport';
+export {
+  listStatusReports,
+  deleteStatusReport,
+  generateStatusReport,
+  listProjectDrafts,
+  deleteProjectDraft,
+  generateProjectDraft,
+  listCitedMeetings,
+  listItemHistory,
+  type HistoryItemType,
+  type StoredStatusReport,
+  type CitedMeeting,
+} from './projectDocuments';
 export {
   listPublishedAnnouncements,
   listAnnouncementViews,

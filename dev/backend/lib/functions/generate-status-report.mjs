@@ -5,7 +5,7 @@
 import { refreshContext } from './sync-project-context.mjs';
 import { answer, failure, ownProject } from './support.mjs';
 
-const LABELS = { weekly: 'Weekly Status Report', monthly: 'Monthly Status Report', custom: 'Custom Status Report' };
+const LABELS = { weekly: 'Weekly', monthly: 'Monthly', custom: 'Custom' };
 const STATUS_LABELS = { on_track: 'On Track', at_risk: 'At Risk', off_track: 'Off Track' };
 
 /** @param {import('./support.mjs').FunctionContext} ctx */

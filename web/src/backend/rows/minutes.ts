@@ -1,7 +1,7 @@
 // Rows of a meeting's minutes and what hangs off them: `transcripts`,
 // `mom_documents`, `decisions`, `action_items`, `risks`, `discussion_topics`,
 // `meeting_speakers`, `transcript_segments` and `content_variants`.
-import { asRow, flag, key, num, text, textList, textOr, type Row } from './read';
+import { flag, keyedRow, num, readColumns, text, textList, textOr, type Row } from './read';
 
 export interface TranscriptRow {
   id: string;
@@ -156,10 +156,10 @@ const level = (row: Row, column: string): ConfidenceLevel | null => {
 };
 
 export function decodeTranscript(value: unknown): TranscriptRow {
-  const row = asRow('transcripts', value);
+  const { row, id, meeting_id } = keyedRow('transcripts', value, ['id', 'meeting_id']);
   return {
-    id: key('transcripts', row, 'id'),
-    meeting_id: key('transcripts', row, 'meeting_id'),
+    id,
+    meeting_id,
     content: textOr(row, 'content', ''),
     edited: flag(row, 'edited'),
     edited_at: text(row, 'edited_at'),
@@ -168,7 +168,7 @@ export function decodeTranscript(value: unknown): TranscriptRow {
 }
 
 export function decodeMinutes(value: unknown): MinutesRow {
-  const row = asRow('mom_documents', value);
+  const { row, id, meeting_id } = keyedRow('mom_documents', value, ['id', 'meeting_id']);
   const confidenceOf = {} as MinutesRow['confidence'];
   for (const section of MINUTES_SECTIONS) {
     confidenceOf[section] = {
@@ -178,74 +178,67 @@ export function decodeMinutes(value: unknown): MinutesRow {
   }
   const version = num(row, 'version');
   return {
-    id: key('mom_documents', row, 'id'),
-    meeting_id: key('mom_documents', row, 'meeting_id'),
+    id,
+    meeting_id,
     summary: text(row, 'summary'),
     attendees: textList(row, 'attendees'),
     agenda: textList(row, 'agenda'),
     version: version !== null && version >= 1 ? Math.trunc(version) : 1,
     is_reviewed: flag(row, 'is_reviewed'),
     confidence: confidenceOf,
-    recap_script: text(row, 'recap_script'),
-    recap_audio_path: text(row, 'recap_audio_path'),
-    recap_status: text(row, 'recap_status'),
-    recap_error: text(row, 'recap_error'),
-    recap_duration_seconds: num(row, 'recap_duration_seconds'),
-    recap_word_count: num(row, 'recap_word_count'),
-    recap_generated_at: text(row, 'recap_generated_at'),
+    ...readColumns(row, text, [
+      'recap_script',
+      'recap_audio_path',
+      'recap_status',
+      'recap_error',
+      'recap_generated_at',
+    ]),
+    ...readColumns(row, num, ['recap_duration_seconds', 'recap_word_count']),
   };
 }
 
 export function decodeDecision(value: unknown): DecisionRow {
-  const row = asRow('decisions', value);
+  const { row, id, mom_id } = keyedRow('decisions', value, ['id', 'mom_id']);
   return {
     ...reviewedFields(row),
-    id: key('decisions', row, 'id'),
-    mom_id: key('decisions', row, 'mom_id'),
+    id,
+    mom_id,
     text: textOr(row, 'text', ''),
-    owner: text(row, 'owner'),
-    approver: text(row, 'approver'),
-    decision_date: text(row, 'decision_date'),
-    impacted_area: text(row, 'impacted_area'),
-    prior_decision_id: text(row, 'prior_decision_id'),
+    ...readColumns(row, text, ['owner', 'approver', 'decision_date', 'impacted_area', 'prior_decision_id']),
   };
 }
 
 export function decodeActionItem(value: unknown): ActionItemRow {
-  const row = asRow('action_items', value);
+  const { row, id, mom_id } = keyedRow('action_items', value, ['id', 'mom_id']);
   return {
     ...reviewedFields(row),
-    id: key('action_items', row, 'id'),
-    mom_id: key('action_items', row, 'mom_id'),
+    id,
+    mom_id,
     task: textOr(row, 'task', ''),
-    owner: text(row, 'owner'),
-    due_date: text(row, 'due_date'),
+    ...readColumns(row, text, ['owner', 'due_date']),
     status: textOr(row, 'status', 'pending'),
   };
 }
 
 export function decodeRisk(value: unknown): RiskRow {
-  const row = asRow('risks', value);
+  const { row, id, mom_id } = keyedRow('risks', value, ['id', 'mom_id']);
   return {
     ...reviewedFields(row),
-    id: key('risks', row, 'id'),
-    mom_id: key('risks', row, 'mom_id'),
+    id,
+    mom_id,
     description: textOr(row, 'description', ''),
     severity: textOr(row, 'severity', 'medium'),
-    probability: text(row, 'probability'),
-    mitigation: text(row, 'mitigation'),
-    owner: text(row, 'owner'),
+    ...readColumns(row, text, ['probability', 'mitigation', 'owner', 'resolved_at']),
     status: textOr(row, 'status', 'open'),
     is_resolved: flag(row, 'is_resolved'),
-    resolved_at: text(row, 'resolved_at'),
   };
 }
 
 export function decodeTopic(value: unknown): TopicRow {
-  const row = asRow('discussion_topics', value);
+  const { row, id, mom_id } = keyedRow('discussion_topics', value, ['id', 'mom_id']);
   return {
-    id: key('discussion_topics', row, 'id'),
-    mom_id: key('discussion_topics', row, 'mom_id'),
+    id,
+    mom_id,
     topic: textOr(row, 'topic', ''),
     summary: text(row, 'summary'),
     participants: textList(row, 'participants'),
@@ -255,9 +248,9 @@ export function decodeTopic(value: unknown): TopicRow {
 }
 
 export function decodeSpeaker(value: unknown): SpeakerRow {
-  const row = asRow('meeting_speakers', value);
+  const { row, id } = keyedRow('meeting_speakers', value, ['id']);
   return {
-    id: key('meeting_speakers', row, 'id'),
+    id,
     speaker_label: textOr(row, 'speaker_label', ''),
     display_name: text(row, 'display_name'),
     speaker_order: num(row, 'speaker_order') ?? 0,
@@ -269,32 +262,25 @@ export function decodeSpeaker(value: unknown): SpeakerRow {
 }
 
 export function decodeSegment(value: unknown): SegmentRow {
-  const row = asRow('transcript_segments', value);
+  const { row, id } = keyedRow('transcript_segments', value, ['id']);
   return {
-    id: key('transcript_segments', row, 'id'),
+    id,
     meeting_speaker_id: text(row, 'meeting_speaker_id'),
     segment_text: textOr(row, 'segment_text', ''),
-    start_seconds: num(row, 'start_seconds'),
-    end_seconds: num(row, 'end_seconds'),
+    ...readColumns(row, num, ['start_seconds', 'end_seconds']),
     sequence_order: num(row, 'sequence_order') ?? 0,
     word_count: num(row, 'word_count') ?? 0,
   };
 }
 
 export function decodeVariant(value: unknown): VariantRow {
-  const row = asRow('content_variants', value);
+  const { row, id } = keyedRow('content_variants', value, ['id']);
+  const orEmpty = (r: Row, column: string) => textOr(r, column, '');
   return {
-    id: key('content_variants', row, 'id'),
-    parent_type: textOr(row, 'parent_type', ''),
-    parent_id: textOr(row, 'parent_id', ''),
-    variant_type: textOr(row, 'variant_type', ''),
-    content: textOr(row, 'content', ''),
-    target_language: text(row, 'target_language'),
-    source_language: text(row, 'source_language'),
-    tone: text(row, 'tone'),
-    source_hash: text(row, 'source_hash'),
+    id,
+    ...readColumns(row, orEmpty, ['parent_type', 'parent_id', 'variant_type', 'content']),
+    ...readColumns(row, text, ['target_language', 'source_language', 'tone', 'source_hash', 'processing_state']),
     is_active: flag(row, 'is_active'),
-    processing_state: text(row, 'processing_state'),
     created_at: textOr(row, 'created_at', ''),
   };
 }

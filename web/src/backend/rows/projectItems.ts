@@ -1,6 +1,6 @@
 // Rows of a project's own records: `milestones`, `project_alerts` (dismissed
 // alerts), `project_context` and `project_metrics_history`.
-import { asRow, flag, key, num, text, textList, textOr } from './read';
+import { asRow, flag, keyedRow, num, readColumns, text, textList, textOr } from './read';
 
 export const MILESTONE_STATUSES = ['pending', 'completed', 'at_risk', 'delayed'] as const;
 export type MilestoneStatus = (typeof MILESTONE_STATUSES)[number];
@@ -15,6 +15,10 @@ export interface MilestoneRow {
   status: string;
   notes: string | null;
   completed_at: string | null;
+  /** Milestones this one waits for (stored as one id or a list). */
+  depends_on: string[];
+  /** Whole days of work before the planned day, when estimated. */
+  estimated_duration: number | null;
 }
 
 export interface AlertRow {
@@ -55,25 +59,23 @@ export interface MetricsSnapshotRow {
 }
 
 export function decodeMilestone(value: unknown): MilestoneRow {
-  const row = asRow('milestones', value);
+  const { row, id, project_id } = keyedRow('milestones', value, ['id', 'project_id']);
   return {
-    id: key('milestones', row, 'id'),
-    project_id: key('milestones', row, 'project_id'),
+    id,
+    project_id,
     name: textOr(row, 'name', ''),
-    description: text(row, 'description'),
-    planned_date: text(row, 'planned_date'),
-    actual_date: text(row, 'actual_date'),
+    ...readColumns(row, text, ['description', 'planned_date', 'actual_date', 'notes', 'completed_at']),
     status: textOr(row, 'status', 'pending'),
-    notes: text(row, 'notes'),
-    completed_at: text(row, 'completed_at'),
+    depends_on: typeof row.depends_on === 'string' && row.depends_on ? [row.depends_on] : textList(row, 'depends_on'),
+    estimated_duration: num(row, 'estimated_duration'),
   };
 }
 
 export function decodeAlertRow(value: unknown): AlertRow {
-  const row = asRow('project_alerts', value);
+  const { row, item_id } = keyedRow('project_alerts', value, ['item_id']);
   return {
     alert_type: textOr(row, 'alert_type', ''),
-    item_id: key('project_alerts', row, 'item_id'),
+    item_id,
     is_dismissed: flag(row, 'is_dismissed'),
   };
 }
@@ -90,23 +92,23 @@ function names(value: unknown): string[] {
 
 export function decodeProjectContext(value: unknown): ProjectContextRow {
   const row = asRow('project_context', value);
-  const count = (c: string) => num(row, c) ?? 0;
+  const count = (r: typeof row, c: string) => num(r, c) ?? 0;
   return {
     summary: text(row, 'summary'),
     key_stakeholders: names(row.key_stakeholders),
     active_themes: names(row.active_themes).length ? names(row.active_themes) : textList(row, 'active_themes'),
-    meeting_count: count('meeting_count'),
-    total_decisions: count('total_decisions'),
-    total_action_items: count('total_action_items'),
-    total_risks: count('total_risks'),
-    open_action_items: count('open_action_items'),
-    overdue_action_items: count('overdue_action_items'),
-    blocked_action_items: count('blocked_action_items'),
-    high_severity_risks: count('high_severity_risks'),
-    delayed_milestones: count('delayed_milestones'),
-    overall_status: text(row, 'overall_status'),
-    status_explanation: text(row, 'status_explanation'),
-    last_synced_at: text(row, 'last_synced_at'),
+    ...readColumns(row, count, [
+      'meeting_count',
+      'total_decisions',
+      'total_action_items',
+      'total_risks',
+      'open_action_items',
+      'overdue_action_items',
+      'blocked_action_items',
+      'high_severity_risks',
+      'delayed_milestones',
+    ]),
+    ...readColumns(row, text, ['overall_status', 'status_explanation', 'last_synced_at']),
   };
 }
 
@@ -114,14 +116,16 @@ export function decodeMetricsSnapshot(value: unknown): MetricsSnapshotRow {
   const row = asRow('project_metrics_history', value);
   return {
     snapshot_date: textOr(row, 'snapshot_date', ''),
-    total_action_items: num(row, 'total_action_items'),
-    completed_action_items: num(row, 'completed_action_items'),
-    completion_percentage: num(row, 'completion_percentage'),
-    avg_closure_days: num(row, 'avg_closure_days'),
-    total_risks: num(row, 'total_risks'),
-    open_risks: num(row, 'open_risks'),
-    closed_risks: num(row, 'closed_risks'),
-    total_decisions: num(row, 'total_decisions'),
-    avg_decision_turnaround_days: num(row, 'avg_decision_turnaround_days'),
+    ...readColumns(row, num, [
+      'total_action_items',
+      'completed_action_items',
+      'completion_percentage',
+      'avg_closure_days',
+      'total_risks',
+      'open_risks',
+      'closed_risks',
+      'total_decisions',
+      'avg_decision_turnaround_days',
+    ]),
   };
 }

@@ -89,3 +89,25 @@ export function decodeList<T>(table: string, decode: (value: unknown) => T): (va
     });
   };
 }
+
+/** Several columns read alike: `{ [column]: read(row, column) }` for each column. */
+export function readColumns<const C extends string, V>(
+  row: Row,
+  read: (row: Row, column: string) => V,
+  columns: readonly C[],
+): Record<C, V> {
+  const out = {} as Record<C, V>;
+  for (const column of columns) out[column] = read(row, column);
+  return out;
+}
+
+/** The row and its required key columns, whose errors name the table. */
+export function keyedRow<const K extends string>(
+  table: string,
+  value: unknown,
+  keys: readonly K[],
+): { row: Row } & Record<K, string> {
+  const row = asRow(table, value);
+  const ids = readColumns(row, (r, column) => key(table, r, column), keys);
+  return { ...ids, row };
+}

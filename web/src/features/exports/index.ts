@@ -1,6 +1,7 @@
 // Exports and downloads: every file leaves through downloadBlob (the core's
 // save into Downloads on the desktop), with the minutes, transcript and CSV
-// formats and the clipboard copy.
+// formats, the registers, reports, status reports and drafts, and the
+// clipboard copy.
 export type {
   ExportData,
   MarkdownExportData,
@@ -69,3 +70,11 @@ export {
   type MinutesExportMenuProps,
   type TranscriptDownloadMenuProps,
 } from './ExportMenus';
+export type { ExportTable, TabularExport } from './tables';
+export { exportRegister, exportProjectItems, ITEMS_EXPORT_FORMATS, type ItemsExportFormat } from './registerExports';
+export type { RegisterItems } from './registerText';
+export type { ProjectExportItem } from './projectItems';
+export { exportReport, reportExporter, reportFileName, COPIED_TO_CLIPBOARD } from './reportExports';
+export { exportStatusReport, exportProjectDraft, type StatusReportFormat, type DraftFormat } from './documentExports';
+export { draftMarkdown, draftFileName, citationLabel, type DraftExport, type DraftMeetings } from './projectDraft';
+export { statusReportText, statusReportFileName, reportPeriodLabel } from './statusReportText';

@@ -11,6 +11,19 @@ const MARGIN = 20;
 const LINE = 5;
 const cell = (text: string | null | undefined) => (text && text.trim() !== '' ? text : '—');
 
+/** "{footer} | Page {i} of {n}" at 8 pt in grey, centred 10 mm above the bottom of every page. */
+export function writePageFooters(doc: jsPDF, now: Date) {
+  const footer = getExportFooter(now);
+  const width = doc.internal.pageSize.getWidth();
+  const height = doc.internal.pageSize.getHeight();
+  const pages = doc.getNumberOfPages();
+  for (let i = 1; i <= pages; i++) {
+    doc.setPage(i);
+    doc.setFont('helvetica', 'normal').setFontSize(8).setTextColor(128);
+    doc.text(`${footer} | Page ${i} of ${pages}`, width / 2, height - 10, { align: 'center' });
+  }
+}
+
 export function buildMinutesPdf(data: ExportData, now: Date = new Date()): jsPDF {
   const doc = new jsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4' });
   const width = doc.internal.pageSize.getWidth();
@@ -118,13 +131,7 @@ export function buildMinutesPdf(data: ExportData, now: Date = new Date()): jsPDF
     sectionHeading('Transcript');
     write(data.transcript, 10);
   }
-  const footer = getExportFooter(now);
-  const pages = doc.getNumberOfPages();
-  for (let i = 1; i <= pages; i++) {
-    doc.setPage(i);
-    doc.setFont('helvetica', 'normal').setFontSize(8).setTextColor(128);
-    doc.text(`${footer} | Page ${i} of ${pages}`, width / 2, height - 10, { align: 'center' });
-  }
+  writePageFooters(doc, now);
   return doc;
 }
 

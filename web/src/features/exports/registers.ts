@@ -1,9 +1,11 @@
-// A project's registers of action items, decisions and risks as CSV, and the
-// per-kind item lists of the project page. Every cell passes escapeCSV.
+// A project's registers of action items, decisions and risks as tables (the
+// CSV and Word files are written from them), and the registers' file names.
+// Every CSV cell passes escapeCSV.
 import { format } from 'date-fns';
 import { FILE_DATE, formatCalendarDate } from './calendarDate';
 import { generateCSVContent } from './csv';
 import { getDateStamp, sanitizeFileName } from './fileNames';
+import type { ExportTable } from './tables';
 import { actionStatusLabel, impactedAreaLabel, probabilityLabel, riskStatusLabel, severityLabel } from './labels';
 
 export interface RegisterActionItem {
@@ -45,12 +47,16 @@ const localDate = (time: string) => {
 };
 const yesNo = (value: boolean | null | undefined) => (value ? 'Yes' : 'No');
 
+/** Action items in order of creation (the register's order in every format). */
+export const inCreationOrder = (items: readonly RegisterActionItem[]) =>
+  [...items].sort((a, b) => Date.parse(a.created_at) - Date.parse(b.created_at));
+
 /** Rows in order of creation. */
-export function actionItemsRegisterCsv(items: readonly RegisterActionItem[]): string {
-  const ordered = [...items].sort((a, b) => Date.parse(a.created_at) - Date.parse(b.created_at));
-  return generateCSVContent(
-    ['#', 'Task', 'Owner', 'Due Date', 'Status', 'Source Meeting', 'Created Date', 'Reviewed'],
-    ordered.map((item, i) => [
+export function actionItemsRegisterTable(items: readonly RegisterActionItem[]): ExportTable {
+  return {
+    heading: 'Action Items',
+    headers: ['#', 'Task', 'Owner', 'Due Date', 'Status', 'Source Meeting', 'Created Date', 'Reviewed'],
+    rows: inCreationOrder(items).map((item, i) => [
       i + 1,
       item.task,
       item.owner?.trim() ? item.owner : 'Unassigned',
@@ -60,13 +66,14 @@ export function actionItemsRegisterCsv(items: readonly RegisterActionItem[]): st
       localDate(item.created_at),
       yesNo(item.is_reviewed),
     ]),
-  );
+  };
 }
 
-export function decisionsRegisterCsv(decisions: readonly RegisterDecision[]): string {
-  return generateCSVContent(
-    ['#', 'Date', 'Decision', 'Owner', 'Approver', 'Impacted Area', 'Source Meeting', 'Reviewed'],
-    decisions.map((d, i) => [
+export function decisionsRegisterTable(decisions: readonly RegisterDecision[]): ExportTable {
+  return {
+    heading: 'Decisions',
+    headers: ['#', 'Date', 'Decision', 'Owner', 'Approver', 'Impacted Area', 'Source Meeting', 'Reviewed'],
+    rows: decisions.map((d, i) => [
       i + 1,
       calendar(d.decision_date),
       d.text,
@@ -76,13 +83,14 @@ export function decisionsRegisterCsv(decisions: readonly RegisterDecision[]): st
       d.meetingTitle ?? '',
       yesNo(d.is_reviewed),
     ]),
-  );
+  };
 }
 
-export function risksRegisterCsv(risks: readonly RegisterRisk[]): string {
-  return generateCSVContent(
-    ['#', 'Description', 'Severity', 'Probability', 'Status', 'Owner', 'Mitigation', 'Source Meeting'],
-    risks.map((r, i) => [
+export function risksRegisterTable(risks: readonly RegisterRisk[]): ExportTable {
+  return {
+    heading: 'Risks',
+    headers: ['#', 'Description', 'Severity', 'Probability', 'Status', 'Owner', 'Mitigation', 'Source Meeting'],
+    rows: risks.map((r, i) => [
       i + 1,
       r.description,
       severityLabel(r.severity),
@@ -92,8 +100,14 @@ export function risksRegisterCsv(risks: readonly RegisterRisk[]): string {
       r.mitigation ?? '',
       r.meetingTitle ?? '',
     ]),
-  );
+  };
 }
+
+const csvOf = (table: ExportTable) => generateCSVContent(table.headers, table.rows);
+export const actionItemsRegisterCsv = (items: readonly RegisterActionItem[]) => csvOf(actionItemsRegisterTable(items));
+export const decisionsRegisterCsv = (decisions: readonly RegisterDecision[]) =>
+  csvOf(decisionsRegisterTable(decisions));
+export const risksRegisterCsv = (risks: readonly RegisterRisk[]) => csvOf(risksRegisterTable(risks));
 
 export type RegisterKind = 'action-items' | 'decisions' | 'risks';
 

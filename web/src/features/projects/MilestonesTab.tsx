@@ -1,11 +1,13 @@
-// The project's milestones: statistics, a list grouped by month of the planned
-// day, and creating, completing and deleting milestones.
+// The project's milestones: statistics, the Gantt chart, a list grouped by
+// month of the planned day, and creating, completing and deleting milestones.
 import { useState } from 'react';
 import type { MilestoneRow } from '../../backend';
+import { GanttChart } from './GanttChart';
 import { milestonesByMonth, milestoneStats } from './overview';
 
 export function MilestonesTab(props: {
   milestones: MilestoneRow[];
+  projectName: string;
   onSave: (values: Record<string, unknown> & { id?: string }) => Promise<void>;
   onDelete: (id: string) => Promise<void>;
 }) {
@@ -37,6 +39,7 @@ export function MilestonesTab(props: {
           Next milestone: <strong>{stats.next.name}</strong> ({stats.next.planned_date})
         </p>
       )}
+      <GanttChart milestones={props.milestones} projectName={props.projectName} />
       <form
         className="flex flex-wrap gap-2"
         onSubmit={(e) => {

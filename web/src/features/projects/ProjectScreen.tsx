@@ -1,5 +1,6 @@
 // A project's page: header with "New Meeting", the review and alert banners,
-// and the tabs Overview, Meetings, Decisions, Action Items, Risks, Milestones.
+// the tabs Overview, Meetings, Decisions, Action Items, Risks, Milestones, and
+// the project chat.
 import * as Tabs from '@radix-ui/react-tabs';
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
@@ -13,20 +14,30 @@ import {
   queryKeys,
   saveMilestone,
   updateItems,
+  updateProject,
   useRealtimeSync,
 } from '../../backend';
+import { exportProjectItems, exportRegister } from '../exports';
 import { deleteMeetingWithStorage, NewMeetingDialog } from '../meetings';
 import { useAuth } from '../session';
 import { computeProjectAlerts, type ProjectAlert } from './alerts';
 import { AlertsBanner } from './AlertsBanner';
 import { backendDeletionPorts } from './deletionPorts';
+import { runExport } from './exportNotice';
+import { itemCountsFor } from './meetingPreview';
+import { EXPORT_KIND, registerItems, shownExportItems } from './registerExport';
+import type { RegisterExportChoice } from './registerExportChoices';
 import { MeetingsTab } from './MeetingsTab';
 import { MilestonesTab } from './MilestonesTab';
 import { OverviewTab } from './OverviewTab';
+import { ProjectChatPanel } from './ProjectChatPanel';
 import { reviewBanner } from './overview';
-import { CLEARED_REVIEW, sortActionItems } from './registers';
+import { bulkTexts, CLEARED_REVIEW, sortActionItems, type BulkField } from './registers';
 import { RegisterTab, type RegisterItem } from './RegisterTab';
 import { useProjectData } from './useProjectData';
+import { VocabularyEditor } from './VocabularyEditor';
+import { StatusReportsSection } from './StatusReportsSection';
+import { DraftsSection } from './DraftsSection';
 
 const TABS = ['Overview', 'Meetings', 'Decisions', 'Action Items', 'Risks', 'Milestones'] as const;
 const TEXTS = {
@@ -58,6 +69,7 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
     mode: 'upload_audio',
   });
   const [syncing, setSyncing] = useState(false);
+  const [chatOpen, setChatOpen] = useState(false);
   const data = useProjectData(projectId, userId);
   useRealtimeSync('meetings', projectId);
   const shownOnce = useRef(false);
@@ -100,17 +112,19 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
   const project = data.project.data;
   if (!project) return <main className="p-6">Loading…</main>;
   const meetings = data.meetings.data ?? [];
-  const banner = reviewBanner(meetings.filter((m) => m.status !== 'confirmed').length, false);
+  const banner = reviewBanner(meetings.filter((m) => m.status !== 'confirmed').length, true);
 
   const refreshRegisters = () => client.invalidateQueries({ queryKey: ['projects', projectId, 'registers'] });
   const editItems =
-    (kind: keyof typeof TEXTS) => async (ids: string[], values: Record<string, unknown>, clear: boolean) => {
+    (kind: keyof typeof TEXTS) =>
+    async (ids: string[], values: Record<string, unknown>, clear: boolean, bulk?: BulkField) => {
+      const texts = bulk ? bulkTexts(kind, bulk, ids.length) : { success: TEXTS[kind][0], failure: TEXTS[kind][1] };
       try {
         await updateItems(kind, ids, clear ? { ...values, ...CLEARED_REVIEW } : values);
-        toast.success(TEXTS[kind][0]);
+        toast.success(texts.success);
         await refreshRegisters();
       } catch (e) {
-        toast.error(TEXTS[kind][1], { description: getUserMessage(e) });
+        toast.error(texts.failure, { description: getUserMessage(e) });
       }
     };
   const dismiss = async (a: ProjectAlert) => {
@@ -155,6 +169,26 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
     }
   };
 
+  const saveGlossary = async (terms: string[]) => {
+    try {
+      await updateProject(projectId, { glossary: terms });
+      await client.invalidateQueries({ queryKey: queryKeys.projects.detail(projectId), exact: true });
+      return true;
+    } catch (e) {
+      toast.error(getUserMessage(e));
+      return false;
+    }
+  };
+
+  const exportItems = (kind: keyof typeof TEXTS, choice: RegisterExportChoice, shownIds: string[]) => {
+    const all = regs ?? { decisions: [], actionItems: [], risks: [] };
+    void runExport(choice.format === 'clipboard', () =>
+      choice.scope === 'register'
+        ? exportRegister(project.name, registerItems(kind, all), choice.format)
+        : exportProjectItems(project.name, EXPORT_KIND[kind], shownExportItems(kind, all, shownIds), choice.format),
+    );
+  };
+
   const toItems = <
     T extends { id: string; owner: string | null; reviewed: boolean; meeting_id: string; meeting_title: string },
   >(
@@ -180,6 +214,35 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
         {TEXTS[kind][2]}: {getUserMessage(data.registers.error)}
       </p>
     ) : null;
+
+  const registerTabs = [
+    {
+      kind: 'decisions',
+      tab: 'Decisions',
+      items: toItems(regs?.decisions ?? [], (d) => d.text),
+      emptyTitle: 'No decisions yet',
+      emptyText: 'Decisions made in meetings will appear here.',
+    },
+    {
+      kind: 'action_items',
+      tab: 'Action Items',
+      items: toItems(
+        sortActionItems(regs?.actionItems ?? [], new Date()),
+        (a) => a.task,
+        (a) => a.status,
+        (a) => a.due_date,
+      ),
+      emptyTitle: 'No action items yet',
+      emptyText: 'Action items from meetings will appear here.',
+    },
+    {
+      kind: 'risks',
+      tab: 'Risks',
+      items: toItems(regs?.risks ?? [], (r) => r.description),
+      emptyTitle: 'No risks identified',
+      emptyText: 'Risks and concerns from meetings will appear here.',
+    },
+  ] as const;
 
   return (
     <main className="mx-auto flex max-w-6xl flex-col gap-4 p-6" data-testid="project-screen">
@@ -216,7 +279,7 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
             </Tabs.Trigger>
           ))}
         </Tabs.List>
-        <Tabs.Content value="Overview" className="pt-4">
+        <Tabs.Content value="Overview" className="flex flex-col gap-4 pt-4">
           <OverviewTab
             context={data.context.data ?? null}
             actionItems={regs?.actionItems ?? []}
@@ -226,6 +289,9 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
             onSync={() => void sync()}
             syncing={syncing}
           />
+          <VocabularyEditor terms={project.glossary} onSave={saveGlossary} />
+          <StatusReportsSection projectId={projectId} />
+          <DraftsSection projectId={projectId} projectName={project.name} />
         </Tabs.Content>
         <Tabs.Content value="Meetings" className="pt-4">
           <MeetingsTab
@@ -234,49 +300,27 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
             selectedId={params.get('meeting')}
             onAdd={() => setDialog({ open: true, mode: 'upload_audio' })}
             onDelete={(id) => void removeMeeting(id)}
+            countsFor={(id) => itemCountsFor(regs ?? { decisions: [], actionItems: [], risks: [] }, id)}
           />
         </Tabs.Content>
-        <Tabs.Content value="Decisions" className="pt-4">
-          {registerError('decisions')}
-          <RegisterTab
-            kind="decisions"
-            projectId={projectId}
-            items={toItems(regs?.decisions ?? [], (d) => d.text)}
-            emptyTitle="No decisions yet"
-            emptyText="Decisions made in meetings will appear here."
-            onEdit={editItems('decisions')}
-          />
-        </Tabs.Content>
-        <Tabs.Content value="Action Items" className="pt-4">
-          {registerError('action_items')}
-          <RegisterTab
-            kind="action_items"
-            projectId={projectId}
-            items={toItems(
-              sortActionItems(regs?.actionItems ?? [], new Date()),
-              (a) => a.task,
-              (a) => a.status,
-              (a) => a.due_date,
-            )}
-            emptyTitle="No action items yet"
-            emptyText="Action items from meetings will appear here."
-            onEdit={editItems('action_items')}
-          />
-        </Tabs.Content>
-        <Tabs.Content value="Risks" className="pt-4">
-          {registerError('risks')}
-          <RegisterTab
-            kind="risks"
-            projectId={projectId}
-            items={toItems(regs?.risks ?? [], (r) => r.description)}
-            emptyTitle="No risks identified"
-            emptyText="Risks and concerns from meetings will appear here."
-            onEdit={editItems('risks')}
-          />
-        </Tabs.Content>
+        {registerTabs.map((r) => (
+          <Tabs.Content key={r.kind} value={r.tab} className="pt-4">
+            {registerError(r.kind)}
+            <RegisterTab
+              kind={r.kind}
+              projectId={projectId}
+              items={r.items}
+              emptyTitle={r.emptyTitle}
+              emptyText={r.emptyText}
+              onEdit={editItems(r.kind)}
+              onExport={(choice, shownIds) => exportItems(r.kind, choice, shownIds)}
+            />
+          </Tabs.Content>
+        ))}
         <Tabs.Content value="Milestones" className="pt-4">
           <MilestonesTab
             milestones={data.milestones.data ?? []}
+            projectName={project.name}
             onSave={async (values) => {
               try {
                 await saveMilestone(values.id ? values : { ...values, project_id: projectId });
@@ -301,6 +345,15 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
           />
         </Tabs.Content>
       </Tabs.Root>
+      <button
+        className="fixed bottom-6 right-6 z-30 rounded-full bg-primary px-4 py-3 text-primary-foreground shadow-lg"
+        aria-label="Open project chat"
+        title="Ask questions about reviewed meetings"
+        onClick={() => setChatOpen(true)}
+      >
+        Open project chat
+      </button>
+      <ProjectChatPanel projectId={projectId} open={chatOpen} onOpenChange={setChatOpen} />
       {newMeeting({
         open: dialog.open,
         onOpenChange: (open) => setDialog((d) => ({ ...d, open })),

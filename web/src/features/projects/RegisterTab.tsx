@@ -1,17 +1,24 @@
 // One register of the project (decisions, action items or risks): search and
 // due filters, unreviewed items first and a Reviewed section, inline edits of
-// status and owner; editing a reviewed item asks first and clears its review.
+// status and owner, and bulk edits of the selected items; editing a reviewed
+// item asks first and clears its review (in a bulk edit, of every selected one).
 import { useMemo, useState } from 'react';
 import { Link } from 'react-router';
 import { ConfirmDialog } from '../../components/ConfirmDialog';
+import { BulkEditBar } from './BulkEditBar';
+import { ItemHistoryDialog } from './ItemHistoryDialog';
+import { REGISTER_EXPORT_CHOICES, type RegisterExportChoice } from './registerExportChoices';
 import {
   ACTION_STATUS_OPTIONS,
+  bulkClearsReview,
   EMPTY_FILTER,
   matchesFilter,
   ownerError,
   reviewedSectionOpen,
+  type BulkField,
   type DueFilter,
   type RegisterFilter,
+  type RegisterKind,
 } from './registers';
 
 export interface RegisterItem {
@@ -25,17 +32,31 @@ export interface RegisterItem {
   meetingTitle: string;
 }
 
+const HISTORY_TYPE = { decisions: 'decision', action_items: 'action_item', risks: 'risk' } as const;
+
 export function RegisterTab(props: {
-  kind: 'decisions' | 'action_items' | 'risks';
+  kind: RegisterKind;
   projectId: string;
   items: RegisterItem[];
   emptyTitle: string;
   emptyText: string;
-  onEdit: (ids: string[], values: Record<string, unknown>, clearReview: boolean) => Promise<void>;
+  onEdit: (ids: string[], values: Record<string, unknown>, clearReview: boolean, bulk?: BulkField) => Promise<void>;
+  /** Exports the shown items (in the order shown) or the whole register. */
+  onExport?: (choice: RegisterExportChoice, shownIds: string[]) => void;
 }) {
-  const [filter, setFilter] = useState<RegisterFilter>(EMPTY_FILTER);
+  const [filter, setFilterState] = useState<RegisterFilter>(EMPTY_FILTER);
+  const [selected, setSelected] = useState<ReadonlySet<string>>(new Set());
+  const [historyOf, setHistoryOf] = useState<RegisterItem | null>(null);
+  const setFilter = (next: RegisterFilter) => {
+    setFilterState(next);
+    setSelected(new Set());
+  };
   const [reviewedChoice, setReviewedChoice] = useState<boolean | null>(null);
-  const [pending, setPending] = useState<{ item: RegisterItem; values: Record<string, unknown> } | null>(null);
+  const [pending, setPending] = useState<{
+    ids: string[];
+    values: Record<string, unknown>;
+    bulk?: BulkField;
+  } | null>(null);
   const now = new Date();
   const shown = useMemo(
     () => props.items.filter((i) => matchesFilter(i, filter, now)),
@@ -55,15 +76,35 @@ export function RegisterTab(props: {
   const open = reviewedSectionOpen(props.items.filter((i) => !i.reviewed).length, reviewedChoice);
 
   const edit = (item: RegisterItem, values: Record<string, unknown>) => {
-    if (item.reviewed) setPending({ item, values });
+    if (item.reviewed) setPending({ ids: [item.id], values });
     else void props.onEdit([item.id], values, false);
   };
+  const bulkEdit = (field: BulkField, values: Record<string, unknown>) => {
+    const items = props.items.filter((i) => selected.has(i.id));
+    const ids = items.map((i) => i.id);
+    setSelected(new Set());
+    if (bulkClearsReview(items)) setPending({ ids, values, bulk: field });
+    else void props.onEdit(ids, values, false, field);
+  };
+  const toggle = (id: string, on: boolean) =>
+    setSelected((current) => {
+      const next = new Set(current);
+      if (on) next.add(id);
+      else next.delete(id);
+      return next;
+    });
   const row = (item: RegisterItem) => (
     <li
       key={item.id}
       className="flex flex-wrap items-center gap-2 rounded border p-2 text-sm"
       data-testid="register-item"
     >
+      <input
+        type="checkbox"
+        aria-label={`Select ${item.text}`}
+        checked={selected.has(item.id)}
+        onChange={(e) => toggle(item.id, e.target.checked)}
+      />
       <span className="min-w-[12rem] flex-1">{item.text}</span>
       {props.kind === 'action_items' && (
         <select
@@ -99,6 +140,9 @@ export function RegisterTab(props: {
       <Link className="text-xs underline" to={`/projects/${props.projectId}/meetings/${item.meetingId}`}>
         {item.meetingTitle || 'Meeting'}
       </Link>
+      <button className="text-xs underline" onClick={() => setHistoryOf(item)}>
+        History
+      </button>
     </li>
   );
   return (
@@ -124,7 +168,37 @@ export function RegisterTab(props: {
             <option value="no_date">No date</option>
           </select>
         )}
+        {props.onExport && (
+          <select
+            aria-label="Export"
+            value=""
+            onChange={(e) => {
+              const choice = REGISTER_EXPORT_CHOICES.find((c) => c.id === e.target.value);
+              if (choice)
+                props.onExport?.(
+                  choice,
+                  [...unreviewed, ...reviewed].map((i) => i.id),
+                );
+            }}
+            className="rounded border bg-transparent px-2 py-1"
+          >
+            <option value="">Export…</option>
+            {REGISTER_EXPORT_CHOICES.map((c) => (
+              <option key={c.id} value={c.id}>
+                {c.label}
+              </option>
+            ))}
+          </select>
+        )}
       </div>
+      {selected.size > 0 && (
+        <BulkEditBar
+          kind={props.kind}
+          count={selected.size}
+          onApply={bulkEdit}
+          onClear={() => setSelected(new Set())}
+        />
+      )}
       {shown.length === 0 ? (
         <section className="rounded border p-6 text-center">
           <h2 className="font-semibold">No items match filters</h2>
@@ -147,12 +221,16 @@ export function RegisterTab(props: {
           )}
         </>
       )}
+      <ItemHistoryDialog
+        item={historyOf && { id: historyOf.id, text: historyOf.text, type: HISTORY_TYPE[props.kind] }}
+        onClose={() => setHistoryOf(null)}
+      />
       <ConfirmDialog
         open={pending !== null}
         title="Edit Reviewed Item"
         description="This item was reviewed in a previous meeting. Are you sure you want to update it?"
         confirmLabel="Yes, update"
-        onConfirm={() => pending && void props.onEdit([pending.item.id], pending.values, true)}
+        onConfirm={() => pending && void props.onEdit(pending.ids, pending.values, true, pending.bulk)}
         onOpenChange={(o) => !o && setPending(null)}
       />
     </div>

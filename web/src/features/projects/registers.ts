@@ -114,3 +114,21 @@ export const OWNER_MAX_LENGTH = 200;
 export function ownerError(owner: string): string | null {
   return owner.length > OWNER_MAX_LENGTH ? 'Must be less than 200 characters' : null;
 }
+
+export type RegisterKind = 'decisions' | 'action_items' | 'risks';
+export type BulkField = 'status' | 'owner' | 'due_date';
+
+/** What a bulk edit says when it worked and when it failed. */
+export function bulkTexts(kind: RegisterKind, field: BulkField, n: number): { success: string; failure: string } {
+  if (kind === 'action_items') {
+    const success =
+      field === 'owner'
+        ? `Reassigned ${n} items`
+        : field === 'due_date'
+          ? `Updated due date for ${n} items`
+          : `Updated ${n} items`;
+    return { success, failure: "Couldn't update the action items" };
+  }
+  const noun = kind === 'decisions' ? 'decisions' : 'risks';
+  return { success: `Reassigned ${n} ${noun}`, failure: `Couldn't update the ${noun}` };
+}
