@@ -11,8 +11,7 @@ const placeholder = (name: string) => {
 export { SignInScreen } from '../features/sign-in';
 export const AuthConfirmScreen = placeholder('Confirm sign-in');
 export { ProjectsScreen } from '../features/projects';
-export { MeetingScreen, ProjectScreen, ProfileScreen } from './wiring/screens';
-export { ReportsScreen } from '../features/reports';
+export { MeetingScreen, ProjectScreen, ProfileScreen, ReportsScreen } from './wiring/screens';
 export const AccessDeniedScreen = placeholder('Access denied');
 export const ResetPasswordScreen = placeholder('Reset password');
 export const HelpScreen = placeholder('Help');

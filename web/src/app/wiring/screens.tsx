@@ -2,10 +2,12 @@
 // slots; `screens.tsx` exports these in place of the bare screens.
 import { hasDesktopShell } from '../../bridge';
 import { ProfileScreen as BareProfileScreen } from '../../features/account';
+import { reportExporter } from '../../features/exports';
 import { OriginalRecordingCard } from '../../features/library';
 import { MeetingScreen as BareMeetingScreen, type MeetingSlots } from '../../features/meetings';
 import { PrivateModeSettings } from '../../features/private-mode';
 import { ProjectScreen as BareProjectScreen } from '../../features/projects';
+import { ReportsScreen as BareReportsScreen } from '../../features/reports';
 import { MeetingMinutesExport, MeetingMinutesNote, MeetingTranscriptDownload } from './MeetingExports';
 import { newMeetingWithRecorder } from './NewMeetingWithRecorder';
 
@@ -26,4 +28,8 @@ const meetingSlots: MeetingSlots = {
 
 export function MeetingScreen() {
   return <BareMeetingScreen slots={meetingSlots} />;
+}
+
+export function ReportsScreen() {
+  return <BareReportsScreen exporter={reportExporter} />;
 }
