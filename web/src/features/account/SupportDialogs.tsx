@@ -6,6 +6,7 @@ import { supabase } from '../../backend';
 import { useAuth } from '../session';
 import { emailProblem } from '../sign-in';
 import { FormDialog, inputClass, primaryButton } from './FormDialog';
+import { LabelledField } from './LabelledField';
 import { fieldProblem, optionalText } from './model';
 
 interface DialogProps {
@@ -58,24 +59,14 @@ export function FeedbackDialog(props: DialogProps) {
       description="Share your thoughts"
     >
       <form className="flex flex-col gap-3" onSubmit={(e) => void submit(e)} aria-label="Send Feedback">
-        <label className="flex flex-col gap-1 text-sm">
-          Email
-          <input
-            className={inputClass}
-            placeholder="Your email"
-            value={email}
-            onChange={(e) => setEmail(e.target.value)}
-          />
-        </label>
-        <label className="flex flex-col gap-1 text-sm">
-          Message
-          <textarea
-            className={inputClass}
-            placeholder="Share your thoughts"
-            value={message}
-            onChange={(e) => setMessage(e.target.value)}
-          />
-        </label>
+        <LabelledField label="Email" placeholder="Your email" value={email} onValueChange={setEmail} />
+        <LabelledField
+          label="Message"
+          multiline
+          placeholder="Share your thoughts"
+          value={message}
+          onValueChange={setMessage}
+        />
         <button type="submit" className={primaryButton}>
           Send Feedback
         </button>
@@ -118,10 +109,7 @@ export function FeatureRequestDialog(props: DialogProps) {
       description=""
     >
       <form className="flex flex-col gap-3" onSubmit={(e) => void submit(e)} aria-label="Request a feature">
-        <label className="flex flex-col gap-1 text-sm">
-          Feature Description
-          <textarea className={inputClass} value={description} onChange={(e) => setDescription(e.target.value)} />
-        </label>
+        <LabelledField label="Feature Description" multiline value={description} onValueChange={setDescription} />
         <button type="submit" className={primaryButton}>
           Submit
         </button>
@@ -171,12 +159,8 @@ export function BugReportDialog(props: DialogProps) {
       description="Help us improve by reporting issues you encounter."
     >
       <form className="flex flex-col gap-3" onSubmit={(e) => void submit(e)} aria-label="Report a bug">
-        <label className="flex flex-col gap-1 text-sm">
-          Bug Title
-          <input className={inputClass} maxLength={200} value={title} onChange={(e) => setTitle(e.target.value)} />
-        </label>
-        <label className="flex flex-col gap-1 text-sm">
-          Priority
+        <LabelledField label="Bug Title" maxLength={200} value={title} onValueChange={setTitle} />
+        <LabelledField label="Priority">
           <select
             className={inputClass}
             value={priority}
@@ -188,11 +172,8 @@ export function BugReportDialog(props: DialogProps) {
               </option>
             ))}
           </select>
-        </label>
-        <label className="flex flex-col gap-1 text-sm">
-          Steps to Reproduce (optional)
-          <textarea className={inputClass} value={steps} onChange={(e) => setSteps(e.target.value)} />
-        </label>
+        </LabelledField>
+        <LabelledField label="Steps to Reproduce (optional)" multiline value={steps} onValueChange={setSteps} />
         <button type="submit" className={primaryButton} disabled={busy}>
           {busy ? 'Submitting...' : 'Submit Bug Report'}
         </button>
