@@ -4,7 +4,6 @@
 import { useState } from 'react';
 import * as Menu from '@radix-ui/react-dropdown-menu';
 import { useNavigate } from 'react-router';
-import { consumeIntendedPath } from '../../lib/safePath';
 import {
   BugReportDialog,
   ChangePasswordDialog,
@@ -71,8 +70,6 @@ export function UserMenu({ onWhatsNew }: { onWhatsNew: () => void }) {
     } catch (error) {
       console.error('Sign-out error:', error);
     }
-    // A sign-out asked for is no detour: the next sign-in starts on projects.
-    consumeIntendedPath();
     void navigate('/auth', { replace: true });
   };
 
