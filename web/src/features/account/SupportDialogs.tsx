@@ -1,8 +1,9 @@
 // The support dialogs of the user menu and the account page: feedback, a
-// feature request and a bug report, each written to its own table.
+// feature request and a bug report, each written to its own table (a
+// signed-out visitor's feedback goes through the public contact form).
 import { useState, type FormEvent, type ReactNode } from 'react';
 import { toast } from 'sonner';
-import { supabase } from '../../backend';
+import { EdgeFunctionError, invokeEdgeFunction, supabase } from '../../backend';
 import { useAuth } from '../session';
 import { emailProblem } from '../sign-in';
 import { FormDialog, inputClass, primaryButton } from './FormDialog';
@@ -38,14 +39,25 @@ export function FeedbackDialog(props: DialogProps) {
     const problem = emailProblem(email) ?? fieldProblem(message, { max: 2000 });
     if (problem) return invalid(problem);
     try {
-      const { error } = await supabase
-        .from('feedback')
-        .insert({ email: email.trim(), message: message.trim(), user_id: user?.id ?? null });
-      if (error) throw error;
+      if (user) {
+        const { error } = await supabase
+          .from('feedback')
+          .insert({ email: email.trim(), message: message.trim(), user_id: user.id });
+        if (error) throw error;
+      } else {
+        // A signed-out visitor has no row of their own: the contact form takes the message.
+        await invokeEdgeFunction('submit-contact-form', {
+          email: email.trim(),
+          message: message.trim(),
+          subject: 'App feedback',
+        });
+      }
       toast.success('Feedback sent', { description: 'Thank you for your feedback!' });
       setMessage('');
       setOpen(false);
     } catch (error) {
+      if (error instanceof EdgeFunctionError && error.status === 429)
+        return void toast.error('Too many messages', { description: 'Please try again tomorrow.' });
       console.error('Error submitting feedback:', error);
       toast.error('Error', { description: 'Failed to send feedback. Please try again.' });
     }
