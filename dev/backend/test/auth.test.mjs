@@ -218,3 +218,22 @@ test('the pinned client: which refresh failures keep the session (retryable) and
   await srv.control('POST', 'fault', { method: 'POST', path: '/rest/v1/meetings', status: 503, body: '{"message":"busy"}', count: 1 });
   assert.equal((await c.from('meetings').insert({ title: 'x' })).status, 503);
 });
+
+test('a page finishing a mailed link itself: the token as token_hash gives a session once, of the link\'s type only', async () => {
+  const c = pageClient(srv.url);
+  assert.equal((await c.auth.signUp({ email: 'cy@x.test', password: 'Secret-pass1' })).error, null);
+  const [signup] = await srv.control('GET', 'mail');
+  assert.equal((await c.auth.verifyOtp({ token_hash: signup.token, type: 'recovery' })).error.code, 'otp_expired');
+  const confirmed = await c.auth.verifyOtp({ token_hash: signup.token, type: 'email' });
+  assert.equal(confirmed.error, null);
+  assert.deepEqual([confirmed.data.user.email, typeof confirmed.data.user.email_confirmed_at], ['cy@x.test', 'string']);
+  assert.equal(claimsOf(confirmed.data.session.access_token).sub, confirmed.data.user.id);
+  assert.equal((await pageClient(srv.url).auth.verifyOtp({ token_hash: signup.token, type: 'email' })).error.code, 'otp_expired');
+
+  assert.equal((await c.auth.resetPasswordForEmail('cy@x.test')).error, null);
+  const recovery = (await srv.control('GET', 'mail')).find((m) => m.type === 'recovery');
+  const r = pageClient(srv.url);
+  assert.equal((await r.auth.verifyOtp({ token_hash: recovery.token, type: 'recovery' })).error, null);
+  assert.equal((await r.auth.updateUser({ password: 'Brand-new-pass2' })).error, null);
+  assert.equal((await pageClient(srv.url).auth.signInWithPassword({ email: 'cy@x.test', password: 'Brand-new-pass2' })).error, null);
+});

@@ -130,3 +130,24 @@ test('CORS: preflights and every answer, scripted faults included, name the page
   assert.deepEqual([plain.status, plain.headers.get('access-control-allow-origin')], [401, origin]);
   assert.match(plain.headers.get('access-control-expose-headers'), /Content-Range/);
 });
+
+test('the contact form: signed-out visitors with an address, at most five a day per sender, then again after a day', async () => {
+  const visitor = pageClient(srv.url);
+  const send = (client, body) => client.functions.invoke('submit-contact-form', { body });
+  const note = { email: 'Visitor@example.com', message: 'Hello', subject: 'App feedback' };
+  const refusals = [
+    [{ message: 'No address' }, 400], [{ email: 'not an address', message: 'x' }, 400], [{ email: 'v@example.com', message: '  ' }, 400],
+  ];
+  for (const [body, status] of refusals) assert.equal((await send(visitor, body)).error?.context?.status, status, JSON.stringify(body));
+  for (let i = 0; i < 5; i += 1) assert.deepEqual((await send(visitor, i % 2 ? note : { ...note, email: 'visitor@EXAMPLE.com' })).data, { success: true });
+  const limited = await send(visitor, note);
+  assert.equal(limited.error?.context?.status, 429);
+  assert.deepEqual(await limited.error.context.json(), { error: 'Too many messages', code: 'rate_limited' });
+  // Another sender is counted on its own: a signed-in user without an address, another visitor.
+  assert.deepEqual((await send(a, { message: 'From u1' })).data, { success: true });
+  assert.deepEqual((await send(visitor, { ...note, email: 'other@example.com' })).data, { success: true });
+  const rows = await srv.control('GET', 'rows/contact_messages');
+  assert.deepEqual(rows.filter((r) => r.user_id === 'u1').map((r) => r.message), ['From u1']);
+  await srv.control('POST', 'clock', { advanceSeconds: 86_401 });
+  assert.deepEqual((await send(visitor, note)).data, { success: true });
+});

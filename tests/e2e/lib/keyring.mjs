@@ -1,11 +1,13 @@
 // A private session bus with gnome-keyring's Secret Service for the
 // application (its login keyring created and unlocked with a test password,
 // kept under the given data folder so it survives an application restart),
-// and a way to lock it. Nothing on the system's own buses is touched.
+// and a way to lock it; and the application run against it for a suite
+// (`useAppWithKeyring`). Nothing on the system's own buses is touched.
 import { execFile } from 'node:child_process';
 import { chmodSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
+import { launch, useApp } from './app.mjs';
 
 const run = promisify(execFile);
 
@@ -83,4 +85,30 @@ export async function startKeyring({ base, home, data }) {
       }
     },
   };
+}
+
+/**
+ * The suite's application with the backend stand-in and its own keyring
+ * (locked before the first start when `locked`); `session.restart()` stops
+ * the application and starts it again on the same home and keyring.
+ */
+export function useAppWithKeyring({ locked = false } = {}) {
+  let keyring;
+  let launchOptions;
+  const session = useApp({
+    backend: true,
+    async prepare({ dirs }) {
+      keyring = await startKeyring(dirs);
+      if (locked) await keyring.lock();
+      launchOptions = { env: keyring.env };
+      return launchOptions;
+    },
+    teardown: () => keyring?.close(),
+  });
+  session.restart = async () => {
+    await session.app.stop();
+    session.app = await launch(session.dirs, launchOptions);
+    return session.app;
+  };
+  return session;
 }

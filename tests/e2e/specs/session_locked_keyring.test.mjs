@@ -4,24 +4,12 @@
 // the clear instead).
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, useApp } from '../lib/app.mjs';
 import { assertNoUnexpectedViolations } from '../lib/csp.mjs';
-import { startKeyring } from '../lib/keyring.mjs';
+import { useAppWithKeyring } from '../lib/keyring.mjs';
 import { createUser, signInWithPassword } from '../lib/session.mjs';
 
 describe('session with a locked keyring', () => {
-  let keyring;
-  let launchOptions;
-  const session = useApp({
-    backend: true,
-    async prepare({ dirs }) {
-      keyring = await startKeyring(dirs);
-      await keyring.lock();
-      launchOptions = { env: keyring.env };
-      return launchOptions;
-    },
-    teardown: () => keyring?.close(),
-  });
+  const session = useAppWithKeyring({ locked: true });
 
   test('signs in for this run and says the sign-in will not survive a restart', async () => {
     const { page } = session.app;
@@ -31,8 +19,7 @@ describe('session with a locked keyring', () => {
     assert.match(await banner.evaluate((b) => b.textContent), /sign in again after restarting Quorvel/);
     assert.deepEqual(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.includes('auth-token'))), []);
 
-    await session.app.stop();
-    session.app = await launch(session.dirs, launchOptions);
+    await session.restart();
     await session.app.page.waitForFunction(() => location.pathname === '/auth', { timeout: 30000 });
     await assertNoUnexpectedViolations(session.app.page, session.app.violations);
   });

@@ -7,9 +7,9 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { invokeInPage, launch, useApp } from '../lib/app.mjs';
+import { invokeInPage } from '../lib/app.mjs';
 import { assertNoUnexpectedViolations } from '../lib/csp.mjs';
-import { startKeyring } from '../lib/keyring.mjs';
+import { useAppWithKeyring } from '../lib/keyring.mjs';
 import { createUser, requestLog, signInWithPassword } from '../lib/session.mjs';
 import { until } from '../lib/wait.mjs';
 
@@ -30,17 +30,7 @@ function filesHolding(dir, needle) {
 const claims = (jwt) => JSON.parse(Buffer.from(jwt.split('.')[1], 'base64url').toString('utf8'));
 
 describe('session vault', () => {
-  let keyring;
-  let launchOptions;
-  const session = useApp({
-    backend: true,
-    async prepare({ dirs }) {
-      keyring = await startKeyring(dirs);
-      launchOptions = { env: keyring.env };
-      return launchOptions;
-    },
-    teardown: () => keyring?.close(),
-  });
+  const session = useAppWithKeyring();
   const vaultFile = () => join(session.dirs.appdata, 'com.ostrany.quorvel', 'quorvel-auth-v2.hold');
   let user;
   let refreshToken;
@@ -95,8 +85,7 @@ describe('session vault', () => {
   });
 
   test('a restart with the same home restores the session from the vault alone', async () => {
-    await session.app.stop();
-    session.app = await launch(session.dirs, launchOptions);
+    await session.restart();
     const { page } = session.app;
     await page.waitForFunction(() => location.pathname === '/projects', { timeout: 30000 });
     assert.deepEqual(await authTokenKeys(page), []);
@@ -123,8 +112,7 @@ describe('session vault', () => {
     assert.equal(await page.evaluate(() => localStorage.getItem('qz-durable-signout-pending')), null, 'the clear was confirmed');
     await assertNoUnexpectedViolations(page, session.app.violations);
 
-    await session.app.stop();
-    session.app = await launch(session.dirs, launchOptions);
+    await session.restart();
     await session.app.page.waitForFunction(() => location.pathname === '/auth' && document.querySelector('form[aria-label="Login"]'), {
       timeout: 30000,
     });

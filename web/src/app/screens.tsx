@@ -8,12 +8,10 @@ const placeholder = (name: string) => {
   return Screen;
 };
 
-export { SignInScreen } from '../features/sign-in';
-export const AuthConfirmScreen = placeholder('Confirm sign-in');
+export { SignInScreen, AuthConfirmScreen, ResetPasswordScreen } from '../features/sign-in';
 export { ProjectsScreen } from '../features/projects';
 export { MeetingScreen, ProjectScreen, ProfileScreen, ReportsScreen } from './wiring/screens';
 export const AccessDeniedScreen = placeholder('Access denied');
-export const ResetPasswordScreen = placeholder('Reset password');
 export const HelpScreen = placeholder('Help');
 export const FaqScreen = placeholder('FAQ');
 export const ContactScreen = placeholder('Contact');

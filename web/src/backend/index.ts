@@ -2,7 +2,7 @@
 // error texts, shared change feeds, query keys, sign-out diagnostics), and
 // one typed module per table and bucket with their row decoders. Nothing
 // else in the page imports the client library.
-export type { Session, User, SupportedStorage } from '@supabase/supabase-js';
+export type { EmailOtpType, Session, User, SupportedStorage } from '@supabase/supabase-js';
 export {
   supabase,
   createBackendClient,

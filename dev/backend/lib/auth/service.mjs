@@ -186,6 +186,8 @@ export class AuthService {
         return this.resend(req, body);
       case 'GET /verify':
         return this.verifyLink(req);
+      case 'POST /verify':
+        return this.verifyTokenHash(req, body);
       case 'GET /authorize':
         return this.authorize(req);
       case 'GET /callback':
@@ -335,6 +337,25 @@ export class AuthService {
     const flow = t.flowId ? this.sessions.flows.get(t.flowId) : null;
     if (flow) return redirect(withQuery(t.redirectTo, { code: this.sessions.grantCode(flow, t.userId) }));
     return redirect(t.redirectTo);
+  }
+
+  /**
+   * A page that finishes a mailed link itself ("/auth/confirm") sends the
+   * link's token as `token_hash` with its type ("signup" or "email" for a
+   * confirmation, "recovery"): the address is confirmed and the answer is a
+   * session. A token works once.
+   * @param {AuthRequest} req @param {Record<string, any>} body
+   */
+  async verifyTokenHash(req, body) {
+    const hash = String(body.token_hash ?? '');
+    const t = this.verifyTokens.get(hash);
+    const wanted = body.type === 'email' ? 'signup' : body.type;
+    if (!t || t.type !== wanted) return this.error(req, 403, 'otp_expired', 'Email link is invalid or has expired');
+    this.verifyTokens.delete(hash);
+    await this.db.pg.query('update auth.users set email_confirmed_at = coalesce(email_confirmed_at, now()) where id = $1', [t.userId]);
+    const row = await this.userRow(t.userId);
+    if (!row) return this.error(req, 403, 'otp_expired', 'Email link is invalid or has expired');
+    return this.signInAnswer(row, t.type === 'recovery' ? 'recovery' : 'otp', req);
   }
 
   /** Starts a provider sign-in: the browser goes to the provider's page. @param {AuthRequest} req */

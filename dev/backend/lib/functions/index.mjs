@@ -1,7 +1,8 @@
 // @ts-check
 // Edge functions under "/functions/v1/{name}", one module each. Only signed-in
-// users may call them (the gateway answers 401 otherwise); a JSON body is
-// parsed here, a multipart one is left to the function.
+// users may call them (the gateway answers 401 otherwise), except the public
+// contact form, which signed-out visitors use too; a JSON body is parsed here,
+// a multipart one is left to the function.
 import deleteAccount from './delete-account.mjs';
 import generateAudioRecap from './generate-audio-recap.mjs';
 import generateMom from './generate-mom.mjs';
@@ -32,6 +33,9 @@ export const FUNCTIONS = {
   'submit-contact-form': submitContactForm, 'submit-testimonial': submitTestimonial,
 };
 
+/** Functions that answer signed-out callers too (their `caller.userId` is then null). */
+const PUBLIC_FUNCTIONS = new Set(['submit-contact-form']);
+
 /**
  * @param {Omit<import('./support.mjs').FunctionContext, 'input' | 'caller'> & { caller: import('../db.mjs').Caller, name: string, method: string }} ctx
  * @returns {Promise<import('./support.mjs').Answer>}
@@ -40,7 +44,8 @@ export async function handleFunction(ctx) {
   const fn = FUNCTIONS[ctx.name];
   if (!fn) return answer(404, { code: 'NOT_FOUND', message: 'Requested function was not found' });
   if (ctx.method !== 'POST') return answer(405, { message: 'Method not allowed' });
-  if (ctx.caller.role !== 'authenticated' || !ctx.caller.userId) return answer(401, { code: 401, message: 'Invalid JWT' });
+  const signedIn = ctx.caller.role === 'authenticated' && Boolean(ctx.caller.userId);
+  if (!signedIn && !PUBLIC_FUNCTIONS.has(ctx.name)) return answer(401, { code: 401, message: 'Invalid JWT' });
   let input = null;
   if (!/^multipart\//i.test(String(ctx.headers['content-type'] ?? '')) && ctx.body.length) {
     try {
@@ -49,5 +54,6 @@ export async function handleFunction(ctx) {
       return failure(400, 'Invalid JSON body');
     }
   }
-  return fn({ ...ctx, caller: { ...ctx.caller, userId: ctx.caller.userId }, input });
+  const caller = /** @type {import('./support.mjs').FunctionContext['caller']} */ ({ ...ctx.caller, userId: signedIn ? ctx.caller.userId : null });
+  return fn({ ...ctx, caller, input });
 }

@@ -6,7 +6,8 @@ import { toast } from 'sonner';
 import { supabase } from '../../backend';
 import { useAuth } from '../session';
 import { getAuthErrorMessage, PasswordChecklist, passwordProblem } from '../sign-in';
-import { FormDialog, inputClass, primaryButton } from './FormDialog';
+import { FormDialog, primaryButton } from './FormDialog';
+import { LabelledField } from './LabelledField';
 
 export const CURRENT_PASSWORD_WRONG_TEXT = 'Your current password is not correct.';
 
@@ -71,37 +72,28 @@ export function ChangePasswordDialog({
       description="Enter your new password below. Use at least 8 characters with mixed case, a number, and a symbol."
     >
       <form className="flex flex-col gap-3" onSubmit={(e) => void submit(e)} aria-label="Change Password">
-        <label className="flex flex-col gap-1 text-sm">
-          Current Password
-          <input
-            className={inputClass}
-            type="password"
-            autoComplete="current-password"
-            value={current}
-            onChange={(e) => setCurrent(e.target.value)}
-          />
-        </label>
-        <label className="flex flex-col gap-1 text-sm">
-          New Password
-          <input
-            className={inputClass}
-            type="password"
-            autoComplete="new-password"
-            value={next}
-            onChange={(e) => setNext(e.target.value)}
-          />
-        </label>
+        <LabelledField
+          label="Current Password"
+          type="password"
+          autoComplete="current-password"
+          value={current}
+          onValueChange={setCurrent}
+        />
+        <LabelledField
+          label="New Password"
+          type="password"
+          autoComplete="new-password"
+          value={next}
+          onValueChange={setNext}
+        />
         <PasswordChecklist password={next} />
-        <label className="flex flex-col gap-1 text-sm">
-          Confirm New Password
-          <input
-            className={inputClass}
-            type="password"
-            autoComplete="new-password"
-            value={confirm}
-            onChange={(e) => setConfirm(e.target.value)}
-          />
-        </label>
+        <LabelledField
+          label="Confirm New Password"
+          type="password"
+          autoComplete="new-password"
+          value={confirm}
+          onValueChange={setConfirm}
+        />
         <button type="submit" className={primaryButton} disabled={busy || current.length === 0}>
           Change Password
         </button>

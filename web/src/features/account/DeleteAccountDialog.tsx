@@ -5,7 +5,8 @@ import { useNavigate } from 'react-router';
 import { toast } from 'sonner';
 import { getUserMessage, invokeEdgeFunction } from '../../backend';
 import { useAuth } from '../session';
-import { dangerButton, FormDialog, inputClass } from './FormDialog';
+import { dangerButton, FormDialog } from './FormDialog';
+import { LabelledField } from './LabelledField';
 import { canDeleteAccount } from './model';
 
 export function DeleteAccountDialog({
@@ -59,20 +60,9 @@ export function DeleteAccountDialog({
         </>
       }
     >
-      <label className="flex flex-col gap-1 text-sm">
-        Type DELETE to confirm
-        <input className={inputClass} value={confirmation} onChange={(e) => setConfirmation(e.target.value)} />
-      </label>
+      <LabelledField label="Type DELETE to confirm" value={confirmation} onValueChange={setConfirmation} />
       {hasPassword && (
-        <label className="flex flex-col gap-1 text-sm">
-          Enter your password
-          <input
-            className={inputClass}
-            type="password"
-            value={password}
-            onChange={(e) => setPassword(e.target.value)}
-          />
-        </label>
+        <LabelledField label="Enter your password" type="password" value={password} onValueChange={setPassword} />
       )}
       <button
         type="button"

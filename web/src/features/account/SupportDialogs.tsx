@@ -1,11 +1,13 @@
 // The support dialogs of the user menu and the account page: feedback, a
-// feature request and a bug report, each written to its own table.
+// feature request and a bug report, each written to its own table (a
+// signed-out visitor's feedback goes through the public contact form).
 import { useState, type FormEvent, type ReactNode } from 'react';
 import { toast } from 'sonner';
-import { supabase } from '../../backend';
+import { EdgeFunctionError, invokeEdgeFunction, supabase } from '../../backend';
 import { useAuth } from '../session';
 import { emailProblem } from '../sign-in';
 import { FormDialog, inputClass, primaryButton } from './FormDialog';
+import { LabelledField } from './LabelledField';
 import { fieldProblem, optionalText } from './model';
 
 interface DialogProps {
@@ -37,14 +39,25 @@ export function FeedbackDialog(props: DialogProps) {
     const problem = emailProblem(email) ?? fieldProblem(message, { max: 2000 });
     if (problem) return invalid(problem);
     try {
-      const { error } = await supabase
-        .from('feedback')
-        .insert({ email: email.trim(), message: message.trim(), user_id: user?.id ?? null });
-      if (error) throw error;
+      if (user) {
+        const { error } = await supabase
+          .from('feedback')
+          .insert({ email: email.trim(), message: message.trim(), user_id: user.id });
+        if (error) throw error;
+      } else {
+        // A signed-out visitor has no row of their own: the contact form takes the message.
+        await invokeEdgeFunction('submit-contact-form', {
+          email: email.trim(),
+          message: message.trim(),
+          subject: 'App feedback',
+        });
+      }
       toast.success('Feedback sent', { description: 'Thank you for your feedback!' });
       setMessage('');
       setOpen(false);
     } catch (error) {
+      if (error instanceof EdgeFunctionError && error.status === 429)
+        return void toast.error('Too many messages', { description: 'Please try again tomorrow.' });
       console.error('Error submitting feedback:', error);
       toast.error('Error', { description: 'Failed to send feedback. Please try again.' });
     }
@@ -58,24 +71,14 @@ export function FeedbackDialog(props: DialogProps) {
       description="Share your thoughts"
     >
       <form className="flex flex-col gap-3" onSubmit={(e) => void submit(e)} aria-label="Send Feedback">
-        <label className="flex flex-col gap-1 text-sm">
-          Email
-          <input
-            className={inputClass}
-            placeholder="Your email"
-            value={email}
-            onChange={(e) => setEmail(e.target.value)}
-          />
-        </label>
-        <label className="flex flex-col gap-1 text-sm">
-          Message
-          <textarea
-            className={inputClass}
-            placeholder="Share your thoughts"
-            value={message}
-            onChange={(e) => setMessage(e.target.value)}
-          />
-        </label>
+        <LabelledField label="Email" placeholder="Your email" value={email} onValueChange={setEmail} />
+        <LabelledField
+          label="Message"
+          multiline
+          placeholder="Share your thoughts"
+          value={message}
+          onValueChange={setMessage}
+        />
         <button type="submit" className={primaryButton}>
           Send Feedback
         </button>
@@ -118,10 +121,7 @@ export function FeatureRequestDialog(props: DialogProps) {
       description=""
     >
       <form className="flex flex-col gap-3" onSubmit={(e) => void submit(e)} aria-label="Request a feature">
-        <label className="flex flex-col gap-1 text-sm">
-          Feature Description
-          <textarea className={inputClass} value={description} onChange={(e) => setDescription(e.target.value)} />
-        </label>
+        <LabelledField label="Feature Description" multiline value={description} onValueChange={setDescription} />
         <button type="submit" className={primaryButton}>
           Submit
         </button>
@@ -171,12 +171,8 @@ export function BugReportDialog(props: DialogProps) {
       description="Help us improve by reporting issues you encounter."
     >
       <form className="flex flex-col gap-3" onSubmit={(e) => void submit(e)} aria-label="Report a bug">
-        <label className="flex flex-col gap-1 text-sm">
-          Bug Title
-          <input className={inputClass} maxLength={200} value={title} onChange={(e) => setTitle(e.target.value)} />
-        </label>
-        <label className="flex flex-col gap-1 text-sm">
-          Priority
+        <LabelledField label="Bug Title" maxLength={200} value={title} onValueChange={setTitle} />
+        <LabelledField label="Priority">
           <select
             className={inputClass}
             value={priority}
@@ -188,11 +184,8 @@ export function BugReportDialog(props: DialogProps) {
               </option>
             ))}
           </select>
-        </label>
-        <label className="flex flex-col gap-1 text-sm">
-          Steps to Reproduce (optional)
-          <textarea className={inputClass} value={steps} onChange={(e) => setSteps(e.target.value)} />
-        </label>
+        </LabelledField>
+        <LabelledField label="Steps to Reproduce (optional)" multiline value={steps} onValueChange={setSteps} />
         <button type="submit" className={primaryButton} disabled={busy}>
           {busy ? 'Submitting...' : 'Submit Bug Report'}
         </button>

@@ -1,21 +1,19 @@
 // The frame of every signed-in screen: skip link, verification banner, the
-// header (product tile, navigation, theme, user menu), the main area with a
-// slot for the upload-queue banner, the screen itself, and "What's New".
+// header (product tile, navigation, theme, user menu; in a narrow window a
+// side sheet instead), the main area with a slot for the upload-queue banner,
+// the screen itself, and "What's New".
 import type { ReactNode } from 'react';
 import { NavLink, Outlet, useLocation } from 'react-router';
 import { useRealtimeSync } from '../../backend';
 import { useAuth } from '../session';
+import { isCurrentNav, NAV, navLinkClass } from './navigation';
 import { NotDurableBanner } from './NotDurableBanner';
+import { SideSheet } from './SideSheet';
 import { ThemeMenu } from './ThemeMenu';
 import { useWhatsNew } from './useWhatsNew';
 import { UserMenu } from './UserMenu';
 import { VerificationBanner } from './VerificationBanner';
 import { WhatsNewModal } from './WhatsNewModal';
-
-const NAV = [
-  { to: '/projects', label: 'Projects' },
-  { to: '/reports', label: 'Reports' },
-] as const;
 
 export function AppLayout({ children, aboveContent }: { children?: ReactNode; aboveContent?: ReactNode }) {
   const { user } = useAuth();
@@ -34,20 +32,19 @@ export function AppLayout({ children, aboveContent }: { children?: ReactNode; ab
         <NavLink to="/projects" aria-label="Quorvel - Go to projects" className="text-lg font-bold">
           Quorvel
         </NavLink>
-        <nav className="flex gap-2" aria-label="Main">
+        <nav className="hidden gap-2 md:flex" aria-label="Main">
           {NAV.map((n) => (
-            <NavLink
-              key={n.to}
-              to={n.to}
-              className={`rounded-md px-3 py-1 text-sm ${pathname.startsWith(n.to) ? 'bg-muted font-medium' : ''}`}
-            >
+            <NavLink key={n.to} to={n.to} className={navLinkClass(isCurrentNav(pathname, n.to))}>
               {n.label}
             </NavLink>
           ))}
         </nav>
-        <div className="ml-auto flex items-center gap-2">
+        <div className="ml-auto hidden items-center gap-2 md:flex">
           <ThemeMenu />
           <UserMenu onWhatsNew={whatsNew.showAllAnnouncements} />
+        </div>
+        <div className="ml-auto md:hidden">
+          <SideSheet onWhatsNew={whatsNew.showAllAnnouncements} />
         </div>
       </header>
       <main id="main-content" className="flex-1">

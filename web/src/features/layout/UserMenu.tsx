@@ -4,7 +4,6 @@
 import { useState } from 'react';
 import * as Menu from '@radix-ui/react-dropdown-menu';
 import { useNavigate } from 'react-router';
-import { consumeIntendedPath } from '../../lib/safePath';
 import {
   BugReportDialog,
   ChangePasswordDialog,
@@ -17,6 +16,33 @@ import {
 import { useAuth, useUserRole } from '../session';
 import { initialsOf } from '../../lib/userNames';
 
+type Dialog = 'password' | 'delete' | 'feedback' | 'feature' | 'bug';
+/** What a submenu entry does: open a dialog, go to a path, or one of the menu's own actions. */
+type Action = { dialog: Dialog } | { path: string } | { run: 'whats-new' | 'restart-tour' };
+
+/** The two submenus, in the order they show. */
+const SUBMENUS: { label: string; entries: { label: string; action: Action }[] }[] = [
+  {
+    label: 'Support & Feedback',
+    entries: [
+      { label: 'Send feedback', action: { dialog: 'feedback' } },
+      { label: 'Request a feature', action: { dialog: 'feature' } },
+      { label: 'Report a bug', action: { dialog: 'bug' } },
+      { label: 'User Guide', action: { path: '/help' } },
+      { label: 'FAQ', action: { path: '/faq' } },
+      { label: "What's new", action: { run: 'whats-new' } },
+      { label: 'Restart Tour', action: { run: 'restart-tour' } },
+    ],
+  },
+  {
+    label: 'Account Settings',
+    entries: [
+      { label: 'Change Password', action: { dialog: 'password' } },
+      { label: 'Delete Account', action: { dialog: 'delete' } },
+    ],
+  },
+];
+
 const item = 'cursor-pointer rounded px-2 py-1.5 text-sm outline-none data-[highlighted]:bg-muted';
 const panel = 'z-50 min-w-[12rem] rounded-md border border-border bg-background p-1 shadow-md';
 
@@ -25,7 +51,18 @@ export function UserMenu({ onWhatsNew }: { onWhatsNew: () => void }) {
   const { isStaff } = useUserRole();
   const navigate = useNavigate();
   const { restartTour } = useRestartTour();
-  const [dialog, setDialog] = useState<'password' | 'delete' | 'feedback' | 'feature' | 'bug' | null>(null);
+  const [dialog, setDialog] = useState<Dialog | null>(null);
+
+  const dialogProps = (name: Dialog) => ({
+    open: dialog === name,
+    onOpenChange: (open: boolean) => setDialog(open ? name : null),
+  });
+  const choose = (action: Action) => {
+    if ('dialog' in action) setDialog(action.dialog);
+    else if ('path' in action) void navigate(action.path);
+    else if (action.run === 'whats-new') onWhatsNew();
+    else void restartTour();
+  };
 
   const signOutNow = async () => {
     try {
@@ -33,8 +70,6 @@ export function UserMenu({ onWhatsNew }: { onWhatsNew: () => void }) {
     } catch (error) {
       console.error('Sign-out error:', error);
     }
-    // A sign-out asked for is no detour: the next sign-in starts on projects.
-    consumeIntendedPath();
     void navigate('/auth', { replace: true });
   };
 
@@ -53,56 +88,20 @@ export function UserMenu({ onWhatsNew }: { onWhatsNew: () => void }) {
             <Menu.Item className={item} onSelect={() => void navigate('/profile')}>
               Account &amp; Privacy
             </Menu.Item>
-            <Menu.Sub>
-              <Menu.SubTrigger className={item}>Support &amp; Feedback</Menu.SubTrigger>
-              <Menu.Portal>
-                <Menu.SubContent className={panel}>
-                  <Menu.Item className={item} onSelect={() => setDialog('feedback')}>
-                    Send feedback
-                  </Menu.Item>
-                  <Menu.Item className={item} onSelect={() => setDialog('feature')}>
-                    Request a feature
-                  </Menu.Item>
-                  <Menu.Item className={item} onSelect={() => setDialog('bug')}>
-                    Report a bug
-                  </Menu.Item>
-                  <Menu.Item className={item} onSelect={() => setDialog('feedback')}>
-                    Send feedback
-                  </Menu.Item>
-                  <Menu.Item className={item} onSelect={() => setDialog('feature')}>
-                    Request a feature
-                  </Menu.Item>
-                  <Menu.Item className={item} onSelect={() => setDialog('bug')}>
-                    Report a bug
-                  </Menu.Item>
-                  <Menu.Item className={item} onSelect={() => void navigate('/help')}>
-                    User Guide
-                  </Menu.Item>
-                  <Menu.Item className={item} onSelect={() => void navigate('/faq')}>
-                    FAQ
-                  </Menu.Item>
-                  <Menu.Item className={item} onSelect={onWhatsNew}>
-                    What&apos;s new
-                  </Menu.Item>
-                  <Menu.Item className={item} onSelect={() => void restartTour()}>
-                    Restart Tour
-                  </Menu.Item>
-                </Menu.SubContent>
-              </Menu.Portal>
-            </Menu.Sub>
-            <Menu.Sub>
-              <Menu.SubTrigger className={item}>Account Settings</Menu.SubTrigger>
-              <Menu.Portal>
-                <Menu.SubContent className={panel}>
-                  <Menu.Item className={item} onSelect={() => setDialog('password')}>
-                    Change Password
-                  </Menu.Item>
-                  <Menu.Item className={item} onSelect={() => setDialog('delete')}>
-                    Delete Account
-                  </Menu.Item>
-                </Menu.SubContent>
-              </Menu.Portal>
-            </Menu.Sub>
+            {SUBMENUS.map((submenu) => (
+              <Menu.Sub key={submenu.label}>
+                <Menu.SubTrigger className={item}>{submenu.label}</Menu.SubTrigger>
+                <Menu.Portal>
+                  <Menu.SubContent className={panel}>
+                    {submenu.entries.map((entry) => (
+                      <Menu.Item key={entry.label} className={item} onSelect={() => choose(entry.action)}>
+                        {entry.label}
+                      </Menu.Item>
+                    ))}
+                  </Menu.SubContent>
+                </Menu.Portal>
+              </Menu.Sub>
+            ))}
             {isStaff && (
               <Menu.Item className={item} onSelect={() => void navigate('/admin')}>
                 Admin Panel
@@ -115,21 +114,11 @@ export function UserMenu({ onWhatsNew }: { onWhatsNew: () => void }) {
           </Menu.Content>
         </Menu.Portal>
       </Menu.Root>
-      <FeedbackDialog open={dialog === 'feedback'} onOpenChange={(o: boolean) => setDialog(o ? 'feedback' : null)} />
-      <FeatureRequestDialog
-        open={dialog === 'feature'}
-        onOpenChange={(o: boolean) => setDialog(o ? 'feature' : null)}
-      />
-      <BugReportDialog open={dialog === 'bug'} onOpenChange={(o: boolean) => setDialog(o ? 'bug' : null)} />
-      <ChangePasswordDialog
-        open={dialog === 'password'}
-        onOpenChange={(o: boolean) => setDialog(o ? 'password' : null)}
-      />
-      <DeleteAccountDialog
-        open={dialog === 'delete'}
-        onOpenChange={(o: boolean) => setDialog(o ? 'delete' : null)}
-        hasPassword={accountHasPassword(user?.providers)}
-      />
+      <FeedbackDialog {...dialogProps('feedback')} />
+      <FeatureRequestDialog {...dialogProps('feature')} />
+      <BugReportDialog {...dialogProps('bug')} />
+      <ChangePasswordDialog {...dialogProps('password')} />
+      <DeleteAccountDialog {...dialogProps('delete')} hasPassword={accountHasPassword(user?.providers)} />
     </>
   );
 }

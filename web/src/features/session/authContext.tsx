@@ -33,6 +33,8 @@ export interface SessionState {
   loading: boolean;
   /** Credentials are held but could not be confirmed just now; not signed out. */
   sessionUnverified: boolean;
+  /** No user because the page itself ended the session (a sign-out asked for), not a lost one. */
+  signOutRequested: boolean;
 }
 
 export interface AuthState extends SessionState, AuthOperations {
@@ -75,6 +77,7 @@ export function authStateFor(partial: Partial<AuthState> = {}): AuthState {
     session: null,
     loading: false,
     sessionUnverified: false,
+    signOutRequested: false,
     isEmailVerified: Boolean(user?.emailConfirmedAt),
     signIn: notInTest,
     signUp: notInTest,

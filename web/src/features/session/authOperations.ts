@@ -6,6 +6,7 @@ import { authDiagnostics, getProfile, removeStoredSession, supabase } from '../.
 import type { AuthUser } from './authContext';
 import { marketingRegion } from './marketingRegion';
 import { startOAuthSignIn, type OAuthProvider, type OAuthSignInOptions } from './oauth/startOAuth';
+import { noteSignOutRequested } from './signOutIntent';
 import { clearDurableSession } from './vault';
 
 export const SUSPENDED_TEXT = 'Your account has been suspended. Please contact support for assistance.';
@@ -34,6 +35,7 @@ export interface AuthOperations {
 export async function signOutIfSuspended(userId: string): Promise<boolean> {
   const profile = await getProfile(userId);
   if (!profile?.is_suspended) return false;
+  noteSignOutRequested();
   await supabase.auth.signOut();
   return true;
 }
@@ -74,6 +76,7 @@ async function resendVerificationEmail(user: AuthUser | null): Promise<void> {
  * that other devices may still be signed in.
  */
 async function signOut(): Promise<void> {
+  noteSignOutRequested();
   await clearDurableSession();
   authDiagnostics.markUserInitiatedSignOut();
   const { error } = await supabase.auth.signOut({ scope: 'local' });
@@ -86,6 +89,7 @@ async function signOut(): Promise<void> {
 }
 
 async function signOutAllDevices(): Promise<void> {
+  noteSignOutRequested();
   authDiagnostics.markUserInitiatedSignOut();
   const { error } = await supabase.auth.signOut({ scope: 'global' });
   if (error) throw error;

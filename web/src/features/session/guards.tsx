@@ -5,7 +5,7 @@ import { useEffect, type ReactNode } from 'react';
 import { Navigate, useLocation, useNavigate } from 'react-router';
 import { FullScreenSpinner } from '../../components/FullScreenSpinner';
 import { LoadingScreen } from '../../components/LoadingScreen';
-import { rememberIntendedPath } from '../../lib/safePath';
+import { consumeIntendedPath, rememberIntendedPath } from '../../lib/safePath';
 import { RecordingPageHold } from '../recording';
 import { AuthValueProvider, useAuth, type AuthState } from './authContext';
 import { signedInDecision, startDecision } from './guardOrder';
@@ -13,24 +13,30 @@ import { ReconnectingScreen } from './ReconnectingScreen';
 import { useMfaAssurance, useUserRole } from './roles';
 import { SecondFactorScreen } from './SecondFactorScreen';
 
-function SignInRedirect() {
+/**
+ * Sends a signed-out visitor to sign-in. The page is remembered for after the
+ * sign-in only when the session was lost; after a sign-out that was asked for
+ * any remembered page is dropped, so the next sign-in starts afresh.
+ */
+function SignInRedirect({ signOutRequested }: { signOutRequested: boolean }) {
   const { pathname, search } = useLocation();
   const navigate = useNavigate();
   useEffect(() => {
-    rememberIntendedPath(pathname + search);
+    if (signOutRequested) consumeIntendedPath();
+    else rememberIntendedPath(pathname + search);
     void navigate('/auth', { replace: true });
-  }, [navigate, pathname, search]);
+  }, [navigate, pathname, search, signOutRequested]);
   return null;
 }
 
-function gateFor(decision: ReturnType<typeof signedInDecision>): ReactNode | null {
+function gateFor(decision: ReturnType<typeof signedInDecision>, auth: AuthState): ReactNode | null {
   switch (decision) {
     case 'loading':
       return <FullScreenSpinner />;
     case 'reconnecting':
       return <ReconnectingScreen />;
     case 'sign-in':
-      return <SignInRedirect />;
+      return <SignInRedirect signOutRequested={auth.signOutRequested} />;
     case 'challenge':
       return <SecondFactorScreen />;
     case 'page':
@@ -57,7 +63,7 @@ export function RequireSignedIn({ children }: { children: ReactNode }) {
     needsChallenge: mfa.needsChallenge,
   });
   return (
-    <HeldPage gate={gateFor(decision)} auth={auth}>
+    <HeldPage gate={gateFor(decision, auth)} auth={auth}>
       {children}
     </HeldPage>
   );

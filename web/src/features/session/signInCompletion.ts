@@ -6,6 +6,7 @@ import { closeAuthWindow, hasDesktopShell } from '../../bridge';
 import { getProfile, supabase, updateProfile, type Session } from '../../backend';
 import { SUSPENDED_TEXT } from './authOperations';
 import { takeDeviceFingerprintForAttribution } from './deviceFingerprint';
+import { noteSignOutRequested } from './signOutIntent';
 
 const NEW_ACCOUNT_MS = 300_000;
 
@@ -35,6 +36,7 @@ export async function completeSignIn(session: Session): Promise<void> {
   try {
     const profile = await getProfile(userId);
     if (profile?.is_suspended) {
+      noteSignOutRequested();
       await supabase.auth.signOut();
       toast.error(SUSPENDED_TEXT);
       return;

@@ -7,6 +7,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useQueryClient } from '@tanstack/react-query';
 import { reportSessionLoss, supabase, type Session } from '../../backend';
 import type { AuthSession, SessionState } from './authContext';
+import { clearSignOutRequested, signOutWasRequested } from './signOutIntent';
 import { hasStoredSession, nativeSessionRestore } from './vault';
 
 export function toAuthSession(session: Session | null): AuthSession | null {
@@ -53,6 +54,7 @@ export function useSessionState({ onSignedIn }: SessionStateOptions = {}): Sessi
     user: null,
     loading: true,
     sessionUnverified: false,
+    signOutRequested: false,
   });
   const signedInHandler = useRef(onSignedIn);
   signedInHandler.current = onSignedIn;
@@ -72,9 +74,11 @@ export function useSessionState({ onSignedIn }: SessionStateOptions = {}): Sessi
         user: session?.user ?? null,
         loading: endLoading ? false : previous.loading,
         sessionUnverified: unverified,
+        signOutRequested: session === null && signOutWasRequested(),
       }));
     };
     const { data } = supabase.auth.onAuthStateChange((event, session) => {
+      if (event === 'SIGNED_IN' && session?.user) clearSignOutRequested();
       // What the store holds is the truth: a late refresh of a session signed
       // out here is announced by the client but never stored.
       setTimeout(() => {

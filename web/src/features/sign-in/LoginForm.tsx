@@ -1,5 +1,7 @@
 // The "Login" tab: e-mail and password (the sign-in form only needs a
-// non-empty password), the forgotten-password link and "Sign In".
+// non-empty password), the forgotten-password link and "Sign In". Where the
+// user goes afterwards is the screen's decision, made when the user arrives,
+// never when this form's request settles (which can be after the user moved on).
 import { useState, type FormEvent } from 'react';
 import { toast } from 'sonner';
 import { getUserMessage } from '../../backend';
@@ -8,7 +10,7 @@ import { emailProblem } from './emailAddress';
 import { Field } from './Field';
 import { ForgotPasswordDialog } from './ForgotPasswordDialog';
 
-export function LoginForm({ onSignedIn }: { onSignedIn: () => void }) {
+export function LoginForm() {
   const { signIn } = useAuth();
   const [email, setEmail] = useState('');
   const [password, setPassword] = useState('');
@@ -26,7 +28,6 @@ export function LoginForm({ onSignedIn }: { onSignedIn: () => void }) {
     try {
       await signIn(email.trim(), password);
       toast.success('Welcome back!');
-      onSignedIn();
     } catch (error) {
       toast.error('Login failed', { description: getUserMessage(error) });
     } finally {

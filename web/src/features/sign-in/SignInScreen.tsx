@@ -1,7 +1,7 @@
 // The sign-in screen ("/auth"): provider buttons, then the "Login" and
-// "Sign Up" tabs. A signed-in user is sent on (to the path remembered before
-// the sign-in redirect, else projects).
-import { useEffect, useState } from 'react';
+// "Sign Up" tabs. A signed-in user is sent on once (to the path remembered
+// before the sign-in redirect, else projects), however the user signed in.
+import { useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 import * as Tabs from '@radix-ui/react-tabs';
 import { useFirstScreenMark } from '../../components/useFirstScreenMark';
@@ -24,9 +24,16 @@ export function SignInScreen() {
   const [tab, setTab] = useState<Tab>('login');
   const [createdFor, setCreatedFor] = useState<string | null>(null);
 
+  // The session announces the same user more than once (each refresh gives a
+  // new user object, and the screen can stay shown while the next one loads):
+  // only the first announcement decides, so no later one overrides it.
+  const sentOnFor = useRef<string | null>(null);
+  const userId = loading ? null : (user?.id ?? null);
   useEffect(() => {
-    if (!loading && user) void navigate(consumeIntendedPath() ?? '/projects', { replace: true });
-  }, [loading, user, navigate]);
+    if (!userId || sentOnFor.current === userId) return;
+    sentOnFor.current = userId;
+    void navigate(consumeIntendedPath() ?? '/projects', { replace: true });
+  }, [userId, navigate]);
 
   if (createdFor) return <CheckEmailView email={createdFor} onBack={() => setCreatedFor(null)} />;
 
@@ -50,7 +57,7 @@ export function SignInScreen() {
             </Tabs.Trigger>
           </Tabs.List>
           <Tabs.Content value="login">
-            <LoginForm onSignedIn={() => void navigate(consumeIntendedPath() ?? '/projects', { replace: true })} />
+            <LoginForm />
           </Tabs.Content>
           <Tabs.Content value="signup">
             <SignUpForm onCreated={setCreatedFor} />

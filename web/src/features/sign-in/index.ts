@@ -13,3 +13,5 @@ export {
 export { PasswordChecklist } from './PasswordChecklist';
 export { getAuthErrorMessage, getOAuthErrorMessage, isOAuthCancellation } from './authErrors';
 export { emailProblem } from './emailAddress';
+export { AuthConfirmScreen } from './AuthConfirmScreen';
+export { ResetPasswordScreen } from './ResetPasswordScreen';
