@@ -1,11 +1,8 @@
 #include "app/product_wiring.h"
 
 #include "audio/engine_handle.h"
-#include "commands/auth.h"
 #include "commands/library.h"
-#include "commands/recording.h"
-#include "commands/transcribe.h"
-#include "commands/upload.h"
+#include "commands/registry.h"
 #include "platform/app.h"
 #include "platform/audio/backend_selection.h"
 #include "platform/curl_http_client.h"
@@ -14,20 +11,16 @@
 
 namespace quorvel {
 
-void register_product_commands(commands::Dispatcher& dispatcher, App& app, ShellServices services) {
+std::vector<commands::Command> product_commands(App& app, ShellServices services) {
   // The engine reports lost audio to crash reporting and keeps the system
   // awake through logind while it records.
   audio::configure_audio_process(app.crash_reporter(), system_sleep_inhibitor());
-  commands::register_recording_commands(dispatcher);
-  commands::register_library_commands(dispatcher);
-  commands::register_upload_commands(dispatcher);
-  commands::register_transcribe_commands(dispatcher, {.crash = &app.crash_reporter()});
-
-  commands::AuthCommandDeps auth;
-  auth.key_store = std::move(services.vault_key_store);
-  auth.maintenance = std::make_shared<commands::MaintenanceClient>(
+  commands::AreaDeps deps;
+  deps.transcribe.crash = &app.crash_reporter();
+  deps.auth.key_store = std::move(services.vault_key_store);
+  deps.auth.maintenance = std::make_shared<commands::MaintenanceClient>(
       [] { return std::make_shared<CurlHttpClient>(); });
-  commands::register_auth_commands(dispatcher, std::move(auth));
+  return commands::page_commands(std::move(deps));
 }
 
 SetupSteps product_setup_steps() {

@@ -1,12 +1,13 @@
-// The composition root of the desktop application: every subsystem's command
-// bodies installed into the dispatcher, the real setup steps and the handlers'
+// The composition root of the desktop application: the page's command rows
+// with the product's dependencies, the real setup steps and the handlers'
 // links to the recording engine. The shell's start calls these once; tests
 // build their own dispatchers and steps instead.
 #pragma once
 
 #include <memory>
+#include <vector>
 
-#include "commands/dispatcher.h"
+#include "commands/command.h"
 #include "app/handlers.h"
 #include "app/setup.h"
 #include "vault_key/vault_key_store.h"
@@ -19,8 +20,8 @@ struct ShellServices {
   std::shared_ptr<vault_key::VaultKeyStore> vault_key_store;
 };
 
-// Installs the bodies of every command this build has.
-void register_product_commands(commands::Dispatcher& dispatcher, App& app, ShellServices services);
+// The page's commands, each with its area's body over the product's services.
+std::vector<commands::Command> product_commands(App& app, ShellServices services);
 
 // The setup steps of the product: audio check, stale recovery, database and
 // upload queue, the library's start-up sweeps.

@@ -127,7 +127,14 @@ Result<ArgValue> read_value(ArgKind kind, const Json& v) {
       return ArgValue(std::move(request).value());
     }
     case ArgKind::Channel:
-      break;  // resolved by the caller, which holds the resolver
+    case ArgKind::PluginText:
+    case ArgKind::PluginExitCode:
+    case ArgKind::VaultText:
+    case ArgKind::VaultName:
+    case ArgKind::VaultBytes:
+    case ArgKind::VaultSecretText:
+    case ArgKind::VaultSecretBytes:
+      break;  // read by read_argument, which has the key and the payload
   }
   return Err(std::string("unsupported argument kind"));
 }
@@ -150,6 +157,85 @@ constexpr std::array<RequestField, 8> kRequestFields{{
 
 bool field_value_ok(const RequestField& field, const Json& v) {
   return v.is_string() || (!field.required && v.is_null());
+}
+
+bool is_plugin_kind(ArgKind kind) { return kind == ArgKind::PluginText || kind == ArgKind::PluginExitCode; }
+
+bool is_vault_kind(ArgKind kind) {
+  switch (kind) {
+    case ArgKind::VaultText:
+    case ArgKind::VaultName:
+    case ArgKind::VaultBytes:
+    case ArgKind::VaultSecretText:
+    case ArgKind::VaultSecretBytes: return true;
+    default: return false;
+  }
+}
+
+// The shell's plugin arguments: a string that is anything else is refused
+// with one text; an exit code that is not an integer reads as 0.
+Result<ArgValue> read_plugin_value(std::string_view command, const ArgSpec& spec, const Json& body) {
+  const Json* value = nullptr;
+  if (body.is_object()) {
+    auto it = body.find(spec.key);
+    if (it != body.end()) value = &*it;
+  }
+  if (spec.kind == ArgKind::PluginExitCode) {
+    if (value == nullptr || !value->is_number_integer()) return ArgValue(std::int64_t{0});
+    return ArgValue(static_cast<std::int64_t>(value->get<int>()));
+  }
+  if (value == nullptr || !value->is_string()) return Err(argument_error(spec.key, command, "expected a string"));
+  return ArgValue(value->get<std::string>());
+}
+
+// An array of integers 0..255, or none.
+std::optional<std::vector<std::uint8_t>> vault_byte_array(const Json& v) {
+  if (!v.is_array()) return std::nullopt;
+  std::vector<std::uint8_t> out;
+  out.reserve(v.size());
+  for (const Json& b : v) {
+    if (!b.is_number_integer() || b.get<std::int64_t>() < 0 || b.get<std::int64_t>() > 255) return std::nullopt;
+    out.push_back(static_cast<std::uint8_t>(b.get<std::int64_t>()));
+  }
+  return out;
+}
+
+// The secret store's arguments: the payload must be an object and null is
+// as good as absent.
+Result<ArgValue> read_vault_value(std::string_view command, const ArgSpec& spec, const Json& body) {
+  if (!body.is_object()) return Err(fmt::format("invalid args for command `{}`: expected an object", command));
+  auto it = body.find(spec.key);
+  if (it == body.end() || it->is_null()) return Err(fmt::format("command {} missing required key {}", command, spec.key));
+  const Json& v = *it;
+  auto invalid = [&](std::string_view why) -> Result<ArgValue> { return Err(argument_error(spec.key, command, why)); };
+  switch (spec.kind) {
+    case ArgKind::VaultText:
+      if (!v.is_string()) return invalid("expected a string");
+      return ArgValue(v.get<std::string>());
+    case ArgKind::VaultSecretText: {
+      if (!v.is_string()) return invalid("expected a string");
+      const auto& text = v.get_ref<const std::string&>();
+      return ArgValue(std::make_shared<SecretBytes>(std::vector<std::uint8_t>(text.begin(), text.end())));
+    }
+    case ArgKind::VaultName: {
+      if (v.is_string()) return ArgValue(v.get<std::string>());
+      auto raw = vault_byte_array(v);
+      if (!raw) return invalid("expected a string or an array of bytes");
+      return ArgValue(std::string(raw->begin(), raw->end()));
+    }
+    case ArgKind::VaultBytes: {
+      auto raw = vault_byte_array(v);
+      if (!raw) return invalid("expected an array of bytes");
+      return ArgValue(std::move(*raw));
+    }
+    case ArgKind::VaultSecretBytes: {
+      auto raw = vault_byte_array(v);
+      if (!raw) return invalid("expected an array of bytes");
+      return ArgValue(std::make_shared<SecretBytes>(std::move(*raw)));
+    }
+    default: break;
+  }
+  return Err(std::string("unsupported argument kind"));
 }
 
 }  // namespace
@@ -234,6 +320,8 @@ Result<ArgValue> read_argument(std::string_view command, const ArgSpec& spec, co
                             spec.key));
   }
   const Json& body = std::get<Json>(payload);
+  if (is_plugin_kind(spec.kind)) return read_plugin_value(command, spec, body);
+  if (is_vault_kind(spec.kind)) return read_vault_value(command, spec, body);
   const Json* value = nullptr;
   if (body.is_object()) {
     auto it = body.find(spec.key);
@@ -253,6 +341,27 @@ Result<ArgValue> read_argument(std::string_view command, const ArgSpec& spec, co
   auto decoded = read_value(spec.kind, *value);
   if (!decoded) return fail(decoded.error());
   return decoded;
+}
+
+std::string_view arg_kind_name(ArgKind kind) {
+  switch (kind) {
+    case ArgKind::Text: return "text";
+    case ArgKind::OptText: return "text?";
+    case ArgKind::Sources: return "sources";
+    case ArgKind::U32: return "u32";
+    case ArgKind::Bytes: return "bytes";
+    case ArgKind::Retention: return "retention";
+    case ArgKind::Request: return "request";
+    case ArgKind::Channel: return "channel";
+    case ArgKind::PluginText: return "plugin text";
+    case ArgKind::PluginExitCode: return "exit code";
+    case ArgKind::VaultText: return "vault text";
+    case ArgKind::VaultName: return "vault name";
+    case ArgKind::VaultBytes: return "vault bytes";
+    case ArgKind::VaultSecretText: return "vault secret text";
+    case ArgKind::VaultSecretBytes: return "vault secret bytes";
+  }
+  return "?";
 }
 
 }  // namespace quorvel::commands

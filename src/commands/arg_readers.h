@@ -1,17 +1,20 @@
 // Argument readers of the command layer: turn one key of a call's payload into
-// the typed value its kind promises (commands/command_table.h), or into the error
-// text the page receives. Pure functions; callable from any thread.
+// the typed value its kind promises (commands/command.h), or into the error
+// text the caller receives. Pure functions; callable from any thread.
 //
-// Every error reads "invalid args `{key}` for command `{command}`: {reason}".
+// The page's kinds answer "invalid args `{key}` for command `{command}`: {reason}".
 // The reason never repeats the value that was sent (values can be tokens): it
-// names the JSON type met, the range or the words expected.
+// names the JSON type met, the range or the words expected. The plugin kinds
+// keep the shorter texts their callers have always received: "invalid args
+// `{key}` for command `{command}`: expected a string" (shell plugins) and, for
+// the secret store, "command {command} missing required key {key}" or
+// "invalid args for command `{command}`: expected an object".
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "commands/command.h"
-#include "commands/command_table.h"
 #include "commands/dispatcher.h"
 #include "base/json.h"
 #include "base/result.h"
@@ -41,5 +44,8 @@ Result<Json> decode_enqueue_request(const Json& value);
 // "null", "a boolean", "an integer", "a floating-point number", "a string",
 // "a sequence", "a map".
 std::string_view describe_json_type(const Json& value);
+
+// The kind as the page's contract writes it ("text", "text?", "u32", ...).
+std::string_view arg_kind_name(ArgKind kind);
 
 }  // namespace quorvel::commands

@@ -7,13 +7,10 @@
 #pragma once
 
 #include <memory>
-#include <string_view>
-#include <utility>
 #include <vector>
 
 #include "commands/maintenance.h"
 #include "commands/command.h"
-#include "commands/dispatcher.h"
 #include "platform/machine_id.h"
 #include "vault_key/vault_key.h"
 
@@ -33,12 +30,7 @@ struct AuthCommandDeps {
   vault_key::RandomSource* random = &vault_key::system_random();
 };
 
-// The bodies by command name, in the order above.
-std::vector<std::pair<std::string_view, CommandBody>> auth_command_bodies(AuthCommandDeps deps);
-
-// Installs every body of auth_command_bodies on the dispatcher.
-inline void register_auth_commands(Dispatcher& dispatcher, AuthCommandDeps deps) {
-  for (auto& [name, body] : auth_command_bodies(std::move(deps))) dispatcher.set_body(name, std::move(body));
-}
+// The seven rows, in the page's order.
+std::vector<Command> auth_commands(AuthCommandDeps deps = {});
 
 }  // namespace quorvel::commands

@@ -1,16 +1,16 @@
 #include "commands/dispatcher.h"
 
-#include <exception>
-#include <mutex>
-#include <shared_mutex>
-#include <utility>
-
 #include <fmt/format.h>
 
-#include "platform/app.h"
-#include "commands/arg_readers.h"
-#include "commands/command_table.h"
+#include <exception>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+
 #include "base/log.h"
+#include "commands/arg_readers.h"
+#include "platform/app.h"
 
 namespace quorvel::commands {
 namespace {
@@ -20,13 +20,14 @@ log::Logger dispatch_log() {
   return logger;
 }
 
-// Owns a call's reply handle and answers it exactly once: the first answer is
-// passed on, any later one is dropped, and a guard that goes away unanswered
-// (a body that forgot, a task destroyed before it ran) answers with an error.
+// The one reply-once guard of every call: owns the reply handle and answers
+// exactly once. The first answer is passed on, any later one is dropped, and
+// a guard that goes away unanswered (a body that forgot, a task destroyed
+// before it ran, a later answer that never came) answers with an error.
 class ReplyOnce {
  public:
-  ReplyOnce(std::string_view command, std::unique_ptr<ReplyHandle> handle)
-      : command_(command), handle_(std::move(handle)) {}
+  ReplyOnce(std::string command, std::unique_ptr<ReplyHandle> handle)
+      : command_(std::move(command)), handle_(std::move(handle)) {}
   ReplyOnce(const ReplyOnce&) = delete;
   ReplyOnce& operator=(const ReplyOnce&) = delete;
   ~ReplyOnce() {
@@ -45,7 +46,9 @@ class ReplyOnce {
 
  private:
   std::unique_ptr<ReplyHandle> take() {
-    if (!handle_) dispatch_log()->error("command {} tried to answer twice; the second answer was dropped", command_);
+    std::lock_guard lock(mutex_);
+    if (!handle_)
+      dispatch_log()->error("command {} tried to answer twice; the second answer was dropped", command_);
     return std::move(handle_);
   }
   template <class F>
@@ -59,138 +62,128 @@ class ReplyOnce {
   }
 
   std::string command_;
+  std::mutex mutex_;
   std::unique_ptr<ReplyHandle> handle_;
 };
 
-// Everything an asynchronous call carries into its task.
-struct PendingCall {
-  PendingCall(std::string_view command, Payload p, std::unique_ptr<ReplyHandle> r, ChannelResolver resolver)
-      : payload(std::move(p)), reply(command, std::move(r)), resolve_channel(std::move(resolver)) {}
-  Payload payload;
-  ReplyOnce reply;
-  ChannelResolver resolve_channel;
-};
+using Reply = std::shared_ptr<ReplyOnce>;
 
-void deliver(const CommandSpec& spec, Outcome outcome, ReplyOnce& reply) {
+// Writes a JSON result. Plugin rows replace text that is not UTF-8; the
+// page's commands answer the writer's error instead.
+std::string json_text(const Command& row, const Json& value) {
+  if (row.plugin.empty()) return value.dump();
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void deliver(const Command& row, Outcome outcome, ReplyOnce& reply) {
   switch (outcome.kind) {
     case Outcome::Kind::Bytes:
       reply.ok_bytes(std::move(outcome.bytes));
       return;
     case Outcome::Kind::Json:
       try {
-        reply.ok_json(outcome.json.dump());
+        reply.ok_json(json_text(row, outcome.json));
       } catch (const Json::exception& e) {
         reply.error(Json(std::string(e.what())));
       }
       return;
     case Outcome::Kind::Error:
       try {
-        (void)outcome.json.dump();  // the shell serialises it; make sure it can
+        if (row.plugin.empty()) (void)outcome.json.dump();  // the shell serialises it; make sure it can
         reply.error(outcome.json);
       } catch (const Json::exception& e) {
         reply.error(Json(std::string(e.what())));
       }
       return;
   }
-  reply.error(Json(fmt::format("command {} produced no result", spec.name)));
+  reply.error(Json(fmt::format("command {} produced no result", row.name)));
 }
 
-// Decodes the arguments in table order, runs the body and answers. The first
+// Decodes the arguments in row order, runs the body and answers. The first
 // failing argument decides the reply; the body then does not run.
-void run_call(App& app, const CommandSpec& spec, const CommandBody& body, const Payload& payload,
-              const ChannelResolver& resolve_channel, ReplyOnce& reply) {
+void run_call(App& app, const Command& row, const Payload& payload, const ChannelResolver& resolve_channel,
+              const Reply& reply) {
   try {
     std::shared_ptr<upload::UploadQueue> queue;
-    if (spec.injects_queue) {
+    if (row.injects_queue) {
       queue = app.queue();
       if (!queue) {
-        reply.error(Json(state_error("queue", spec.name)));
+        reply->error(Json(state_error("queue", row.name)));
         return;
       }
     }
-    CommandArgs args(std::string(spec.name), spec.injects_app ? &app : nullptr, std::move(queue));
-    for (const auto& arg : spec.args) {
-      auto value = read_argument(spec.name, arg, payload, resolve_channel);
+    CommandArgs args(std::string(row.name), row.injects_app ? &app : nullptr, std::move(queue));
+    for (const auto& arg : row.args) {
+      auto value = read_argument(row.name, arg, payload, resolve_channel);
       if (!value) {
-        reply.error(Json(value.error()));
+        reply->error(Json(value.error()));
         return;
       }
       args.set(std::string(arg.key), std::move(value).value());
     }
-    deliver(spec, body(args), reply);
+    if (const auto* body = std::get_if<CommandBody>(&row.body)) {
+      deliver(row, (*body)(args), *reply);
+    } else {
+      std::get<LaterBody>(row.body)(
+          args, [&row, reply](Outcome outcome) { deliver(row, std::move(outcome), *reply); });
+    }
   } catch (const std::exception&) {
     // The message may carry argument content; only the name is logged.
-    dispatch_log()->error("command {} failed with an internal error", spec.name);
-    reply.error(Json(fmt::format("command {} failed with an internal error", spec.name)));
+    dispatch_log()->error("command {} failed with an internal error", row.name);
+    reply->error(Json(fmt::format("command {} failed with an internal error", row.name)));
   }
 }
 
-CommandBody placeholder_body(std::string_view name) {
-  return [text = fmt::format("not available in this build: {}", name)](const CommandArgs&) {
-    return Outcome::error(text);
-  };
+bool has_body(const Command& row) {
+  return std::visit([](const auto& body) { return static_cast<bool>(body); }, row.body);
 }
 
 }  // namespace
 
 struct Dispatcher::Impl {
-  explicit Impl(App& a) : app(a), installed(command_table().size(), false) {
-    for (const auto& spec : command_table()) bodies.push_back(placeholder_body(spec.name));
+  Impl(App& a, std::vector<Command> r) : app(a), rows(std::move(r)) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      std::string key = rows[i].key();
+      if (!has_body(rows[i])) throw std::invalid_argument("command " + key + " has no body");
+      if (!by_key.emplace(key, i).second)
+        throw std::invalid_argument("command " + key + " is registered twice");
+    }
   }
   App& app;
-  mutable std::shared_mutex mutex;
-  std::vector<CommandBody> bodies;  // by command_index()
-  std::vector<bool> installed;      // by command_index(): set_body was called
+  const std::vector<Command> rows;
+  std::map<std::string, std::size_t, std::less<>> by_key;  // exact, case-sensitive
 };
 
-Dispatcher::Dispatcher(App& app) : impl_(std::make_unique<Impl>(app)) {}
+Dispatcher::Dispatcher(App& app, std::vector<Command> rows)
+    : impl_(std::make_unique<Impl>(app, std::move(rows))) {}
 Dispatcher::~Dispatcher() = default;
 
-void Dispatcher::set_body(std::string_view command, CommandBody body) {
-  std::size_t index = command_index(command);
-  if (index >= command_table().size() || !body) {
-    dispatch_log()->error("set_body: no command named {} (or an empty body); ignored", command);
-    return;
-  }
-  std::unique_lock lock(impl_->mutex);
-  impl_->bodies[index] = std::move(body);
-  impl_->installed[index] = true;
-}
-
-bool Dispatcher::has_body(std::string_view command) const {
-  std::size_t index = command_index(command);
-  if (index >= command_table().size()) return false;
-  std::shared_lock lock(impl_->mutex);
-  return impl_->installed[index];
-}
+std::span<const Command> Dispatcher::rows() const { return impl_->rows; }
 
 bool Dispatcher::invoke(Call& call) {
-  std::size_t index = command_index(call.command);
-  if (index >= command_table().size()) return false;
-  const CommandSpec& spec = command_table()[index];
-  CommandBody body;
-  {
-    std::shared_lock lock(impl_->mutex);
-    body = impl_->bodies[index];
-  }
+  auto found = impl_->by_key.find(call.command);
+  if (found == impl_->by_key.end()) return false;
+  const Command& row = impl_->rows[found->second];
+  auto reply = std::make_shared<ReplyOnce>(call.command, std::move(call.reply));
 
-  if (spec.shape == Shape::Sync) {
-    ReplyOnce reply(spec.name, std::move(call.reply));
+  if (!row.plugin.empty() && !(call.permitted && call.permitted(call.command))) {
+    reply->error(Json("Command " + call.command + " not allowed by ACL"));
+    return true;
+  }
+  if (row.shape == Shape::Sync) {
     Payload payload = std::move(call.payload);
     ChannelResolver resolver = std::move(call.resolve_channel);
-    run_call(impl_->app, spec, body, payload, resolver, reply);
+    run_call(impl_->app, row, payload, resolver, reply);
     return true;
   }
 
-  auto pending = std::make_shared<PendingCall>(spec.name, std::move(call.payload), std::move(call.reply),
-                                               std::move(call.resolve_channel));
   App* app = &impl_->app;
   try {
-    app->runtime().spawn([app, &spec, body = std::move(body), pending] {
-      run_call(*app, spec, body, pending->payload, pending->resolve_channel, pending->reply);
-    });
+    app->runtime().spawn([app, &row, payload = std::move(call.payload),
+                          resolver = std::move(call.resolve_channel),
+                          reply] { run_call(*app, row, payload, resolver, reply); });
   } catch (const std::exception&) {
-    pending->reply.error(Json(fmt::format("command {} could not be started", spec.name)));
+    reply->error(Json(fmt::format("command {} could not be started", row.name)));
   }
   return true;
 }

@@ -1,36 +1,38 @@
-// The command dispatcher: selects one of the 57 commands by name, decodes its
-// arguments in table order, runs its body (synchronous commands on the calling
-// thread, asynchronous ones as a task on the runtime) and sends exactly one
-// reply. The shell hands it every call that passed the shell's own checks
-// (main window, own origin); an unknown name is left to the shell, which
-// answers "Command {} not found".
+// The command dispatcher: holds the registry's rows (commands/registry.h for
+// the page's, the shell's plugin rows beside them), selects one by the name a
+// call uses, decodes its arguments in row order, runs its body (synchronous
+// rows on the calling thread, asynchronous ones as a task on the runtime) and
+// sends exactly one reply. The shell hands it every call that passed the
+// shell's own checks (main window, own origin); an unknown name is left to the
+// shell, which answers "Command {} not found".
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
-#include "commands/command.h"
 #include "base/json.h"
 #include "base/result.h"
+#include "commands/command.h"
 
 namespace quorvel {
 class App;
 
 namespace commands {
 
-// How one call is answered; used exactly once. Implemented by the shell's
-// bridge (and by tests).
+// How one call is answered. Implemented by the shell's bridge (and by tests);
+// the dispatcher calls exactly one of these once.
 class ReplyHandle {
  public:
   virtual ~ReplyHandle() = default;
-  virtual void ok_json(std::string json_text) = 0;        // compact JSON text of the result
+  virtual void ok_json(std::string json_text) = 0;            // compact JSON text of the result
   virtual void ok_bytes(std::vector<std::uint8_t> data) = 0;  // raw bytes (read_recording_file)
-  virtual void error(const Json& value) = 0;              // a JSON string or a {code, message} object
+  virtual void error(const Json& value) = 0;                  // a JSON string or a {code, message} object
 };
 
 using Payload = std::variant<Json, std::vector<std::uint8_t>>;  // JSON arguments or a byte body
@@ -38,32 +40,34 @@ using Payload = std::variant<Json, std::vector<std::uint8_t>>;  // JSON argument
 // Turns the page's channel reference into a sender, or the shell's error text.
 using ChannelResolver = std::function<Result<std::shared_ptr<ChannelSender>>(const Json& reference)>;
 
+// Whether the calling window may use a plugin row's key ("plugin:updater|check").
+using PermissionCheck = std::function<bool(std::string_view key)>;
+
 struct Call {
   std::string command;
   Payload payload = Json::object();
   std::unique_ptr<ReplyHandle> reply;
   ChannelResolver resolve_channel;
-  std::string window_label;  // the calling window (the shell has already refused other windows)
-  std::string origin;        // the calling document's origin
+  PermissionCheck permitted;  // unset: every plugin row is refused
+  std::string window_label;   // the calling window (the shell has already refused other windows)
+  std::string origin;         // the calling document's origin
 };
 
 class Dispatcher {
  public:
-  explicit Dispatcher(App& app);
+  // Takes the rows it serves for its whole life. A row without a body, or two
+  // rows with one key, is a build fault: std::invalid_argument.
+  Dispatcher(App& app, std::vector<Command> rows);
   ~Dispatcher();
 
-  // True for every name of the table (the call is then consumed and answered
+  // True for every key of the rows (the call is then consumed and answered
   // exactly once, now or from a task); false for any other name, with `call`
-  // left untouched.
+  // left untouched. A plugin row the calling window is not granted answers
+  // "Command {key} not allowed by ACL".
   bool invoke(Call& call);
 
-  // Installs a command's body, replacing the placeholder that answers
-  // "not available in this build: {command}". Call before the first invoke.
-  void set_body(std::string_view command, CommandBody body);
-
-  // True when a subsystem installed the command's body (false for the
-  // placeholder and for names outside the table).
-  bool has_body(std::string_view command) const;
+  // The rows, in the order they were given.
+  std::span<const Command> rows() const;
 
  private:
   struct Impl;

@@ -1,13 +1,10 @@
-// The library's command bodies (recordings kept on this computer, retention,
-// minutes, Downloads), installed into the dispatcher by
-// register_library_commands. Bodies run where the dispatcher runs them (the
+// The library's command rows and bodies (recordings kept on this computer,
+// retention, minutes, Downloads). Bodies run where the dispatcher runs them (the
 // asynchronous ones as tasks, save_download on the UI thread) and reach the
 // database through the upload-queue state's handle (upload/queue_db.h).
 #pragma once
 
 #include <memory>
-#include <string_view>
-#include <utility>
 #include <vector>
 
 #include "commands/command.h"
@@ -16,8 +13,6 @@
 
 namespace quorvel::commands {
 
-class Dispatcher;
-
 struct LibraryCommandDeps {
   // "now" of registrations and the minutes' local date.
   std::shared_ptr<const platform::WallClock> clock = platform::system_wall_clock();
@@ -25,11 +20,8 @@ struct LibraryCommandDeps {
   std::shared_ptr<const library::KnownFolders> folders = std::make_shared<library::XdgKnownFolders>();
 };
 
-// Every library command name with its body.
-std::vector<std::pair<std::string_view, CommandBody>> library_command_bodies(LibraryCommandDeps deps = {});
-
-// Installs the bodies above with Dispatcher::set_body.
-void register_library_commands(Dispatcher& dispatcher, LibraryCommandDeps deps = {});
+// The twelve rows, in the page's order.
+std::vector<Command> library_commands(LibraryCommandDeps deps = {});
 
 // Setup's two start-up sweeps over the queue's database, in the shape of
 // SetupSteps::apply_local_retention and ::sweep_orphan_recordings; their

@@ -58,153 +58,207 @@ Result<std::vector<audio::AudioSource>, std::string> decode_sources(const std::v
 
 }  // namespace
 
-std::map<std::string, CommandBody> recording_command_bodies(RecordingCommandContext context) {
+std::vector<Command> recording_commands(RecordingCommandContext context) {
   auto b = std::make_shared<Bodies>(std::move(context));
-  std::map<std::string, CommandBody> bodies;
-
-  // ---- Queries ----
-  bodies["get_status"] = [b](const CommandArgs&) {
-    auto h = b->engine();
-    return Outcome::ok(query(
-        *h, [](audio::AudioEngine& e) { return Json(audio::wire_name(e.status())); },
-        [](audio::AudioEngine& e) { return Json(audio::wire_name(e.snapshot().status)); }));
-  };
-  bodies["get_progress"] = [b](const CommandArgs&) {
-    auto h = b->engine();
-    return Outcome::ok(query(
-        *h, [](audio::AudioEngine& e) { return audio::to_json(e.progress()); },
-        [](audio::AudioEngine& e) { return audio::to_json(e.progress_from_snapshot()); }));
-  };
-  bodies["get_audio_level"] = [b](const CommandArgs&) {
-    // The level record has its own short lock; the engine lock adds nothing.
-    return Outcome::ok(audio::to_json(b->engine()->engine().level()));
-  };
-  bodies["get_capabilities"] = [](const CommandArgs&) { return Outcome::ok(audio::recording_capabilities_json()); };
-  bodies["check_permissions"] = [](const CommandArgs&) { return Outcome::ok(audio::to_json(audio::PermissionState{})); };
-  bodies["get_platform_info"] = [](const CommandArgs&) { return Outcome::ok(audio::platform_info_json()); };
-  bodies["get_recovery_info"] = [b](const CommandArgs& args) {
-    auto h = b->engine();
-    const auto& filter = args.optional_text("projectId");
-    return Outcome::ok(query(
-        *h, [&](audio::AudioEngine& e) { return audio::to_json(e.recovery_info(filter)); },
-        [&](audio::AudioEngine& e) {
-          // A stop or recovery is at work: the session it holds is never offered.
-          return audio::to_json(e.recovery_info(filter));
-        }));
-  };
-  bodies["get_system_audio_capturing"] = [b](const CommandArgs&) {
-    auto h = b->engine();
-    return Outcome::ok(query(
-        *h, [](audio::AudioEngine& e) { return Json(e.system_audio()); },
-        [](audio::AudioEngine& e) { return Json(e.snapshot().system_audio); }));
-  };
-  bodies["get_capture_error"] = [b](const CommandArgs&) {
-    auto oldest = b->warnings().take_oldest();
-    return Outcome::ok(oldest ? Json(*oldest) : Json(nullptr));
-  };
-
-  // ---- Operations (engine lock exclusive) ----
-  bodies["request_permissions"] = [b](const CommandArgs&) {
-    auto h = b->engine();
-    {
-      std::unique_lock lock(h->lock());
-      h->engine().request_permissions();
-    }
-    return Outcome::ok(audio::to_json(audio::PermissionState{}));
-  };
-  bodies["start_recording"] = [b](const CommandArgs& args) {
-    auto sources = decode_sources(args.sources("sources"));
-    if (!sources) return Outcome::error(sources.error());
-    auto h = b->engine();
-    std::unique_lock lock(h->lock());
-    return reply(h->engine().start(*sources, args.optional_text("projectId")));
-  };
-  bodies["pause_recording"] = [b](const CommandArgs&) {
-    auto h = b->engine();
-    std::unique_lock lock(h->lock());
-    return reply(h->engine().pause());
-  };
-  bodies["resume_recording"] = [b](const CommandArgs&) {
-    auto h = b->engine();
-    std::unique_lock lock(h->lock());
-    return reply(h->engine().resume());
-  };
-  bodies["stop_recording"] = [b](const CommandArgs&) {
-    auto h = b->engine();
-    std::unique_lock lock(h->lock());
-    auto result = h->engine().stop();
-    if (!result) return Outcome::error(result.error().display());
-    return Outcome::ok(audio::to_json(*result));
-  };
-  bodies["cancel_recording"] = [b](const CommandArgs&) {
-    auto h = b->engine();
-    std::unique_lock lock(h->lock());
-    h->engine().cancel();
-    return Outcome::ok();
-  };
-  bodies["save_chunk"] = [b](const CommandArgs&) {
-    auto h = b->engine();
-    std::unique_lock lock(h->lock());
-    return reply(h->engine().save_recovery_chunk());
-  };
-  bodies["restart_microphone_capture"] = [b](const CommandArgs&) {
-    auto h = b->engine();
-    std::unique_lock lock(h->lock());
-    return reply(h->engine().restart_microphone());
-  };
-  bodies["stop_recording_for_recovery"] = [b](const CommandArgs&) {
-    auto h = b->engine();
-    std::unique_lock lock(h->lock());
-    auto kept = h->engine().stop_for_recovery();
-    if (!kept) return Outcome::error(kept.error().display());
-    return Outcome::ok(Json(*kept));
-  };
-  bodies["recover_session"] = [b](const CommandArgs& args) {
-    auto h = b->engine();
-    std::unique_lock lock(h->lock());
-    auto result = h->engine().recover_session(args.text("sessionId"));
-    if (!result) return Outcome::error(result.error().display());
-    return Outcome::ok(audio::to_json(*result));
-  };
-  bodies["dismiss_recovery"] = [b](const CommandArgs& args) {
-    auto h = b->engine();
-    std::unique_lock lock(h->lock());
-    return reply(h->engine().dismiss_recovery(args.text("sessionId")));
-  };
-
-  // ---- Without the engine lock ----
-  bodies["close_main_window"] = [b](const CommandArgs& args) {
-    audio::preserve_live_recording(*b->engine(), "window closed");
-    auto window = args.app().shell().window("main");
-    if (!window) return Outcome::ok();
-    if (auto st = window->close(); !st) return Outcome::error(st.error());
-    return Outcome::ok();
-  };
-  bodies["read_recording_file"] = [](const CommandArgs& args) {
-    auto path = audio::resolve_recording_path(args.text("filePath"));
-    if (!path) return Outcome::error(path.error());
-    auto bytes = audio::read_whole_file(*path);
-    if (!bytes) return Outcome::error("Failed to read recording file: " + bytes.error());
-    return Outcome::raw(std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
-  };
-  bodies["delete_recording_file"] = [](const CommandArgs& args) {
-    std::error_code ec;
-    const fs::path canonical = fs::canonical(args.text("filePath"), ec);
-    if (ec == std::errc::no_such_file_or_directory) return Outcome::ok();  // nothing to delete
-    if (ec) return Outcome::error("Failed to delete recording file: " + audio::os_error_text(ec));
-    const fs::path folder = fs::canonical(audio::recordings_dir(), ec);
-    if (ec) return Outcome::error("Recordings directory unavailable: " + audio::os_error_text(ec));
-    if (!audio::is_allowed_recording_file(canonical, folder)) {
-      command_log()->warn("Rejected delete_recording_file: {}", audio::to_utf8_lossy(canonical.native()));
-      return Outcome::error("Access denied: not a recording in the recordings directory");
-    }
-    if (!fs::remove(canonical, ec) || ec) {
-      if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
-      return Outcome::error("Failed to delete recording file: " + audio::os_error_text(ec));
-    }
-    return Outcome::ok();
-  };
-  return bodies;
+  using enum ArgKind;
+  std::vector<Command> rows;
+  rows.push_back({.name = "get_status", .body = [b](const CommandArgs&) {
+                    auto h = b->engine();
+                    return Outcome::ok(query(
+                        *h, [](audio::AudioEngine& e) { return Json(audio::wire_name(e.status())); },
+                        [](audio::AudioEngine& e) { return Json(audio::wire_name(e.snapshot().status)); }));
+                  }});
+  rows.push_back({.name = "get_progress", .body = [b](const CommandArgs&) {
+                    auto h = b->engine();
+                    return Outcome::ok(query(
+                        *h, [](audio::AudioEngine& e) { return audio::to_json(e.progress()); },
+                        [](audio::AudioEngine& e) { return audio::to_json(e.progress_from_snapshot()); }));
+                  }});
+  rows.push_back({.name = "get_audio_level", .body = [b](const CommandArgs&) {
+                    // The level record has its own short lock; the engine lock adds nothing.
+                    return Outcome::ok(audio::to_json(b->engine()->engine().level()));
+                  }});
+  rows.push_back({.name = "get_capabilities", .body = [](const CommandArgs&) {
+                    return Outcome::ok(audio::recording_capabilities_json());
+                  }});
+  rows.push_back({.name = "check_permissions", .body = [](const CommandArgs&) {
+                    return Outcome::ok(audio::to_json(audio::PermissionState{}));
+                  }});
+  rows.push_back({.name = "get_platform_info",
+                  .body = [](const CommandArgs&) { return Outcome::ok(audio::platform_info_json()); }});
+  rows.push_back(
+      {.name = "get_recovery_info", .args = {{"projectId", OptText}}, .body = [b](const CommandArgs& args) {
+         auto h = b->engine();
+         const auto& filter = args.optional_text("projectId");
+         return Outcome::ok(query(
+             *h, [&](audio::AudioEngine& e) { return audio::to_json(e.recovery_info(filter)); },
+             [&](audio::AudioEngine& e) {
+               // A stop or recovery is at work: the session it holds is never offered.
+               return audio::to_json(e.recovery_info(filter));
+             }));
+       }});
+  rows.push_back({.name = "get_system_audio_capturing", .body = [b](const CommandArgs&) {
+                    auto h = b->engine();
+                    return Outcome::ok(query(
+                        *h, [](audio::AudioEngine& e) { return Json(e.system_audio()); },
+                        [](audio::AudioEngine& e) { return Json(e.snapshot().system_audio); }));
+                  }});
+  rows.push_back({.name = "get_capture_error", .body = [b](const CommandArgs&) {
+                    auto oldest = b->warnings().take_oldest();
+                    return Outcome::ok(oldest ? Json(*oldest) : Json(nullptr));
+                  }});
+  rows.push_back({.name = "start_recording",
+                  .shape = Shape::Async,
+                  .args = {{"sources", Sources}, {"projectId", OptText}},
+                  .error = ErrorForm::Text,
+                  .body = [b](const CommandArgs& args) {
+                    auto sources = decode_sources(args.sources("sources"));
+                    if (!sources) return Outcome::error(sources.error());
+                    auto h = b->engine();
+                    std::unique_lock lock(h->lock());
+                    return reply(h->engine().start(*sources, args.optional_text("projectId")));
+                  }});
+  rows.push_back({.name = "pause_recording",
+                  .shape = Shape::Async,
+                  .error = ErrorForm::Text,
+                  .body = [b](const CommandArgs&) {
+                    auto h = b->engine();
+                    std::unique_lock lock(h->lock());
+                    return reply(h->engine().pause());
+                  }});
+  rows.push_back({.name = "resume_recording",
+                  .shape = Shape::Async,
+                  .error = ErrorForm::Text,
+                  .body = [b](const CommandArgs&) {
+                    auto h = b->engine();
+                    std::unique_lock lock(h->lock());
+                    return reply(h->engine().resume());
+                  }});
+  rows.push_back({.name = "stop_recording",
+                  .shape = Shape::Async,
+                  .error = ErrorForm::Text,
+                  .body = [b](const CommandArgs&) {
+                    auto h = b->engine();
+                    std::unique_lock lock(h->lock());
+                    auto result = h->engine().stop();
+                    if (!result) return Outcome::error(result.error().display());
+                    return Outcome::ok(audio::to_json(*result));
+                  }});
+  rows.push_back({.name = "cancel_recording",
+                  .shape = Shape::Async,
+                  .error = ErrorForm::Text,
+                  .body = [b](const CommandArgs&) {
+                    auto h = b->engine();
+                    std::unique_lock lock(h->lock());
+                    h->engine().cancel();
+                    return Outcome::ok();
+                  }});
+  rows.push_back({.name = "save_chunk",
+                  .shape = Shape::Async,
+                  .error = ErrorForm::Text,
+                  .body = [b](const CommandArgs&) {
+                    auto h = b->engine();
+                    std::unique_lock lock(h->lock());
+                    return reply(h->engine().save_recovery_chunk());
+                  }});
+  rows.push_back({.name = "stop_recording_for_recovery",
+                  .shape = Shape::Async,
+                  .error = ErrorForm::Text,
+                  .body = [b](const CommandArgs&) {
+                    auto h = b->engine();
+                    std::unique_lock lock(h->lock());
+                    auto kept = h->engine().stop_for_recovery();
+                    if (!kept) return Outcome::error(kept.error().display());
+                    return Outcome::ok(Json(*kept));
+                  }});
+  rows.push_back({.name = "recover_session",
+                  .shape = Shape::Async,
+                  .args = {{"sessionId", Text}},
+                  .error = ErrorForm::Text,
+                  .body = [b](const CommandArgs& args) {
+                    auto h = b->engine();
+                    std::unique_lock lock(h->lock());
+                    auto result = h->engine().recover_session(args.text("sessionId"));
+                    if (!result) return Outcome::error(result.error().display());
+                    return Outcome::ok(audio::to_json(*result));
+                  }});
+  rows.push_back({.name = "dismiss_recovery",
+                  .shape = Shape::Async,
+                  .args = {{"sessionId", Text}},
+                  .error = ErrorForm::Text,
+                  .body = [b](const CommandArgs& args) {
+                    auto h = b->engine();
+                    std::unique_lock lock(h->lock());
+                    return reply(h->engine().dismiss_recovery(args.text("sessionId")));
+                  }});
+  rows.push_back({.name = "request_permissions",
+                  .shape = Shape::Async,
+                  .args = {{"sources", Sources}},
+                  .body = [b](const CommandArgs&) {
+                    auto h = b->engine();
+                    {
+                      std::unique_lock lock(h->lock());
+                      h->engine().request_permissions();
+                    }
+                    return Outcome::ok(audio::to_json(audio::PermissionState{}));
+                  }});
+  rows.push_back({.name = "restart_microphone_capture",
+                  .shape = Shape::Async,
+                  .error = ErrorForm::Text,
+                  .body = [b](const CommandArgs&) {
+                    auto h = b->engine();
+                    std::unique_lock lock(h->lock());
+                    return reply(h->engine().restart_microphone());
+                  }});
+  rows.push_back({.name = "read_recording_file",
+                  .shape = Shape::Async,
+                  .args = {{"filePath", Text}},
+                  .success = SuccessForm::Bytes,
+                  .error = ErrorForm::Text,
+                  .body = [](const CommandArgs& args) {
+                    auto path = audio::resolve_recording_path(args.text("filePath"));
+                    if (!path) return Outcome::error(path.error());
+                    auto bytes = audio::read_whole_file(*path);
+                    if (!bytes) return Outcome::error("Failed to read recording file: " + bytes.error());
+                    return Outcome::raw(std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
+                  }});
+  rows.push_back({.name = "delete_recording_file",
+                  .shape = Shape::Async,
+                  .args = {{"filePath", Text}},
+                  .error = ErrorForm::Text,
+                  .body = [](const CommandArgs& args) {
+                    std::error_code ec;
+                    const fs::path canonical = fs::canonical(args.text("filePath"), ec);
+                    if (ec == std::errc::no_such_file_or_directory)
+                      return Outcome::ok();  // nothing to delete
+                    if (ec)
+                      return Outcome::error("Failed to delete recording file: " + audio::os_error_text(ec));
+                    const fs::path folder = fs::canonical(audio::recordings_dir(), ec);
+                    if (ec)
+                      return Outcome::error("Recordings directory unavailable: " + audio::os_error_text(ec));
+                    if (!audio::is_allowed_recording_file(canonical, folder)) {
+                      command_log()->warn("Rejected delete_recording_file: {}",
+                                          audio::to_utf8_lossy(canonical.native()));
+                      return Outcome::error("Access denied: not a recording in the recordings directory");
+                    }
+                    if (!fs::remove(canonical, ec) || ec) {
+                      if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+                      return Outcome::error("Failed to delete recording file: " + audio::os_error_text(ec));
+                    }
+                    return Outcome::ok();
+                  }});
+  rows.push_back({.name = "close_main_window",
+                  .shape = Shape::Async,
+                  .injects_app = true,
+                  .error = ErrorForm::Text,
+                  .body = [b](const CommandArgs& args) {
+                    audio::preserve_live_recording(*b->engine(), "window closed");
+                    auto window = args.app().shell().window("main");
+                    if (!window) return Outcome::ok();
+                    if (auto st = window->close(); !st) return Outcome::error(st.error());
+                    return Outcome::ok();
+                  }});
+  return rows;
 }
 
 }  // namespace quorvel::commands

@@ -1,18 +1,15 @@
-// The bodies of the recording commands (and get_capture_error), installed
-// into the dispatcher by register_recording_commands. Operations take the
-// engine lock exclusively for the whole engine operation; queries take it
-// shared when it is free and otherwise answer from the state the engine last
-// published, so the UI thread never waits for a stop that is encoding.
+// The rows and bodies of the recording commands (and get_capture_error).
+// Operations take the engine lock exclusively for the whole engine operation;
+// queries take it shared when it is free and otherwise answer from the state
+// the engine last published, so the UI thread never waits for a stop that is encoding.
 #pragma once
 
-#include <map>
 #include <memory>
-#include <string>
+#include <vector>
 
 #include "audio/engine_handle.h"
 #include "audio/warnings.h"
 #include "commands/command.h"
-#include "commands/dispatcher.h"
 
 namespace quorvel::commands {
 
@@ -23,10 +20,7 @@ struct RecordingCommandContext {
   audio::AudioWarnings* warnings = nullptr;
 };
 
-// Every body by command name (23: the 22 recording commands and get_capture_error).
-std::map<std::string, CommandBody> recording_command_bodies(RecordingCommandContext context = {});
-
-// Installs them with Dispatcher::set_body.
-void register_recording_commands(Dispatcher& dispatcher, RecordingCommandContext context = {});
+// The rows of the recording commands and get_capture_error, in the page's order.
+std::vector<Command> recording_commands(RecordingCommandContext context = {});
 
 }  // namespace quorvel::commands

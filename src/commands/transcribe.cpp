@@ -30,67 +30,73 @@ struct Context {
 
 }  // namespace
 
-std::map<std::string, CommandBody> transcribe_command_bodies(TranscribeDeps deps) {
+std::vector<Command> transcribe_commands(TranscribeDeps deps) {
   if (!deps.recordings_dir) deps.recordings_dir = [] { return audio::recordings_dir(); };
   if (!deps.disk) deps.disk = std::make_shared<transcribe::StatvfsDiskSpace>();
   if (!deps.now) deps.now = [] { return std::chrono::steady_clock::now(); };
   if (!deps.make_client) deps.make_client = transcribe::model_download_client;
   auto context = std::make_shared<Context>();
   context->deps = std::move(deps);
+  using enum ArgKind;
+  std::vector<Command> rows;
+  rows.push_back(
+      {.name = "private_mode_status", .shape = Shape::Async, .body = [context](const CommandArgs&) {
+         const TranscribeDeps& d = context->deps;
+         return Outcome::ok(transcribe::to_json(
+             transcribe::private_mode_status(d.catalogue, context->models_dir(), *d.disk, *d.flags)));
+       }});
+  rows.push_back({.name = "download_speaker_models",
+                  .shape = Shape::Async,
+                  .args = {{"onProgress", Channel}},
+                  .error = ErrorForm::Object,
+                  .body = [context](const CommandArgs& args) {
+                    std::shared_ptr<ChannelSender> progress = args.channel("onProgress");
+                    const TranscribeDeps& d = context->deps;
+                    transcribe::ModelDownloadDeps download{
+                        d.catalogue, context->models_dir(), d.make_client, *d.disk,
+                        *d.flags,    context->crash(),      d.now};
+                    auto result = transcribe::run_model_download(download, std::move(progress));
+                    if (!result) return reject(result.error());
+                    return Outcome::ok(nullptr);
+                  }});
+  rows.push_back({.name = "cancel_model_download", .body = [context](const CommandArgs&) {
+                    context->deps.flags->cancel_model_download();
+                    return Outcome::ok(nullptr);
+                  }});
+  rows.push_back(
+      {.name = "delete_speaker_models", .error = ErrorForm::Object, .body = [context](const CommandArgs&) {
+         const TranscribeDeps& d = context->deps;
+         auto freed = transcribe::delete_speaker_models(d.catalogue, context->models_dir(), *d.flags);
+         if (!freed) return reject(freed.error());
+         return Outcome::ok(*freed);
+       }});
+  rows.push_back(
+      {.name = "transcribe_recording",
+       .shape = Shape::Async,
+       .args = {{"filePath", Text}, {"speakers", U32}, {"locale", OptText}, {"onProgress", Channel}},
+       .error = ErrorForm::Object,
+       .body = [context](const CommandArgs& args) {
+         const std::string& file_path = args.text("filePath");
+         (void)args.u32("speakers");
+         (void)args.optional_text("locale");
+         std::shared_ptr<ChannelSender> progress = args.channel("onProgress");
 
-  std::map<std::string, CommandBody> bodies;
-
-  bodies["private_mode_status"] = [context](const CommandArgs&) {
-    const TranscribeDeps& d = context->deps;
-    return Outcome::ok(transcribe::to_json(transcribe::private_mode_status(d.catalogue, context->models_dir(), *d.disk, *d.flags)));
-  };
-
-  bodies["download_speaker_models"] = [context](const CommandArgs& args) {
-    std::shared_ptr<ChannelSender> progress = args.channel("onProgress");
-    const TranscribeDeps& d = context->deps;
-    transcribe::ModelDownloadDeps download{d.catalogue, context->models_dir(), d.make_client, *d.disk,
-                                           *d.flags,    context->crash(),      d.now};
-    auto result = transcribe::run_model_download(download, std::move(progress));
-    if (!result) return reject(result.error());
-    return Outcome::ok(nullptr);
-  };
-
-  bodies["cancel_model_download"] = [context](const CommandArgs&) {
-    context->deps.flags->cancel_model_download();
-    return Outcome::ok(nullptr);
-  };
-
-  bodies["delete_speaker_models"] = [context](const CommandArgs&) {
-    const TranscribeDeps& d = context->deps;
-    auto freed = transcribe::delete_speaker_models(d.catalogue, context->models_dir(), *d.flags);
-    if (!freed) return reject(freed.error());
-    return Outcome::ok(*freed);
-  };
-
-  bodies["transcribe_recording"] = [context](const CommandArgs& args) {
-    const std::string& file_path = args.text("filePath");
-    (void)args.u32("speakers");
-    (void)args.optional_text("locale");
-    std::shared_ptr<ChannelSender> progress = args.channel("onProgress");
-
-    auto checked = transcribe::check_transcribable_recording(file_path, context->deps.recordings_dir());
-    // No on-device engine here: a recording that passes is answered
-    // "unavailable". Nothing is sent on the channel.
-    PrivateModeError error = checked ? PrivateModeError::unavailable() : std::move(checked).error();
-    transcribe::PrivateModeFlags& flags = *context->deps.flags;
-    {
-      std::lock_guard lock(flags.transcription_cancel_mutex);
-      flags.active_transcription_cancel.reset();
-    }
-    return reject(error);
-  };
-
-  bodies["cancel_transcription"] = [context](const CommandArgs&) {
-    context->deps.flags->cancel_transcription();
-    return Outcome::ok(nullptr);
-  };
-
-  return bodies;
+         auto checked = transcribe::check_transcribable_recording(file_path, context->deps.recordings_dir());
+         // No on-device engine here: a recording that passes is answered
+         // "unavailable". Nothing is sent on the channel.
+         PrivateModeError error = checked ? PrivateModeError::unavailable() : std::move(checked).error();
+         transcribe::PrivateModeFlags& flags = *context->deps.flags;
+         {
+           std::lock_guard lock(flags.transcription_cancel_mutex);
+           flags.active_transcription_cancel.reset();
+         }
+         return reject(error);
+       }});
+  rows.push_back({.name = "cancel_transcription", .body = [context](const CommandArgs&) {
+                    context->deps.flags->cancel_transcription();
+                    return Outcome::ok(nullptr);
+                  }});
+  return rows;
 }
 
 }  // namespace quorvel::commands

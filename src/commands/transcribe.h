@@ -1,4 +1,4 @@
-// The private-mode command bodies: private_mode_status, download_speaker_models,
+// The private-mode command rows and bodies: private_mode_status, download_speaker_models,
 // delete_speaker_models, transcribe_recording, cancel_model_download and
 // cancel_transcription. Failures reply the {code, message} object of a
 // PrivateModeError. The dispatcher runs the asynchronous ones (status,
@@ -7,9 +7,8 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
-#include <string>
+#include <vector>
 
 #include "commands/command.h"
 #include "transcribe/disk_space.h"
@@ -22,8 +21,6 @@ class CrashReporter;
 }
 
 namespace quorvel::commands {
-
-class Dispatcher;
 
 // What the bodies work with; an unset member takes the product's default
 // (the libcurl model client, the process-wide flags, the built-in catalogue,
@@ -38,10 +35,7 @@ struct TranscribeDeps {
   transcribe::SteadyNow now;                              // default steady_clock::now
 };
 
-// The six bodies by command name.
-std::map<std::string, CommandBody> transcribe_command_bodies(TranscribeDeps deps);
-
-// Installs the six bodies into the dispatcher.
-void register_transcribe_commands(Dispatcher& dispatcher, TranscribeDeps deps);
+// The six rows, in the page's order.
+std::vector<Command> transcribe_commands(TranscribeDeps deps = {});
 
 }  // namespace quorvel::commands

@@ -1,34 +1,26 @@
-// The page-facing commands of the secret store ("plugin:vault|<name>"), as the
-// shell routes them for the main window: each takes the page's argument object
+// The page-facing commands of the secret store ("plugin:vault|<name>"): rows
+// of the registry that the product adds when it has a store. The shell's
+// permission table grants them to the main window only; the dispatcher
+// refuses a window without the grant. Each reads the page's argument object
 // and answers like an application command (JSON result, or an error string).
-// The sign-in window is granted none of them; the shell refuses those calls
-// before they get here. Thread-safe (the store locks).
+// Thread-safe (the store locks).
 //
 // Arguments (camelCase): snapshotPath on every command; initialize: password;
 // create_client, load_client: client; get_store_record, remove_store_record:
 // client, key; save_store_record: client, key, value (array of bytes);
 // save_secret: client, vault, recordPath, secret (array of bytes). Names
-// (client, key, vault, recordPath) are text or an array of bytes.
+// (client, key, vault, recordPath) are text or an array of bytes. Passwords
+// and secrets are wiped once the call is answered.
 #pragma once
 
-#include <array>
-#include <optional>
-#include <string_view>
+#include <vector>
 
 #include "commands/command.h"
-#include "base/json.h"
 #include "vault_key/secret_store.h"
 
 namespace quorvel::vault_key {
 
-inline constexpr std::string_view kVaultPluginName = "vault";
-inline constexpr std::array<std::string_view, 10> kVaultPluginCommands = {
-    "create_client",       "destroy", "execute_procedure", "get_store_record", "initialize", "load_client",
-    "remove_store_record", "save",    "save_secret",       "save_store_record"};
-
-// Runs the vault command `command` (the name after "plugin:vault|"); none when
-// the name is not one of kVaultPluginCommands.
-std::optional<commands::Outcome> invoke_vault_plugin(SecretStore& store, std::string_view command,
-                                                     const Json& args);
+// The ten rows over `store`, which must outlive the dispatcher that runs them.
+std::vector<commands::Command> vault_plugin_commands(SecretStore& store);
 
 }  // namespace quorvel::vault_key

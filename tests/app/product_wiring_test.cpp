@@ -1,27 +1,30 @@
-// The product's composition: after start-up wiring, no command of the table is
-// left with the "not available in this build" placeholder, and setup has every
-// subsystem's step.
+// The product's composition: the product's rows are the registry's page
+// commands, each with its area's body, and setup has every subsystem's step.
 #include "app/product_wiring.h"
 
 #include <gtest/gtest.h>
 
 #include "support/dispatcher_test_support.h"
-#include "commands/command_table.h"
+#include "commands/registry.h"
 
 namespace quorvel::testing {
 namespace {
 
 using ProductWiring = DispatcherFixture;
 
-TEST_F(ProductWiring, EveryCommandOfTheTableGetsItsSubsystemsBody) {
-  for (const auto& spec : commands::command_table()) {
-    EXPECT_FALSE(dispatcher.has_body(spec.name)) << spec.name << " has a body before wiring";
+TEST_F(ProductWiring, EveryPageCommandGetsItsAreasBody) {
+  std::vector<commands::Command> rows = product_commands(app, {});
+  const std::vector<commands::Command> page = commands::page_commands();
+  ASSERT_EQ(rows.size(), page.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(std::string(page[i].name));
+    EXPECT_EQ(rows[i].key(), page[i].key());
+    EXPECT_TRUE(std::get<commands::CommandBody>(rows[i].body)) << "every page command answers before it returns";
   }
-  register_product_commands(dispatcher, app, {});
-  for (const auto& spec : commands::command_table()) {
-    EXPECT_TRUE(dispatcher.has_body(spec.name)) << spec.name << " still answers the placeholder";
-  }
-  EXPECT_FALSE(dispatcher.has_body("no_such_command"));
+  // The dispatcher takes them all and knows no other name.
+  commands::Dispatcher product(app, std::move(rows));
+  auto [call, log] = make_call("no_such_command");
+  EXPECT_FALSE(product.invoke(call));
 }
 
 TEST(ProductSetupSteps, EveryStartUpStepIsPresent) {

@@ -159,7 +159,7 @@ TEST_F(SetupTest, WithoutTheDatabaseOnlyQueueCommandsAreRefused) {
   auto local = invoke_and_wait("get_local_retention", Json::object());
   EXPECT_EQ(local->only().error.get<std::string>().rfind("state not managed for field `queue`", 0), 0u);
   auto recording = invoke_and_wait("get_status", Json::object());
-  EXPECT_EQ(recording->only().error, Json("not available in this build: get_status"));
+  EXPECT_EQ(recording->only().value(), Json("get_status"));  // the fixture's body answered
 }
 
 TEST_F(SetupTest, UnresolvedDataFolderUsesTheWorkingDirectory) {

@@ -16,6 +16,7 @@
 #include "commands/recording.h"
 #include "engine_fixture.h"
 #include "platform/app.h"
+#include "support/command_rows.h"
 
 namespace quorvel::audio::testing_engine {
 namespace {
@@ -63,7 +64,7 @@ class RecordingCommandsTest : public EngineTest {
     ::setenv("APPDATA", dir.path().c_str(), 1);
     storage = recordings_dir();
     make();
-    bodies = commands::recording_command_bodies({handle, &warnings});
+    bodies = quorvel::testing::bodies_by_name(commands::recording_commands({handle, &warnings}));
   }
   void TearDown() override {
     EngineTest::TearDown();

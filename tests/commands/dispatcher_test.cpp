@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/command_table.h"
+#include "commands/arg_readers.h"
+#include "commands/registry.h"
 #include "support/dispatcher_test_support.h"
 
 namespace quorvel::testing {
@@ -19,75 +20,77 @@ using commands::CommandArgs;
 using commands::Outcome;
 using commands::Shape;
 
-// The page's contract, written out independently of the table in the core:
-// name, shape, injected values, page keys with kinds in decoding order.
+// The page's contract, written out independently of the registry's rows:
+// name, shape, injected values, page keys with kinds in decoding order, and
+// the reply's form (success form, then the error form when the body can fail).
 struct Expected {
   const char* name;
   const char* shape;   // "S" or "A"
   const char* inject;  // "", "app", "queue", "app,queue"
   const char* keys;    // "key:kind key:kind"
+  const char* reply;   // "json", "bytes", then "|text" or "|object"
 };
 const Expected kContract[] = {
-    {"get_status", "S", "", ""},
-    {"get_progress", "S", "", ""},
-    {"get_audio_level", "S", "", ""},
-    {"get_capabilities", "S", "", ""},
-    {"check_permissions", "S", "", ""},
-    {"get_platform_info", "S", "", ""},
-    {"get_recovery_info", "S", "", "projectId:text?"},
-    {"get_system_audio_capturing", "S", "", ""},
-    {"get_capture_error", "S", "", ""},
-    {"start_recording", "A", "", "sources:sources projectId:text?"},
-    {"pause_recording", "A", "", ""},
-    {"resume_recording", "A", "", ""},
-    {"stop_recording", "A", "", ""},
-    {"cancel_recording", "A", "", ""},
-    {"save_chunk", "A", "", ""},
-    {"stop_recording_for_recovery", "A", "", ""},
-    {"recover_session", "A", "", "sessionId:text"},
-    {"dismiss_recovery", "A", "", "sessionId:text"},
-    {"request_permissions", "A", "", "sources:sources"},
-    {"restart_microphone_capture", "A", "", ""},
-    {"read_recording_file", "A", "", "filePath:text"},
-    {"delete_recording_file", "A", "", "filePath:text"},
-    {"close_main_window", "A", "app", ""},
-    {"discard_recording_file", "A", "queue", "filePath:text"},
-    {"register_local_recording", "A", "queue", "meetingId:text userId:text filePath:text displayName:text?"},
-    {"get_meeting_local_recording", "A", "queue", "meetingId:text"},
-    {"reveal_meeting_recording", "A", "app,queue", "meetingId:text"},
-    {"reveal_recordings_folder", "A", "app", ""},
-    {"get_recordings_folder", "A", "", ""},
-    {"mark_local_recording_processed", "A", "queue", "meetingId:text"},
-    {"set_local_retention", "A", "queue", "retention:retention"},
-    {"get_local_retention", "A", "queue", ""},
-    {"copy_meeting_recording_to_downloads", "A", "app,queue", "meetingId:text"},
-    {"save_download", "S", "app", "fileName:text contents:bytes"},
-    {"save_meeting_markdown", "A", "queue", "meetingId:text suggestedStem:text contents:text"},
-    {"enqueue_upload", "S", "queue", "request:request"},
-    {"retry_upload", "S", "queue", "entryId:text"},
-    {"cancel_upload", "S", "queue", "entryId:text"},
-    {"get_upload_queue_stats", "S", "queue", "userId:text?"},
-    {"get_upload_queue_entries", "S", "queue", "userId:text? status:text?"},
-    {"update_upload_auth_token", "S", "queue", "userId:text accessToken:text"},
-    {"clear_upload_auth_tokens", "S", "queue", ""},
-    {"check_mom_idempotency", "S", "queue", "meetingId:text"},
-    {"record_mom_triggered", "S", "queue", "meetingId:text"},
-    {"private_mode_status", "A", "", ""},
-    {"download_speaker_models", "A", "", "onProgress:channel"},
-    {"cancel_model_download", "S", "", ""},
-    {"delete_speaker_models", "S", "", ""},
-    {"transcribe_recording", "A", "", "filePath:text speakers:u32 locale:text? onProgress:channel"},
-    {"cancel_transcription", "S", "", ""},
-    {"prepare_vault_key", "S", "app", ""},
-    {"legacy_vault_exists", "S", "app", ""},
-    {"delete_legacy_vault", "S", "app", ""},
-    {"open_auth_window", "S", "app", "url:text"},
-    {"close_auth_window", "S", "app", ""},
-    {"get_machine_id", "S", "", ""},
-    {"check_maintenance", "A", "", ""},
+    {"get_status", "S", "", "", "json"},
+    {"get_progress", "S", "", "", "json"},
+    {"get_audio_level", "S", "", "", "json"},
+    {"get_capabilities", "S", "", "", "json"},
+    {"check_permissions", "S", "", "", "json"},
+    {"get_platform_info", "S", "", "", "json"},
+    {"get_recovery_info", "S", "", "projectId:text?", "json"},
+    {"get_system_audio_capturing", "S", "", "", "json"},
+    {"get_capture_error", "S", "", "", "json"},
+    {"start_recording", "A", "", "sources:sources projectId:text?", "json|text"},
+    {"pause_recording", "A", "", "", "json|text"},
+    {"resume_recording", "A", "", "", "json|text"},
+    {"stop_recording", "A", "", "", "json|text"},
+    {"cancel_recording", "A", "", "", "json|text"},
+    {"save_chunk", "A", "", "", "json|text"},
+    {"stop_recording_for_recovery", "A", "", "", "json|text"},
+    {"recover_session", "A", "", "sessionId:text", "json|text"},
+    {"dismiss_recovery", "A", "", "sessionId:text", "json|text"},
+    {"request_permissions", "A", "", "sources:sources", "json"},
+    {"restart_microphone_capture", "A", "", "", "json|text"},
+    {"read_recording_file", "A", "", "filePath:text", "bytes|text"},
+    {"delete_recording_file", "A", "", "filePath:text", "json|text"},
+    {"close_main_window", "A", "app", "", "json|text"},
+    {"discard_recording_file", "A", "queue", "filePath:text", "json|text"},
+    {"register_local_recording", "A", "queue", "meetingId:text userId:text filePath:text displayName:text?", "json|text"},
+    {"get_meeting_local_recording", "A", "queue", "meetingId:text", "json"},
+    {"reveal_meeting_recording", "A", "app,queue", "meetingId:text", "json|text"},
+    {"reveal_recordings_folder", "A", "app", "", "json|text"},
+    {"get_recordings_folder", "A", "", "", "json|text"},
+    {"mark_local_recording_processed", "A", "queue", "meetingId:text", "json|text"},
+    {"set_local_retention", "A", "queue", "retention:retention", "json|text"},
+    {"get_local_retention", "A", "queue", "", "json"},
+    {"copy_meeting_recording_to_downloads", "A", "app,queue", "meetingId:text", "json|text"},
+    {"save_download", "S", "app", "fileName:text contents:bytes", "json|text"},
+    {"save_meeting_markdown", "A", "queue", "meetingId:text suggestedStem:text contents:text", "json|text"},
+    {"enqueue_upload", "S", "queue", "request:request", "json|text"},
+    {"retry_upload", "S", "queue", "entryId:text", "json|text"},
+    {"cancel_upload", "S", "queue", "entryId:text", "json|text"},
+    {"get_upload_queue_stats", "S", "queue", "userId:text?", "json|text"},
+    {"get_upload_queue_entries", "S", "queue", "userId:text? status:text?", "json|text"},
+    {"update_upload_auth_token", "S", "queue", "userId:text accessToken:text", "json|text"},
+    {"clear_upload_auth_tokens", "S", "queue", "", "json"},
+    {"check_mom_idempotency", "S", "queue", "meetingId:text", "json"},
+    {"record_mom_triggered", "S", "queue", "meetingId:text", "json|text"},
+    {"private_mode_status", "A", "", "", "json"},
+    {"download_speaker_models", "A", "", "onProgress:channel", "json|object"},
+    {"cancel_model_download", "S", "", "", "json"},
+    {"delete_speaker_models", "S", "", "", "json|object"},
+    {"transcribe_recording", "A", "", "filePath:text speakers:u32 locale:text? onProgress:channel", "json|object"},
+    {"cancel_transcription", "S", "", "", "json"},
+    {"prepare_vault_key", "S", "app", "", "json|text"},
+    {"legacy_vault_exists", "S", "app", "", "json|text"},
+    {"delete_legacy_vault", "S", "app", "", "json|text"},
+    {"open_auth_window", "S", "app", "url:text", "json|text"},
+    {"close_auth_window", "S", "app", "", "json"},
+    {"get_machine_id", "S", "", "", "json|text"},
+    {"check_maintenance", "A", "", "", "json"},
 };
 
-std::string describe_keys(const commands::CommandSpec& spec) {
+std::string describe_keys(const commands::Command& spec) {
   std::string out;
   for (const auto& a : spec.args) {
     if (!out.empty()) out += ' ';
@@ -96,9 +99,16 @@ std::string describe_keys(const commands::CommandSpec& spec) {
   return out;
 }
 
-std::string describe_inject(const commands::CommandSpec& spec) {
+std::string describe_inject(const commands::Command& spec) {
   std::string out = spec.injects_app ? "app" : "";
   if (spec.injects_queue) out += out.empty() ? "queue" : ",queue";
+  return out;
+}
+
+std::string describe_reply(const commands::Command& spec) {
+  std::string out = spec.success == commands::SuccessForm::Bytes ? "bytes" : "json";
+  if (spec.error == commands::ErrorForm::Text) out += "|text";
+  if (spec.error == commands::ErrorForm::Object) out += "|object";
   return out;
 }
 
@@ -106,7 +116,7 @@ const Json kValidRequest = {{"meetingId", "m"}, {"projectId", "p"}, {"userId", "
                             {"fileName", "u/m.ogg"}, {"authToken", "t"}};
 
 // A payload that every reader of the command accepts.
-Json valid_payload(const commands::CommandSpec& spec) {
+Json valid_payload(const commands::Command& spec) {
   Json payload = Json::object();
   for (const auto& a : spec.args) {
     std::string key(a.key);
@@ -119,6 +129,7 @@ Json valid_payload(const commands::CommandSpec& spec) {
       case ArgKind::Retention: payload[key] = "days_30"; break;
       case ArgKind::Request: payload[key] = kValidRequest; break;
       case ArgKind::Channel: payload[key] = "__CHANNEL__:1"; break;
+      default: ADD_FAILURE() << "a plugin kind in a page row: " << key; break;
     }
   }
   return payload;
@@ -138,21 +149,24 @@ commands::ChannelResolver channel_resolver() {
   };
 }
 
-// ------------------------------------------------------------------ the table
+// --------------------------------------------------------------- the registry
 
-TEST(CommandTable, MatchesThePageContract) {
-  auto table = commands::command_table();
-  ASSERT_EQ(table.size(), std::size(kContract));
+// The one place that states how many commands the page speaks.
+TEST(Registry, PageCommandsMatchThePageContract) {
+  const std::vector<commands::Command> rows = commands::page_commands();
+  ASSERT_EQ(rows.size(), std::size(kContract));
   std::set<std::string_view> names;
   int sync = 0, queue = 0;
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    const auto& spec = table[i];
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& spec = rows[i];
     const auto& want = kContract[i];
     SCOPED_TRACE(want.name);
     EXPECT_EQ(spec.name, want.name);
+    EXPECT_EQ(spec.plugin, "") << "a page command is no plugin call";
     EXPECT_EQ(spec.shape == Shape::Sync ? "S" : "A", std::string(want.shape));
     EXPECT_EQ(describe_inject(spec), want.inject);
     EXPECT_EQ(describe_keys(spec), want.keys);
+    EXPECT_EQ(describe_reply(spec), want.reply);
     names.insert(spec.name);
     sync += spec.shape == Shape::Sync;
     queue += spec.injects_queue;
@@ -160,10 +174,26 @@ TEST(CommandTable, MatchesThePageContract) {
   EXPECT_EQ(names.size(), 57u);
   EXPECT_EQ(sync, 28);
   EXPECT_EQ(queue, 18);
-  EXPECT_EQ(commands::find_command("read_recording_file")->success, commands::SuccessForm::Bytes);
-  for (const char* object_error : {"download_speaker_models", "transcribe_recording", "delete_speaker_models"}) {
-    EXPECT_EQ(commands::find_command(object_error)->error, commands::ErrorForm::Object) << object_error;
-  }
+}
+
+TEST(Registry, ARowWithoutABodyOrTwoRowsWithOneKeyAreRefused) {
+  FakeShell shell;
+  FakeCrashReporter crash;
+  Runtime runtime(1, 1);
+  App app(shell, runtime, crash);
+  auto answer = [](const CommandArgs&) { return Outcome::ok(); };
+  using Rows = std::vector<commands::Command>;
+  EXPECT_THROW(commands::Dispatcher(app, Rows{{.name = "no_body"}}), std::invalid_argument);
+  EXPECT_THROW(commands::Dispatcher(app, Rows{{.name = "twice", .body = answer}, {.name = "twice", .body = answer}}),
+               std::invalid_argument);
+  EXPECT_THROW(commands::Dispatcher(app, Rows{{.name = "check", .plugin = "updater", .body = answer},
+                                              {.name = "check", .plugin = "updater", .body = answer}}),
+               std::invalid_argument);
+  // One name as a page command and as a plugin call are two keys.
+  commands::Dispatcher both(app, Rows{{.name = "check", .body = answer},
+                                      {.name = "check", .plugin = "updater", .body = answer}});
+  EXPECT_EQ(both.rows().size(), 2u);
+  runtime.shutdown();
 }
 
 // --------------------------------------------------------------- dispatching
@@ -181,14 +211,14 @@ TEST_F(DispatcherFixture, UnknownNamesAreLeftToTheShellUntouched) {
   }
 }
 
-TEST_F(DispatcherFixture, EveryCommandAnswersOnceWithThePlaceholderUntilItsBodyLands) {
+TEST_F(DispatcherFixture, EveryCommandAnswersOnceFromItsRowsBody) {
   app.manage_queue(stand_in_queue());
-  for (const auto& spec : commands::command_table()) {
+  for (const auto& spec : dispatcher.rows()) {
     SCOPED_TRACE(std::string(spec.name));
     auto log = invoke_and_wait(std::string(spec.name), valid_payload(spec), channel_resolver());
     auto reply = log->only();
-    EXPECT_EQ(reply.kind, RecordedReply::Kind::Error);
-    EXPECT_EQ(reply.error, Json("not available in this build: " + std::string(spec.name)));
+    EXPECT_EQ(reply.kind, RecordedReply::Kind::Json);
+    EXPECT_EQ(reply.value(), Json(std::string(spec.name)));
   }
 }
 
@@ -200,8 +230,8 @@ TEST_F(DispatcherFixture, SyncAndAsyncShapes) {
   std::condition_variable cv;
   bool gate_open = false;
   std::map<std::string, std::thread::id> ran_on;
-  for (const auto& spec : commands::command_table()) {
-    dispatcher.set_body(spec.name, [&, name = std::string(spec.name)](const CommandArgs&) {
+  for (const auto& spec : dispatcher.rows()) {
+    set_body(spec.name, [&, name = std::string(spec.name)](const CommandArgs&) {
       std::unique_lock lock(mutex);
       ran_on[name] = std::this_thread::get_id();
       if (name != "get_status") cv.wait(lock, [&] { return gate_open; });
@@ -214,7 +244,7 @@ TEST_F(DispatcherFixture, SyncAndAsyncShapes) {
     std::lock_guard lock(mutex);
     gate_open = true;  // sync bodies pass at once
   }
-  for (const auto& spec : commands::command_table()) {
+  for (const auto& spec : dispatcher.rows()) {
     if (spec.shape != Shape::Sync) continue;
     auto [call, log] = make_call(std::string(spec.name), valid_payload(spec));
     call.resolve_channel = channel_resolver();
@@ -227,7 +257,7 @@ TEST_F(DispatcherFixture, SyncAndAsyncShapes) {
     std::lock_guard lock(mutex);
     gate_open = false;
   }
-  for (const auto& spec : commands::command_table()) {
+  for (const auto& spec : dispatcher.rows()) {
     if (spec.shape != Shape::Async) continue;
     auto [call, log] = make_call(std::string(spec.name), valid_payload(spec));
     call.resolve_channel = channel_resolver();
@@ -254,18 +284,18 @@ TEST_F(DispatcherFixture, BodiesReceiveDecodedArgumentsAndInjectedValues) {
   app.manage_queue(queue);
   std::optional<Json> request;
   bool saw_app = false, saw_queue = false;
-  dispatcher.set_body("enqueue_upload", [&](const CommandArgs& args) {
+  set_body("enqueue_upload", [&](const CommandArgs& args) {
     request = args.request("request");
     saw_queue = args.queue() == queue;
     return Outcome::ok("entry-id");
   });
   std::vector<std::uint8_t> bytes;
-  dispatcher.set_body("save_download", [&](const CommandArgs& args) {
+  set_body("save_download", [&](const CommandArgs& args) {
     saw_app = &args.app() == &app;
     bytes = args.bytes("contents");
     return Outcome::ok(args.text("fileName"));
   });
-  dispatcher.set_body("read_recording_file", [](const CommandArgs&) { return Outcome::raw({0, 159, 255}); });
+  set_body("read_recording_file", [](const CommandArgs&) { return Outcome::raw({0, 159, 255}); });
 
   auto log = invoke_and_wait("enqueue_upload", Json{{"request", kValidRequest}, {"ignored", 1}});
   EXPECT_EQ(log->only().json_text, "\"entry-id\"");
@@ -286,7 +316,7 @@ TEST_F(DispatcherFixture, BodiesReceiveDecodedArgumentsAndInjectedValues) {
 }
 
 TEST_F(DispatcherFixture, CommandsWithoutKeysIgnoreThePayload) {
-  dispatcher.set_body("get_status", [](const CommandArgs&) { return Outcome::ok("idle"); });
+  set_body("get_status", [](const CommandArgs&) { return Outcome::ok("idle"); });
   for (const commands::Payload& payload : {commands::Payload(Json::object()), commands::Payload(Json{{"x", 1}}),
                                            commands::Payload(Json(5)), commands::Payload(std::vector<std::uint8_t>{1})}) {
     auto log = invoke_and_wait("get_status", payload);
@@ -362,7 +392,7 @@ TEST_F(DispatcherFixture, ArgumentErrorsByKind) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::atomic<bool> body_ran{false};
-    dispatcher.set_body(c.command, [&](const CommandArgs&) {
+    set_body(c.command, [&](const CommandArgs&) {
       body_ran = true;
       return Outcome::ok();
     });
@@ -377,7 +407,7 @@ TEST_F(DispatcherFixture, ArgumentErrorsByKind) {
 
 TEST_F(DispatcherFixture, OptionalTextAbsentAndNullAreBothNone) {
   std::vector<std::optional<std::string>> seen;
-  dispatcher.set_body("get_recovery_info", [&](const CommandArgs& args) {
+  set_body("get_recovery_info", [&](const CommandArgs& args) {
     seen.push_back(args.optional_text("projectId"));
     return Outcome::ok();
   });
@@ -395,17 +425,17 @@ TEST_F(DispatcherFixture, OptionalTextAbsentAndNullAreBothNone) {
 TEST_F(DispatcherFixture, MissingQueueStateWinsOverArgumentErrors) {
   // No queue registered, as when the database did not open.
   int queue_commands = 0;
-  for (const auto& spec : commands::command_table()) {
+  for (const auto& spec : dispatcher.rows()) {
     SCOPED_TRACE(std::string(spec.name));
     for (const commands::Payload& payload :
          {commands::Payload(Json::object()), commands::Payload(std::vector<std::uint8_t>{1})}) {
       auto log = invoke_and_wait(std::string(spec.name), payload, channel_resolver());
-      auto text = log->only().error.get<std::string>();
+      const auto reply = log->only();
       if (spec.injects_queue) {
-        EXPECT_EQ(text, "state not managed for field `queue` on command `" + std::string(spec.name) +
-                            "`. You must call `.manage()` before using this command");
+        EXPECT_EQ(reply.error, Json("state not managed for field `queue` on command `" + std::string(spec.name) +
+                                    "`. You must call `.manage()` before using this command"));
       } else {
-        EXPECT_EQ(text.find("state not managed"), std::string::npos);
+        EXPECT_EQ(reply.value().dump().find("state not managed"), std::string::npos);
       }
     }
     queue_commands += spec.injects_queue;
@@ -437,7 +467,7 @@ TEST_F(DispatcherFixture, FailingBodiesStillAnswerOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    dispatcher.set_body(c.command, c.body);
+    set_body(c.command, c.body);
     auto log = invoke_and_wait(c.command, Json::object());
     auto reply = log->only();
     EXPECT_EQ(reply.kind, c.kind);
@@ -450,6 +480,101 @@ TEST_F(DispatcherFixture, FailingBodiesStillAnswerOnce) {
   EXPECT_EQ(log->only().error.dump(), R"({"code":"busy","message":"m"})");
 }
 
+// ------------------------------------------------------------------ plugin rows
+
+// Plugin calls are rows too: granted per key by the calling window, read with
+// the plugin kinds' texts, answered once even when the answer comes later.
+class PluginRows : public ::testing::Test {
+ protected:
+  void TearDown() override { runtime.shutdown(); }
+
+  std::vector<commands::Command> rows() {
+    using enum ArgKind;
+    return {
+        {.name = "open_url", .plugin = "opener", .args = {{"url", PluginText}}, .error = commands::ErrorForm::Text,
+         .body = [](const CommandArgs& a) { return Outcome::ok(a.text("url")); }},
+        {.name = "exit", .plugin = "process", .args = {{"code", PluginExitCode}},
+         .body = [](const CommandArgs& a, commands::Answer answer) { answer(Outcome::ok(a.exit_code("code"))); }},
+        {.name = "check", .plugin = "updater",
+         .body = [this](const CommandArgs&, commands::Answer answer) { later = std::move(answer); }},
+        {.name = "forgets", .plugin = "updater", .body = [](const CommandArgs&, commands::Answer) {}},
+        {.name = "title", .plugin = "window",
+         .body = [](const CommandArgs&) { return Outcome::ok(std::string("T\xff")); }},
+    };
+  }
+
+  RecordedReply call(const std::string& key, Json payload, bool granted = true) {
+    auto [c, log] = make_call(key, std::move(payload));
+    if (granted) c.permitted = [key](std::string_view asked) { return asked == key; };
+    EXPECT_TRUE(dispatcher.invoke(c)) << key;
+    EXPECT_TRUE(log->wait_for(1)) << key;
+    return log->only();
+  }
+
+  FakeShell shell;
+  FakeCrashReporter crash;
+  Runtime runtime{1, 1};
+  App app{shell, runtime, crash};
+  commands::Answer later;
+  commands::Dispatcher dispatcher{app, rows()};
+};
+
+TEST_F(PluginRows, RepliesByKind) {
+  struct Case {
+    const char* name;
+    const char* key;
+    Json payload;
+    Json value;  // the result, or the error text
+  };
+  const Case cases[] = {
+      {"text read", "plugin:opener|open_url", {{"url", "https://x.test"}}, "https://x.test"},
+      {"text missing", "plugin:opener|open_url", Json::object(),
+       "invalid args `url` for command `open_url`: expected a string"},
+      {"text of the wrong type", "plugin:opener|open_url", {{"url", 5}},
+       "invalid args `url` for command `open_url`: expected a string"},
+      {"arguments not an object", "plugin:opener|open_url", Json::array({"url"}),
+       "invalid args `url` for command `open_url`: expected a string"},
+      {"exit code given", "plugin:process|exit", {{"code", 3}}, 3},
+      {"exit code absent", "plugin:process|exit", Json::object(), 0},
+      {"exit code not an integer", "plugin:process|exit", {{"code", "3"}}, 0},
+      {"an answer that never comes", "plugin:updater|forgets", Json::object(),
+       "command plugin:updater|forgets ended without a reply"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(call(c.key, c.payload).value(), c.value);
+  }
+  // Text that is not UTF-8 is replaced rather than failing the reply.
+  EXPECT_EQ(call("plugin:window|title", Json::object()).json_text, "\"T\xef\xbf\xbd\"");
+}
+
+TEST_F(PluginRows, RefusedWithoutTheWindowsGrantAndUnknownKeysAreLeftToTheShell) {
+  EXPECT_EQ(call("plugin:opener|open_url", {{"url", "u"}}, /*granted=*/false).error,
+            Json("Command plugin:opener|open_url not allowed by ACL"));
+  auto [other_key, log] = make_call("plugin:opener|open_url", Json{{"url", "u"}});
+  other_key.permitted = [](std::string_view key) { return key == "plugin:updater|check"; };
+  EXPECT_TRUE(dispatcher.invoke(other_key));
+  EXPECT_EQ(log->only().error, Json("Command plugin:opener|open_url not allowed by ACL"));
+  for (const char* name : {"plugin:opener|nope", "open_url", "plugin:opener|open_url ", "plugin:Opener|open_url"}) {
+    auto [c, unknown] = make_call(name);
+    c.permitted = [](std::string_view) { return true; };
+    EXPECT_FALSE(dispatcher.invoke(c)) << name;
+    EXPECT_NE(c.reply, nullptr) << name;
+  }
+}
+
+TEST_F(PluginRows, AnAnswerThatComesLaterIsSentOnce) {
+  auto [c, log] = make_call("plugin:updater|check");
+  c.permitted = [](std::string_view) { return true; };
+  ASSERT_TRUE(dispatcher.invoke(c));
+  EXPECT_EQ(log->count(), 0u);
+  ASSERT_TRUE(later);
+  later(Outcome::ok("v2"));
+  later(Outcome::error("again"));  // dropped
+  ASSERT_EQ(log->count(), 1u);
+  EXPECT_EQ(log->only().value(), Json("v2"));
+}
+
 TEST(DispatcherLifetime, AnAsyncCallWhoseTaskNeverRunsIsStillAnswered) {
   FakeShell shell;
   FakeCrashReporter crash;
@@ -458,7 +583,7 @@ TEST(DispatcherLifetime, AnAsyncCallWhoseTaskNeverRunsIsStillAnswered) {
     Runtime runtime(1, 1);
     runtime.shutdown();  // the pool takes no more work
     App app(shell, runtime, crash);
-    commands::Dispatcher dispatcher(app);
+    commands::Dispatcher dispatcher(app, commands::page_commands());
     auto [call, call_log] = make_call("check_maintenance");
     log = call_log;
     EXPECT_TRUE(dispatcher.invoke(call));

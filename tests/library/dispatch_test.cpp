@@ -1,5 +1,5 @@
-// The library's bodies behind the real dispatcher: argument keys and kinds of
-// the command table reach them, and their replies come back in wire form.
+// The library's rows behind the real dispatcher: argument keys and kinds of
+// the rows reach the bodies, and their replies come back in wire form.
 #include "commands/dispatcher.h"
 #include "library_fixture.h"
 #include "support/fake_shell.h"
@@ -15,18 +15,18 @@ class Dispatched : public LibraryTest {
   void SetUp() override {
     LibraryTest::SetUp();
     app_.manage_queue(queue_);
-    commands::register_library_commands(dispatcher_, {clock_, folders_});
+    dispatcher_ = std::make_unique<commands::Dispatcher>(app_, commands::library_commands({clock_, folders_}));
   }
   void TearDown() override { runtime_.shutdown(); }
 
   RecordedReply call(const std::string& command, Json payload) {
     auto [c, log] = make_call(command, std::move(payload));
-    EXPECT_TRUE(dispatcher_.invoke(c)) << command;
+    EXPECT_TRUE(dispatcher_->invoke(c)) << command;
     EXPECT_TRUE(log->wait_for(1)) << command;
     return log->only();
   }
 
-  commands::Dispatcher dispatcher_{app_};
+  std::unique_ptr<commands::Dispatcher> dispatcher_;
 };
 
 TEST_F(Dispatched, RepliesInWireForm) {

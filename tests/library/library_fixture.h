@@ -17,6 +17,7 @@
 #include "support/temp_dir.h"
 #include "upload/db.h"
 #include "upload/queue_db.h"
+#include "support/command_rows.h"
 
 namespace quorvel::library::testing {
 
@@ -83,7 +84,7 @@ class LibraryTest : public ::testing::Test {
     folder_ = *folder;
     folders_ = std::make_shared<FixedFolders>();
     folders_->d = dir_ / "Downloads";
-    for (auto& [name, body] : commands::library_command_bodies({clock_, folders_})) bodies_[std::string(name)] = body;
+    bodies_ = quorvel::testing::bodies_by_name(commands::library_commands({clock_, folders_}));
   }
 
   fs::path rec(const std::string& name, std::string_view content = "OggS-audio") const {

@@ -15,6 +15,7 @@
 #include "context/app_context.h"
 #include "platform/app.h"
 #include "commands/dispatcher.h"
+#include "commands/registry.h"
 #include "platform/crash_reporter.h"
 #include "platform/runtime.h"
 #include "platform/shell/app_scheme.h"
@@ -22,6 +23,7 @@
 #include "platform/shell/qt_window.h"
 #include "platform/shell/shell_rules.h"
 #include "quorvel_web_assets.h"
+#include "support/command_rows.h"
 #include "support/temp_dir.h"
 
 namespace quorvel::shell {
@@ -44,8 +46,7 @@ class ShellFixture : public ::testing::Test {
     static const context::AppContext context = context::build_app_context(quorvel::assets::quorvel_web_assets());
     shell_ = std::make_unique<QtShell>(shell_config_from_context(context), std::vector<std::string>{"bridge_test"});
     core_ = std::make_unique<App>(*shell_, runtime_, crash_);
-    dispatcher_ = std::make_unique<commands::Dispatcher>(*core_);
-    hooks_.dispatcher = dispatcher_.get();
+    rows_ = commands::page_commands();
   }
   void TearDown() override {
     dispatcher_.reset();
@@ -74,6 +75,8 @@ class ShellFixture : public ::testing::Test {
       return {};
     };
     QTimer::singleShot(60000, [] { QCoreApplication::exit(2); });  // a hung page fails the test
+    dispatcher_ = std::make_unique<commands::Dispatcher>(*core_, std::move(rows_));
+    hooks_.dispatcher = dispatcher_.get();
     return shell_->run(hooks_);
   }
 
@@ -83,6 +86,7 @@ class ShellFixture : public ::testing::Test {
   NullCrashReporter crash_;
   std::unique_ptr<QtShell> shell_;
   std::unique_ptr<App> core_;
+  std::vector<commands::Command> rows_;  // what the dispatcher serves once run() starts
   std::unique_ptr<commands::Dispatcher> dispatcher_;
   ShellHooks hooks_;
 };
@@ -134,7 +138,7 @@ TEST(RawReplyStore, KeepsEveryReplyUntilTheByteCap) {
 
 TEST_F(ShellFixture, ChannelMessagesArriveInOrderAndDieWithTheirDocument) {
   std::shared_ptr<ChannelSender> kept;
-  dispatcher_->set_body("download_speaker_models", [&kept](const commands::CommandArgs& args) {
+  testing::replace_body(rows_, "download_speaker_models", [&kept](const commands::CommandArgs& args) {
     const auto& channel = args.channel("onProgress");
     for (int i = 1; i <= 5; ++i) {
       Json m = Json::object();

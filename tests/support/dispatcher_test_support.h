@@ -1,13 +1,21 @@
 // Shared fixture of the dispatcher tests: a FakeShell, a small runtime, an App
-// and a Dispatcher over them, and a stand-in `queue` handle.
+// and a Dispatcher over the registry's real page rows whose bodies the test
+// sets (set_body); a row without one answers its own name. Also a stand-in
+// `queue` handle.
 #pragma once
-
-#include <memory>
 
 #include <gtest/gtest.h>
 
-#include "platform/app.h"
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "commands/dispatcher.h"
+#include "commands/registry.h"
+#include "platform/app.h"
 #include "platform/runtime.h"
 #include "support/fake_crash_reporter.h"
 #include "support/fake_shell.h"
@@ -24,6 +32,12 @@ class DispatcherFixture : public ::testing::Test {
  public:
   void TearDown() override { runtime.shutdown(); }
 
+  // What the row's body does from now on.
+  void set_body(std::string_view command, commands::CommandBody body) {
+    std::lock_guard lock(bodies_mutex_);
+    test_bodies_.insert_or_assign(std::string(command), std::move(body));
+  }
+
   // Invokes and waits for the one answer (asynchronous commands answer later).
   std::shared_ptr<ReplyLog> invoke_and_wait(const std::string& command, commands::Payload payload,
                                             commands::ChannelResolver resolver = {}) {
@@ -34,11 +48,31 @@ class DispatcherFixture : public ::testing::Test {
     return log;
   }
 
+ private:
+  std::vector<commands::Command> rows_with_test_bodies() {
+    std::vector<commands::Command> rows = commands::page_commands();
+    for (auto& row : rows) {
+      row.body = [this, name = std::string(row.name)](const commands::CommandArgs& args) {
+        commands::CommandBody body;
+        {
+          std::lock_guard lock(bodies_mutex_);
+          if (auto it = test_bodies_.find(name); it != test_bodies_.end()) body = it->second;
+        }
+        return body ? body(args) : commands::Outcome::ok(Json(name));
+      };
+    }
+    return rows;
+  }
+
+  std::mutex bodies_mutex_;
+  std::map<std::string, commands::CommandBody, std::less<>> test_bodies_;
+
+ public:
   FakeShell shell;
   FakeCrashReporter crash;
   Runtime runtime{2, 1};
   App app{shell, runtime, crash};
-  commands::Dispatcher dispatcher{app};
+  commands::Dispatcher dispatcher{app, rows_with_test_bodies()};
 };
 
 }  // namespace quorvel::testing

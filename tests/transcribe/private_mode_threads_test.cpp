@@ -11,6 +11,7 @@
 #include "fakes.h"
 #include "support/temp_dir.h"
 #include "transcribe/disk_space.h"
+#include "support/command_rows.h"
 
 namespace quorvel::commands {
 namespace {
@@ -37,7 +38,7 @@ TEST(PrivateModeThreads, StatusDeleteAndCancelDuringADownload) {
   deps.catalogue = catalogue;
   deps.recordings_dir = [&] { return tmp / "Quorvel" / "recordings"; };
   deps.disk = std::make_shared<FakeDisk>();
-  auto bodies = transcribe_command_bodies(std::move(deps));
+  auto bodies = quorvel::testing::bodies_by_name(transcribe_commands(std::move(deps)));
 
   // The server holds the body after its second piece until the page has acted.
   std::promise<void> streaming;

@@ -10,6 +10,7 @@
 #include "fakes.h"
 #include "support/temp_dir.h"
 #include "transcribe/recording_check.h"
+#include "support/command_rows.h"
 
 namespace quorvel::commands {
 namespace {
@@ -43,7 +44,7 @@ class TranscribeCommands : public ::testing::Test {
     deps.catalogue = catalogue;
     deps.recordings_dir = [this] { return recordings; };
     deps.disk = disk;
-    bodies = transcribe_command_bodies(std::move(deps));
+    bodies = quorvel::testing::bodies_by_name(transcribe_commands(std::move(deps)));
   }
 
   Outcome call(const std::string& name, CommandArgs args) { return bodies.at(name)(args); }

@@ -42,7 +42,7 @@ class TranscribeDispatch : public ::testing::Test {
     deps.catalogue = catalogue;
     deps.recordings_dir = [this] { return recordings; };
     deps.disk = std::make_shared<FakeDisk>();
-    register_transcribe_commands(dispatcher, std::move(deps));
+    dispatcher = std::make_unique<Dispatcher>(app, transcribe_commands(std::move(deps)));
   }
   void TearDown() override { runtime.shutdown(); }
 
@@ -52,7 +52,7 @@ class TranscribeDispatch : public ::testing::Test {
       if (!reference.is_string() || reference != "__CHANNEL__:7") return Err(std::string("not a channel"));
       return std::shared_ptr<ChannelSender>(channel);
     };
-    EXPECT_TRUE(dispatcher.invoke(call)) << command;
+    EXPECT_TRUE(dispatcher->invoke(call)) << command;
     EXPECT_TRUE(log->wait_for(1)) << command;
     return log->only();
   }
@@ -66,7 +66,7 @@ class TranscribeDispatch : public ::testing::Test {
   quorvel::testing::FakeCrashReporter crash;
   Runtime runtime{2, 1};
   App app{shell, runtime, crash};
-  Dispatcher dispatcher{app};
+  std::unique_ptr<Dispatcher> dispatcher;
   std::shared_ptr<RecordingChannel> channel = std::make_shared<RecordingChannel>();
 };
 

@@ -26,7 +26,6 @@ class UploadCommandsTest : public QueueFixture {
     QueueFixture::SetUp();
     make_queue(std::make_unique<quorvel::testing::FakeHttpClient>());
     app_.manage_queue(queue_);
-    commands::register_upload_commands(dispatcher_);
     recordings_ = dir_ / "appdata" / "Quorvel" / "recordings";
     fs::create_directories(recordings_);
     recordings_ = fs::canonical(recordings_);
@@ -53,7 +52,7 @@ class UploadCommandsTest : public QueueFixture {
     return p;
   }
 
-  commands::Dispatcher dispatcher_{app_};
+  commands::Dispatcher dispatcher_{app_, commands::upload_commands()};
   fs::path recordings_;
 };
 

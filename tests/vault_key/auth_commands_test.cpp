@@ -9,6 +9,7 @@
 #include "platform/app.h"
 #include "base/build_config.h"
 #include "support/temp_dir.h"
+#include "support/command_rows.h"
 
 namespace quorvel::commands {
 namespace {
@@ -59,7 +60,7 @@ class AuthCommands : public ::testing::Test {
     deps.maintenance =
         std::make_shared<MaintenanceClient>([this] { return http_; }, "http://127.0.0.1:9", "key");
     deps.prepared = &prepared_;
-    for (auto& [name, body] : auth_command_bodies(std::move(deps))) bodies_.emplace(name, std::move(body));
+    bodies_ = quorvel::testing::bodies_by_name(auth_commands(std::move(deps)));
   }
 
   Outcome run(const std::string& command, std::map<std::string, std::string> text_args = {}) {
@@ -77,7 +78,7 @@ class AuthCommands : public ::testing::Test {
   std::shared_ptr<FakeHttpClient> http_ = std::make_shared<FakeHttpClient>(
       std::vector<Result<HttpResponse, HttpError>>{testing::http_answer(200, R"([{"value":"true"}])")});
   vault_key::PreparedVaultKey prepared_;
-  std::map<std::string_view, CommandBody> bodies_;
+  std::map<std::string, CommandBody> bodies_;
 };
 
 void expect_ok(const Outcome& out, const Json& value) {

@@ -7,8 +7,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "support/temp_dir.h"
+#include "commands/dispatcher.h"
 #include "commands/vault_plugin.h"
+#include "platform/app.h"
+#include "platform/runtime.h"
+#include "support/fake_crash_reporter.h"
+#include "support/fake_shell.h"
+#include "support/temp_dir.h"
 
 namespace quorvel::vault_key {
 namespace {
@@ -295,11 +300,37 @@ TEST_F(SecretStoreTest, SymlinkInPlaceOfTheSnapshotIsNotFollowed) {
 
 // ---- The page-facing plugin commands ---------------------------------------
 
+// The store's rows behind the dispatcher, called as the granted main window
+// calls them ("plugin:vault|{command}").
+class VaultCalls {
+ public:
+  explicit VaultCalls(SecretStore& store) : dispatcher_(app_, vault_plugin_commands(store)) {}
+  ~VaultCalls() { runtime_.shutdown(); }
+
+  // The answer; none when the dispatcher has no such command.
+  std::optional<commands::Outcome> operator()(std::string_view command, const Json& args) {
+    auto [call, log] = quorvel::testing::make_call("plugin:vault|" + std::string(command), args);
+    call.permitted = [](std::string_view) { return true; };
+    if (!dispatcher_.invoke(call)) return std::nullopt;
+    const auto reply = log->only();
+    if (reply.kind == quorvel::testing::RecordedReply::Kind::Error) return commands::Outcome::error_value(reply.error);
+    return commands::Outcome::ok(reply.value());
+  }
+
+ private:
+  quorvel::testing::FakeShell shell_;
+  quorvel::testing::FakeCrashReporter crash_;
+  Runtime runtime_{1, 1};
+  App app_{shell_, runtime_, crash_};
+  commands::Dispatcher dispatcher_;
+};
+
 TEST_F(SecretStoreTest, PluginCommandsRoundTrip) {
   SecretStore store = make_store();
+  VaultCalls invoke_vault_plugin(store);
   auto call = [&](std::string_view command, Json args) {
     args["snapshotPath"] = current();
-    auto out = invoke_vault_plugin(store, command, args);
+    auto out = invoke_vault_plugin(command, args);
     EXPECT_TRUE(out.has_value()) << command;
     return out.value_or(commands::Outcome::error("unrouted"));
   };
@@ -325,13 +356,14 @@ TEST_F(SecretStoreTest, PluginCommandsRoundTrip) {
       call("execute_procedure", {{"client", "quorvel"}, {"procedure", Json::object()}});
   EXPECT_EQ(refused.kind, commands::Outcome::Kind::Error);
   EXPECT_EQ(refused.json, "Vault procedures are not supported");
-  EXPECT_FALSE(invoke_vault_plugin(store, "unload_everything", Json::object()).has_value());
+  EXPECT_FALSE(invoke_vault_plugin("unload_everything", Json::object()).has_value());
 }
 
 TEST_F(SecretStoreTest, PluginArgumentErrors) {
   SecretStore store = make_store();
   ASSERT_TRUE(store.initialize(current(), bytes_of(kMarkerPassword)).ok());
   ASSERT_TRUE(store.create_client(current(), "quorvel").ok());
+  VaultCalls invoke_vault_plugin(store);
   struct Case {
     const char* name;
     const char* command;
@@ -372,7 +404,7 @@ TEST_F(SecretStoreTest, PluginArgumentErrors) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto out = invoke_vault_plugin(store, c.command, c.args);
+    auto out = invoke_vault_plugin(c.command, c.args);
     ASSERT_TRUE(out.has_value());
     EXPECT_EQ(out->kind, commands::Outcome::Kind::Error);
     EXPECT_EQ(out->json, c.error);

@@ -18,16 +18,14 @@ QString qstr(const std::string& s) { return QString::fromStdString(s); }
 // Text that is not valid UTF-8 is replaced rather than failing the reply.
 std::string wire(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-// Answers one call from whatever thread the body finishes on.
+// Hands the dispatcher's one answer of a call to the page, from whatever
+// thread the body finishes on. Always queued, so a synchronous body's reply
+// never overtakes the call's return.
 class BridgeReply final : public commands::ReplyHandle {
  public:
   BridgeReply(Bridge* bridge, QString id) : bridge_(bridge), id_(std::move(id)) {}
-  ~BridgeReply() override {
-    if (!answered_) deliver("err", qstr(Json("the command ended without a reply").dump()));
-  }
   void ok_json(std::string json_text) override { deliver("ok", qstr(json_text)); }
   void ok_bytes(std::vector<std::uint8_t> data) override {
-    answered_ = true;
     QPointer<Bridge> bridge = bridge_;
     QString id = id_;
     QByteArray bytes(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
@@ -36,24 +34,18 @@ class BridgeReply final : public commands::ReplyHandle {
     });
   }
   void error(const Json& value) override { deliver("err", qstr(wire(value))); }
-  // The dispatcher did not take the call: this handle sends nothing.
-  void dismiss() { answered_ = true; }
 
  private:
   void deliver(const QString& kind, QString payload) {
-    answered_ = true;
     QPointer<Bridge> bridge = bridge_;
     QString id = id_;
-    auto send = [bridge, id, kind, payload = std::move(payload)] {
+    post_to_ui([bridge, id, kind, payload = std::move(payload)] {
       if (bridge) bridge->send_reply(id, kind, payload);
-    };
-    // Always queued, so a synchronous body's reply never overtakes the call's return.
-    post_to_ui(std::move(send));
+    });
   }
 
   QPointer<Bridge> bridge_;
   QString id_;
-  bool answered_ = false;
 };
 
 // A progress channel of one call; dead once its document is gone.
@@ -134,25 +126,10 @@ void Bridge::invoke(const QString& id, const QString& command, const QString& ar
 }
 
 void Bridge::route(const QString& id, const std::string& command, Json args) {
-  if (command.rfind("plugin:", 0) == 0) {
-    if (!config_.plugin_allowed || !config_.plugin_allowed(label_.toStdString(), command)) {
-      send_reply(id, "err", qstr(Json("Command " + command + " not allowed by ACL").dump()));
-      return;
-    }
-    auto reply = std::make_shared<BridgeReply>(this, id);
-    auto done = [reply](commands::Outcome outcome) {
-      switch (outcome.kind) {
-        case commands::Outcome::Kind::Json: reply->ok_json(wire(outcome.json)); break;
-        case commands::Outcome::Kind::Bytes: reply->ok_bytes(std::move(outcome.bytes)); break;
-        case commands::Outcome::Kind::Error: reply->error(outcome.json); break;
-      }
-    };
-    if (plugins_ == nullptr || !plugins_->call(command, args, done)) {
-      reply->error(Json("Command " + command + " not found"));
-    }
-    return;
-  }
-
+  const std::string label = label_.toStdString();
+  auto permitted = [this, label](std::string_view key) {
+    return config_.plugin_allowed && config_.plugin_allowed(label, key);
+  };
   if (dispatcher_ != nullptr) {
     commands::Call call;
     call.command = command;
@@ -168,10 +145,15 @@ void Bridge::route(const QString& id, const std::string& command, Json args) {
       if (channel_id.empty()) return Err(std::string("expected a channel created by the page"));
       return std::shared_ptr<ChannelSender>(std::make_shared<BridgeChannel>(self.data(), qstr(channel_id), current, generation));
     };
-    call.window_label = label_.toStdString();
+    call.permitted = permitted;
+    call.window_label = label;
     call.origin = page_origin().toStdString();
     if (dispatcher_->invoke(call)) return;
-    static_cast<BridgeReply*>(call.reply.get())->dismiss();  // not consumed: answered below
+  }
+  // A plugin key the window is not granted is refused as such, known or not.
+  if (command.rfind("plugin:", 0) == 0 && !permitted(command)) {
+    send_reply(id, "err", qstr(Json("Command " + command + " not allowed by ACL").dump()));
+    return;
   }
   send_reply(id, "err", qstr(Json("Command " + command + " not found").dump()));
 }

@@ -2,7 +2,9 @@
 // QWebChannel as "bridge". Calls arrive as (call id, command, JSON argument
 // text); each is answered exactly once with reply(id, kind, payload): "ok"
 // (JSON text), "err" (JSON value) or "bytes" (a one-shot URL on the app scheme
-// that the page fetches with XMLHttpRequest). Events and channel messages go
+// that the page fetches with XMLHttpRequest). The page's commands and the
+// plugin calls ("plugin:...") both go to the dispatcher, which answers each
+// exactly once; the bridge answers only what the dispatcher does not know. Events and channel messages go
 // out as signals. Calls are refused before dispatch unless the page shows one
 // of the bundle's HTML documents (served with the policy). Lives on the UI thread; replies
 // from other threads are posted to it.
@@ -20,7 +22,6 @@
 #include "commands/dispatcher.h"
 #include "base/json.h"
 #include "platform/shell/app_scheme.h"
-#include "platform/shell/plugin_host.h"
 #include "platform/shell/shell_config.h"
 
 namespace quorvel::shell {
@@ -32,7 +33,6 @@ class Bridge : public QObject {
          QObject* parent = nullptr);
 
   void set_dispatcher(commands::Dispatcher* dispatcher) { dispatcher_ = dispatcher; }
-  void set_plugins(PluginHost* plugins) { plugins_ = plugins; }
 
   ~Bridge() override { generation_->store(kGone); }
 
@@ -68,7 +68,6 @@ class Bridge : public QObject {
   RawReplyStore& raw_;
   QString label_;
   commands::Dispatcher* dispatcher_ = nullptr;
-  PluginHost* plugins_ = nullptr;
   std::shared_ptr<std::atomic<quint64>> generation_ = std::make_shared<std::atomic<quint64>>(0);
 };
 

@@ -7,99 +7,119 @@
 #include "platform/shell/qt_window.h"
 #include "platform/shell/shell_rules.h"
 #include "platform/shell/updater.h"
-#include "commands/vault_plugin.h"
 
 namespace quorvel::shell {
 namespace {
 
+using commands::Answer;
+using commands::CommandArgs;
 using commands::Outcome;
-
-constexpr std::string_view kVaultPrefix = "plugin:vault|";
-
-std::optional<std::string> text_arg(const Json& args, const char* key) {
-  auto it = args.find(key);
-  if (it == args.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
+using enum commands::ArgKind;
 
 Outcome from_status(const Status<>& s) { return s ? Outcome::ok(nullptr) : Outcome::error(s.error()); }
 
+// A query of the main window; "window not found" when it is gone.
+commands::Command window_row(QtShell& shell, std::string_view name, std::function<Json(ShellWindow&)> read) {
+  return {.name = name, .plugin = "window", .body = [&shell, read = std::move(read)](const CommandArgs&) {
+            ShellWindow* w = shell.main_window();
+            if (w == nullptr) return Outcome::error("window not found");
+            return Outcome::ok(read(*w));
+          }};
+}
+
+// An updater step: it answers when its network work is done.
+commands::Command updater_row(QtShell& shell, std::string_view name, void (Updater::*step)(Updater::Done)) {
+  return {.name = name, .plugin = "updater", .body = [&shell, step](const CommandArgs&, Answer answer) {
+            (shell.updater().*step)(std::move(answer));
+          }};
+}
+
+commands::Command app_row(std::string_view name, std::function<Json()> value) {
+  return {.name = name, .plugin = "app", .body = [value = std::move(value)](const CommandArgs&) {
+            return Outcome::ok(value());
+          }};
+}
+
 }  // namespace
 
-bool ShellPlugins::call(const std::string& key, const Json& args, std::function<void(Outcome)> reply) {
-  const ShellConfig& config = shell_.config();
-  if (key == "plugin:opener|open_url") {
-    auto url = text_arg(args, "url");
-    if (!url) return reply(Outcome::error("invalid args `url` for command `open_url`: expected a string")), true;
-    if (!opener_allows(*url)) return reply(Outcome::error("Not allowed to open url " + *url)), true;
-    reply(from_status(open_with_system(QString::fromStdString(*url))));
-    return true;
-  }
-  if (key == "plugin:opener|reveal_item_in_dir") {
-    auto path = text_arg(args, "path");
-    if (!path) return reply(Outcome::error("invalid args `path` for command `reveal_item_in_dir`: expected a string")), true;
-    reply(from_status(reveal_in_file_manager(*path)));
-    return true;
-  }
-  if (key == "plugin:shell|open") {
-    auto target = text_arg(args, "path");
-    if (!target) return reply(Outcome::error("invalid args `path` for command `open`: expected a string")), true;
-    const bool allowed = config.shell_open_allowed ? config.shell_open_allowed(*target)
-                                                   : shell_open_allows(config.shell_open_pattern, *target);
-    if (!allowed) {
-      return reply(Outcome::error("Scoped command argument at position 0 was found, but failed regex validation " +
-                                  config.shell_open_pattern)),
-             true;
-    }
-    reply(from_status(open_with_system(QString::fromStdString(*target))));
-    return true;
-  }
-  if (key.rfind(kVaultPrefix, 0) == 0) {
-    vault_key::SecretStore* vault = shell_.vault();
-    if (vault == nullptr) return false;
-    auto outcome = vault_key::invoke_vault_plugin(*vault, std::string_view(key).substr(kVaultPrefix.size()), args);
-    if (!outcome) return false;
-    reply(std::move(*outcome));
-    return true;
-  }
-  if (key == "plugin:process|exit") {
-    int code = 0;
-    if (auto it = args.find("code"); it != args.end() && it->is_number_integer()) code = it->get<int>();
-    reply(Outcome::ok(nullptr));
-    shell_.exit(code);
-    return true;
-  }
-  if (key == "plugin:process|restart") {
-    reply(Outcome::ok(nullptr));
-    shell_.restart();
-    return true;
-  }
-  if (key == "plugin:updater|check") return shell_.updater().check(reply), true;
-  if (key == "plugin:updater|download") return shell_.updater().download(reply), true;
-  if (key == "plugin:updater|install") return shell_.updater().install(reply), true;
-  if (key == "plugin:updater|download_and_install") return shell_.updater().download_and_install(reply), true;
-  if (key == "plugin:app|version") return reply(Outcome::ok(config.version)), true;
-  if (key == "plugin:app|name") return reply(Outcome::ok(config.product_name)), true;
-  if (key == "plugin:app|identifier") return reply(Outcome::ok(config.identifier)), true;
-  if (key == "plugin:app|shell_version") return reply(Outcome::ok(std::string(qVersion()))), true;
-  if (key == "plugin:path|resolve_directory") {
-    auto dir = shell_.app_data_dir();
-    if (!dir) return reply(Outcome::error("unknown path")), true;
-    return reply(Outcome::ok(dir->string())), true;
-  }
-  if (key == "plugin:deep-link|get_current") return reply(Outcome::ok(nullptr)), true;
-  if (key == "plugin:window|is_fullscreen" || key == "plugin:window|is_visible" ||
-      key == "plugin:window|is_maximized" || key == "plugin:window|is_minimized" || key == "plugin:window|title") {
-    ShellWindow* w = shell_.main_window();
-    if (w == nullptr) return reply(Outcome::error("window not found")), true;
-    if (key == "plugin:window|is_fullscreen") reply(Outcome::ok(w->isFullScreen()));
-    else if (key == "plugin:window|is_visible") reply(Outcome::ok(w->isVisible()));
-    else if (key == "plugin:window|is_maximized") reply(Outcome::ok(w->isMaximized()));
-    else if (key == "plugin:window|is_minimized") reply(Outcome::ok(w->isMinimized()));
-    else reply(Outcome::ok(w->windowTitle().toStdString()));
-    return true;
-  }
-  return false;
+std::vector<commands::Command> shell_plugin_commands(QtShell& shell) {
+  const ShellConfig& config = shell.config();
+  QtShell* s = &shell;
+  return {
+      {.name = "open_url",
+       .plugin = "opener",
+       .args = {{"url", PluginText}},
+       .error = commands::ErrorForm::Text,
+       .body =
+           [](const CommandArgs& a) {
+             const std::string& url = a.text("url");
+             if (!opener_allows(url)) return Outcome::error("Not allowed to open url " + url);
+             return from_status(open_with_system(QString::fromStdString(url)));
+           }},
+      {.name = "reveal_item_in_dir",
+       .plugin = "opener",
+       .args = {{"path", PluginText}},
+       .error = commands::ErrorForm::Text,
+       .body = [](const CommandArgs& a) { return from_status(reveal_in_file_manager(a.text("path"))); }},
+      {.name = "open",
+       .plugin = "shell",
+       .args = {{"path", PluginText}},
+       .error = commands::ErrorForm::Text,
+       .body =
+           [&config](const CommandArgs& a) {
+             const std::string& target = a.text("path");
+             const bool allowed = config.shell_open_allowed
+                                      ? config.shell_open_allowed(target)
+                                      : shell_open_allows(config.shell_open_pattern, target);
+             if (!allowed) {
+               return Outcome::error(
+                   "Scoped command argument at position 0 was found, but failed regex validation " +
+                   config.shell_open_pattern);
+             }
+             return from_status(open_with_system(QString::fromStdString(target)));
+           }},
+      // Both answer before the process goes.
+      {.name = "exit",
+       .plugin = "process",
+       .args = {{"code", PluginExitCode}},
+       .body =
+           [s](const CommandArgs& a, Answer answer) {
+             answer(Outcome::ok(nullptr));
+             s->exit(static_cast<int>(a.exit_code("code")));
+           }},
+      {.name = "restart",
+       .plugin = "process",
+       .body =
+           [s](const CommandArgs&, Answer answer) {
+             answer(Outcome::ok(nullptr));
+             s->restart();
+           }},
+      updater_row(shell, "check", &Updater::check),
+      updater_row(shell, "download", &Updater::download),
+      updater_row(shell, "install", &Updater::install),
+      updater_row(shell, "download_and_install", &Updater::download_and_install),
+      app_row("version", [&config] { return Json(config.version); }),
+      app_row("name", [&config] { return Json(config.product_name); }),
+      app_row("identifier", [&config] { return Json(config.identifier); }),
+      app_row("shell_version", [] { return Json(std::string(qVersion())); }),
+      {.name = "resolve_directory",
+       .plugin = "path",
+       .error = commands::ErrorForm::Text,
+       .body =
+           [s](const CommandArgs&) {
+             auto dir = s->app_data_dir();
+             if (!dir) return Outcome::error("unknown path");
+             return Outcome::ok(dir->string());
+           }},
+      {.name = "get_current",
+       .plugin = "deep-link",
+       .body = [](const CommandArgs&) { return Outcome::ok(nullptr); }},
+      window_row(shell, "is_fullscreen", [](ShellWindow& w) { return Json(w.isFullScreen()); }),
+      window_row(shell, "is_visible", [](ShellWindow& w) { return Json(w.isVisible()); }),
+      window_row(shell, "is_maximized", [](ShellWindow& w) { return Json(w.isMaximized()); }),
+      window_row(shell, "is_minimized", [](ShellWindow& w) { return Json(w.isMinimized()); }),
+      window_row(shell, "title", [](ShellWindow& w) { return Json(w.windowTitle().toStdString()); }),
+  };
 }
 
 }  // namespace quorvel::shell

@@ -1,21 +1,18 @@
-// The shell's own plugin commands that the page may call once the permission
-// table grants them: opener, shell open, process, updater, app, path, window
-// queries, deep-link. Unknown keys are left to the bridge ("not found"). UI thread.
+// The shell's own plugin calls as rows of the command registry: opener, shell
+// open, process, updater, app, path, window queries, deep-link. Each row's key
+// ("plugin:opener|open_url") is the one the permission table grants; the
+// dispatcher runs a row only for a window that holds the grant. UI thread.
 #pragma once
 
-#include "platform/shell/plugin_host.h"
+#include <vector>
+
+#include "commands/command.h"
 
 namespace quorvel::shell {
 
 class QtShell;
 
-class ShellPlugins final : public PluginHost {
- public:
-  explicit ShellPlugins(QtShell& shell) : shell_(shell) {}
-  bool call(const std::string& key, const Json& args, std::function<void(commands::Outcome)> reply) override;
-
- private:
-  QtShell& shell_;
-};
+// The rows over `shell`, which must outlive the dispatcher that runs them.
+std::vector<commands::Command> shell_plugin_commands(QtShell& shell);
 
 }  // namespace quorvel::shell

@@ -23,7 +23,6 @@
 #include "platform/shell/bridge.h"
 #include "platform/shell/deep_link_registration.h"
 #include "platform/shell/opener.h"
-#include "platform/shell/plugins.h"
 #include "platform/shell/qt_window.h"
 #include "platform/shell/shell_rules.h"
 #include "platform/shell/single_instance.h"
@@ -81,7 +80,6 @@ std::filesystem::path data_dir_for(const std::string& identifier) {
 
 QtShell::QtShell(ShellConfig config, std::vector<std::string> argv)
     : config_(std::move(config)), argv_(std::move(argv)) {
-  plugins_ = std::make_unique<ShellPlugins>(*this);
   updater_ = std::make_unique<Updater>(config_, this);
   auth_ = std::make_unique<AuthWindows>(
       [this](const std::string& url) { (void)emit("deep-link-received", Json(url)); }, this);
@@ -223,7 +221,6 @@ void QtShell::create_main_window() {
 
   bridge_ = new Bridge(config_, *page, raw_, QString::fromStdString(wc.label), window);
   bridge_->set_dispatcher(hooks_ ? hooks_->dispatcher : nullptr);
-  bridge_->set_plugins(plugins_.get());
   channel_ = new QWebChannel(page);
   channel_->registerObject("bridge", bridge_);
   page->setWebChannel(channel_, QWebEngineScript::MainWorld);

@@ -22,15 +22,10 @@ class QSystemTrayIcon;
 class QWebEngineProfile;
 class QWebChannel;
 
-namespace quorvel::vault_key {
-class SecretStore;
-}
-
 namespace quorvel::shell {
 
 class AuthWindows;
 class Bridge;
-class ShellPlugins;
 class ShellWindow;
 class SingleInstance;
 class Updater;
@@ -59,10 +54,6 @@ class QtShell final : public QObject, public ShellHost {
   int run(ShellHooks& hooks) override;
 
   const ShellConfig& config() const { return config_; }
-  // The page's secret store ("plugin:vault|..."); null: the page has none.
-  // Set before run(); it must outlive the shell.
-  void set_vault(vault_key::SecretStore* vault) { vault_ = vault; }
-  vault_key::SecretStore* vault() const { return vault_; }
   Updater& updater() { return *updater_; }
   ShellWindow* main_window() const;
 
@@ -80,11 +71,9 @@ class QtShell final : public QObject, public ShellHost {
   QWebChannel* channel_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
   std::unique_ptr<SingleInstance> single_instance_;
-  std::unique_ptr<ShellPlugins> plugins_;
   std::unique_ptr<Updater> updater_;
   std::unique_ptr<AuthWindows> auth_;
   bool state_saved_ = false;
-  vault_key::SecretStore* vault_ = nullptr;
 };
 
 }  // namespace quorvel::shell

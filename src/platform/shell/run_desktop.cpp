@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +31,9 @@
 #include "platform/process_exit.h"
 #include "platform/keychain/keychain_vault_key_store.h"
 #include "platform/runtime.h"
+#include "commands/vault_plugin.h"
 #include "platform/shell/app_scheme.h"
+#include "platform/shell/plugins.h"
 #include "platform/shell/qt_shell.h"
 #include "platform/shell/run_desktop_shell.h"
 #include "platform/shell/shell_rules.h"
@@ -106,15 +109,19 @@ int run_desktop_with(int argc, char** argv) {
   QtShell shell(config, args);
   // The page's secret store: its password hash is the vault key's.
   vault_key::SecretStore vault({.data_dir = shell.app_data_dir(), .hash_password = vault_key::vault_password_key});
-  shell.set_vault(&vault);
 
   Runtime runtime;
   App app(shell, runtime, *crash);
-  commands::Dispatcher dispatcher(app);
   ShellServices services;
   services.vault_key_store =
       std::make_shared<platform::KeychainVaultKeyStore>(vault_key::vault_key_service_name(config.identifier));
-  register_product_commands(dispatcher, app, std::move(services));
+  // The registry: the page's commands, then the plugin calls the permission
+  // table may grant (the shell's own and the secret store's).
+  std::vector<commands::Command> rows = product_commands(app, std::move(services));
+  for (std::vector<commands::Command> plugin_rows : {shell_plugin_commands(shell), vault_key::vault_plugin_commands(vault)}) {
+    rows.insert(rows.end(), std::make_move_iterator(plugin_rows.begin()), std::make_move_iterator(plugin_rows.end()));
+  }
+  commands::Dispatcher dispatcher(app, std::move(rows));
 
   ShellHooks hooks;
   install_handlers(hooks, app, product_handler_deps());
