@@ -1,10 +1,10 @@
 // @vitest-environment node
-// The checked-in command contract matches the core's command table: the
-// generator (tools/commands_gen, built by CMake or compiled here) must print
-// exactly this file; and every command has its one typed wrapper.
+// The checked-in command contract matches the core's command registry: the
+// generator (tools/commands_gen, built by CMake) must print exactly this
+// file; and every command has its one typed wrapper. How many commands there
+// are is checked once, by the core's dispatcher test.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { COMMANDS } from './commands.gen';
@@ -16,16 +16,11 @@ function generator(): string {
   if (given) return given;
   const built = join(root, 'build/ci/tools/commands_gen/quorvel_commands_gen');
   if (existsSync(built)) return built;
-  const out = join(mkdtempSync(join(tmpdir(), 'commands-gen-')), 'commands_gen');
-  execFileSync('c++', [
-    '-std=c++20',
-    `-I${join(root, 'src')}`,
-    join(root, 'tools/commands_gen/main.cpp'),
-    join(root, 'src/lib/command_table.cpp'),
-    '-o',
-    out,
-  ]);
-  return out;
+  // The generator links the core's command registry, so it comes from the build.
+  throw new Error(
+    'tools/commands_gen is not built: run `cmake --build --preset ci --target quorvel_commands_gen` ' +
+      'or set QUORVEL_COMMANDS_GEN_TOOL',
+  );
 }
 
 describe('command contract', () => {
@@ -42,6 +37,5 @@ describe('command contract', () => {
     const wrappers = readFileSync(join(__dirname, 'commands.ts'), 'utf8');
     const wrapped = [...wrappers.matchAll(/call\(\s*'([a-z_]+)'/g)].map((m) => m[1]);
     expect(wrapped.sort()).toEqual(Object.keys(COMMANDS).sort());
-    expect(Object.keys(COMMANDS)).toHaveLength(57);
   });
 });
