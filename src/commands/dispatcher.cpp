@@ -101,14 +101,17 @@ void run_call(App& app, const CommandSpec& spec, const CommandBody& body, const 
               const ChannelResolver& resolve_channel, ReplyOnce& reply) {
   try {
     std::shared_ptr<upload::UploadQueue> queue;
+    std::shared_ptr<store::Store> store;
     if (spec.injects_queue) {
       queue = app.queue();
       if (!queue) {
         reply.error(Json(state_error("queue", spec.name)));
         return;
       }
+      store = app.store();
     }
-    CommandArgs args(std::string(spec.name), spec.injects_app ? &app : nullptr, std::move(queue));
+    CommandArgs args(std::string(spec.name), spec.injects_app ? &app : nullptr, std::move(queue),
+                     std::move(store));
     for (const auto& arg : spec.args) {
       auto value = read_argument(spec.name, arg, payload, resolve_channel);
       if (!value) {
