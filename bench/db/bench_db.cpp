@@ -1,5 +1,5 @@
 // Benchmark of the local database: enqueue and taking the oldest due entry
-// through UploadDb, against the same statements run directly with sqlite3 on
+// through the Store, against the same statements run directly with sqlite3 on
 // a second file in the same process. Runs are interleaved so disk noise hits
 // both sides alike. Prints the medians and their ratio (goal: at most 1.5x).
 //
@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "upload/db.h"
-#include "upload/time_format.h"
+#include "store/store.h"
+#include "store/time_format.h"
 
 namespace {
 
-using namespace quorvel::upload;
+using namespace quorvel::store;
 using Clock = std::chrono::steady_clock;
 
 double median_us(std::vector<double> v) {
@@ -42,7 +42,7 @@ UploadEntry make_entry(int i, TimePoint created) {
   return e;
 }
 
-// The baseline: the statements of UploadDb, prepared per call, without it.
+// The baseline: the statements of the Store, prepared per call, without it.
 class RawQueue {
  public:
   explicit RawQueue(const std::filesystem::path& path) {
@@ -100,7 +100,7 @@ class RawQueue {
     return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
   }
 
-  // Reads the 17 columns of the oldest due entry as UploadDb does.
+  // Reads the 17 columns of the oldest due entry as the Store does.
   bool next_due(TimePoint now, std::string& id_out) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db_,
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     const std::optional<NewLocalRecording> local =
         NewLocalRecording{e.meeting_id, e.user_id, e.file_path, e.created_at};
     bool ok_ours = true, ok_raw = true;
-    ours_enqueue.push_back(time_us([&] { ok_ours = db->enqueue_upload_tx(e, local).ok(); }));
+    ours_enqueue.push_back(time_us([&] { ok_ours = db->upload_entries().enqueue_upload_tx(e, local).ok(); }));
     raw_enqueue.push_back(time_us([&] { ok_raw = raw.enqueue(e); }));
     if (!ok_ours || !ok_raw) {
       std::fprintf(stderr, "enqueue %d failed\n", i);
@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < due_runs; ++i) {
     std::string ours_id, raw_id;
     ours_due.push_back(time_us([&] {
-      auto r = db->next_due_entry();
+      auto r = db->upload_entries().next_due_entry();
       if (r.ok() && r->has_value()) ours_id = (*r)->id;
     }));
     raw_due.push_back(time_us([&] { raw.next_due(quorvel::platform::system_wall_clock()->now(), raw_id); }));

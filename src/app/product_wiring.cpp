@@ -29,8 +29,8 @@ SetupSteps product_setup_steps() {
   steps.cleanup_stale_recovery = [](std::chrono::seconds max_age) {
     audio::cleanup_stale_recovery(max_age.count());
   };
-  steps.apply_local_retention = [](upload::UploadQueue& queue) { commands::run_startup_retention_sweep(queue); };
-  steps.sweep_orphan_recordings = [](upload::UploadQueue& queue) { commands::run_startup_orphan_sweep(queue); };
+  steps.apply_local_retention = [](upload::UploadQueue& queue) { commands::run_startup_retention_sweep(queue.db); };
+  steps.sweep_orphan_recordings = [](upload::UploadQueue& queue) { commands::run_startup_orphan_sweep(queue.db); };
   upload::add_upload_queue_steps(steps);
   return steps;
 }

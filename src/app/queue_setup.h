@@ -1,6 +1,6 @@
 // The upload queue's part of start-up: setup's injected steps that open and
 // migrate upload_queue.db, build the UploadQueue on it, start its processor,
-// and run the library's two start-up sweeps over the queue's database.
+// and run the library's two start-up sweeps over the queue's store.
 // Called on the UI thread while setup runs.
 #pragma once
 

@@ -27,6 +27,9 @@ class App;
 namespace upload {
 class UploadQueue;
 }
+namespace store {
+class Store;
+}
 
 namespace commands {
 
@@ -99,13 +102,16 @@ using ArgValue = std::variant<std::string,                     // text kinds, re
 // error (the call then fails with the dispatcher's internal-error text).
 class CommandArgs {
  public:
-  CommandArgs(std::string command, App* app, std::shared_ptr<upload::UploadQueue> queue)
-      : command_(std::move(command)), app_(app), queue_(std::move(queue)) {}
+  // `store` is the local database that comes with `queue` (null without one).
+  CommandArgs(std::string command, App* app, std::shared_ptr<upload::UploadQueue> queue,
+              std::shared_ptr<store::Store> store = nullptr)
+      : command_(std::move(command)), app_(app), queue_(std::move(queue)), store_(std::move(store)) {}
 
   const std::string& command() const { return command_; }
   // Injected values; present exactly when the row injects them.
   App& app() const { return *app_; }
   const std::shared_ptr<upload::UploadQueue>& queue() const { return queue_; }
+  const std::shared_ptr<store::Store>& store() const { return store_; }
 
   const std::string& text(std::string_view key) const { return get<std::string>(key); }
   const std::optional<std::string>& optional_text(std::string_view key) const {
@@ -139,6 +145,7 @@ class CommandArgs {
   std::string command_;
   App* app_;
   std::shared_ptr<upload::UploadQueue> queue_;
+  std::shared_ptr<store::Store> store_;
   std::map<std::string, ArgValue, std::less<>> values_;
 };
 

@@ -105,14 +105,17 @@ void run_call(App& app, const Command& row, const Payload& payload, const Channe
               const Reply& reply) {
   try {
     std::shared_ptr<upload::UploadQueue> queue;
+    std::shared_ptr<store::Store> store;
     if (row.injects_queue) {
       queue = app.queue();
       if (!queue) {
         reply->error(Json(state_error("queue", row.name)));
         return;
       }
+      store = app.store();
     }
-    CommandArgs args(std::string(row.name), row.injects_app ? &app : nullptr, std::move(queue));
+    CommandArgs args(std::string(row.name), row.injects_app ? &app : nullptr, std::move(queue),
+                     std::move(store));
     for (const auto& arg : row.args) {
       auto value = read_argument(row.name, arg, payload, resolve_channel);
       if (!value) {

@@ -10,8 +10,7 @@
 #include "library/retention.h"
 #include "library/text.h"
 #include "library/unique_files.h"
-#include "upload/db.h"
-#include "upload/queue_db.h"
+#include "store/store.h"
 
 namespace quorvel::commands {
 
@@ -19,13 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using upload::UploadDb;
-
-// The database of the call's `queue`; the dispatcher refuses these commands
-// before the body runs when there is no queue, so null only guards misuse.
-std::shared_ptr<UploadDb> db_of(const CommandArgs& args) {
-  return args.queue() ? upload::queue_db(*args.queue()) : nullptr;
-}
+// The store that comes with the call's `queue`; the dispatcher refuses these
+// commands before the body runs when there is no queue, so null only guards misuse.
+std::shared_ptr<store::Store> db_of(const CommandArgs& args) { return args.store(); }
 
 constexpr const char* kNoDatabase = "The local database is not available";
 
@@ -117,7 +112,7 @@ std::vector<Command> library_commands(LibraryCommandDeps deps) {
                   .body = [clock](const CommandArgs& args) {
                     auto db = db_of(args);
                     if (!db) return Outcome::error(kNoDatabase);
-                    auto changed = db->set_processed_at(args.text("meetingId"));
+                    auto changed = db->local_recordings().set_processed_at(args.text("meetingId"));
                     if (!changed) return Outcome::error(changed.error().display());
                     (void)library::apply_local_retention(*db, *clock);
                     return Outcome::ok();
@@ -135,7 +130,7 @@ std::vector<Command> library_commands(LibraryCommandDeps deps) {
                     if (!retention)
                       return Outcome::error("unknown variant `" + args.retention("retention") + "`");
                     auto st =
-                        db->set_setting(library::LOCAL_RETENTION_KEY, library::retention_name(*retention));
+                        db->settings().set_setting(library::LOCAL_RETENTION_KEY, library::retention_name(*retention));
                     if (!st) return Outcome::error(st.error().display());
                     return Outcome::ok(library::to_json(library::apply_local_retention(*db, *clock)));
                   }});

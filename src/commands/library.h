@@ -1,7 +1,7 @@
 // The library's command rows and bodies (recordings kept on this computer,
 // retention, minutes, Downloads). Bodies run where the dispatcher runs them (the
 // asynchronous ones as tasks, save_download on the UI thread) and reach the
-// database through the upload-queue state's handle (upload/queue_db.h).
+// database through the store that comes with the call (CommandArgs::store).
 #pragma once
 
 #include <memory>
@@ -23,10 +23,9 @@ struct LibraryCommandDeps {
 // The twelve rows, in the page's order.
 std::vector<Command> library_commands(LibraryCommandDeps deps = {});
 
-// Setup's two start-up sweeps over the queue's database, in the shape of
-// SetupSteps::apply_local_retention and ::sweep_orphan_recordings; their
-// counts are dropped. UI thread, during setup.
-void run_startup_retention_sweep(upload::UploadQueue& queue);
-void run_startup_orphan_sweep(upload::UploadQueue& queue);
+// Setup's two start-up sweeps over the queue's store (nothing without one);
+// their counts are dropped. UI thread, during setup.
+void run_startup_retention_sweep(const std::shared_ptr<store::Store>& db);
+void run_startup_orphan_sweep(const std::shared_ptr<store::Store>& db);
 
 }  // namespace quorvel::commands

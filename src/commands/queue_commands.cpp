@@ -10,7 +10,6 @@
 #include "base/log.h"
 #include "library/recordings.h"
 #include "library/text.h"
-#include "upload/db_error.h"
 #include "upload/header_values.h"
 #include "upload/upload_json.h"
 
@@ -65,7 +64,7 @@ bool is_uploadable_extension(const std::string& extension) {
 }
 
 Result<std::string, UploadError> enqueue_upload(UploadQueue& queue, const EnqueueRequest& request) {
-  auto& db = *queue.db;
+  auto& entries = queue.db->upload_entries();
   // Values that no request could carry are refused before anything is done.
   if (auto token = check_auth_token(request.auth_token); !token) return Err(token.error());
   if (request.mime_type) {
@@ -84,7 +83,7 @@ Result<std::string, UploadError> enqueue_upload(UploadQueue& queue, const Enqueu
   // The storage key becomes part of a URL path: refuse one that could leave the user's folder.
   if (auto key = check_storage_key(request.file_name); !key) return Err(key.error());
   // 4. A meeting is uploaded once.
-  auto synced = db.count_synced_for_meeting(request.meeting_id);
+  auto synced = entries.count_synced_for_meeting(request.meeting_id);
   if (!synced) return Err(synced.error());
   if (*synced > 0) {
     return Err(UploadError::duplicate("Upload for meeting " + request.meeting_id + " already synced"));
@@ -120,7 +119,7 @@ Result<std::string, UploadError> enqueue_upload(UploadQueue& queue, const Enqueu
   std::optional<NewLocalRecording> local;
   if (inside) local = NewLocalRecording{request.meeting_id, request.user_id, entry.file_path, now};
   // 10. One transaction.
-  if (auto tx = db.enqueue_upload_tx(entry, local); !tx) {
+  if (auto tx = entries.enqueue_upload_tx(entry, local); !tx) {
     if (final_path != resolved) (void)library::system_file_ops().rename_no_replace(final_path, resolved);
     return Err(tx.error());
   }
@@ -133,7 +132,8 @@ Result<std::string, UploadError> enqueue_upload(UploadQueue& queue, const Enqueu
 }
 
 Status<UploadError> retry_upload(UploadQueue& queue, const std::string& entry_id) {
-  if (auto s = queue.db->set_entry_status(entry_id, UploadStatus::Pending, std::nullopt, std::nullopt); !s) {
+  auto& entries = queue.db->upload_entries();
+  if (auto s = entries.set_entry_status(entry_id, UploadStatus::Pending, std::nullopt, std::nullopt); !s) {
     return Err(s.error());
   }
   queue.wake().notify();
@@ -142,25 +142,25 @@ Status<UploadError> retry_upload(UploadQueue& queue, const std::string& entry_id
 }
 
 Status<UploadError> cancel_upload(UploadQueue& queue, const std::string& entry_id) {
-  if (auto s = queue.db->mark_cancelled(entry_id); !s) return Err(s.error());
+  if (auto s = queue.db->upload_entries().mark_cancelled(entry_id); !s) return Err(s.error());
   queue.emit_stats();
   return {};
 }
 
 Result<QueueStats, UploadError> get_upload_queue_stats(UploadQueue& queue,
                                                        const std::optional<std::string>& user_id) {
-  return queue.db->queue_stats(user_id);
+  return queue.db->upload_entries().queue_stats(user_id);
 }
 
 Result<std::vector<UploadEntry>, UploadError> get_upload_queue_entries(
     UploadQueue& queue, const std::optional<std::string>& user_id, const std::optional<std::string>& status) {
   std::optional<UploadStatus> wanted;
   if (status) wanted = parse_upload_status(*status);
-  return queue.db->list_queue_entries(user_id, wanted);
+  return queue.db->upload_entries().list_queue_entries(user_id, wanted);
 }
 
 bool check_mom_idempotency(UploadQueue& queue, const std::string& meeting_id) {
-  auto rec = queue.db->get_idempotency_key("mom:" + meeting_id);
+  auto rec = queue.db->idempotency_records().get_idempotency_key("mom:" + meeting_id);
   if (!rec || !*rec) return false;
   return (*rec)->status == "triggered" || (*rec)->status == "completed";
 }
@@ -168,7 +168,7 @@ bool check_mom_idempotency(UploadQueue& queue, const std::string& meeting_id) {
 Status<UploadError> record_mom_triggered(UploadQueue& queue, const std::string& meeting_id) {
   const TimePoint now = queue.clock().now();
   IdempotencyRecord rec{"mom:" + meeting_id, "generate_mom", meeting_id, "triggered", now, now};
-  return queue.db->upsert_idempotency_key(rec);
+  return queue.db->idempotency_records().upsert_idempotency_key(rec);
 }
 
 }  // namespace quorvel::upload

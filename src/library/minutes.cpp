@@ -105,12 +105,12 @@ std::string local_date_text(platform::WallTime t) {
   return std::string(buf, n);
 }
 
-Result<fs::path> write_meeting_markdown(upload::UploadDb& db, const platform::WallClock& clock,
+Result<fs::path> write_meeting_markdown(store::Store& db, const platform::WallClock& clock,
                                         const fs::path& folder, std::string_view meeting_id, std::string_view stem,
                                         std::string_view contents) {
   std::lock_guard lock(minutes_mutex());
   const std::string hash = blake3_hex(contents);
-  auto note = db.get_vault_note(meeting_id);
+  auto note = db.minutes_notes().get_vault_note(meeting_id);
   if (!note) return Err(note.error().display());
 
   std::string name = std::string(stem) + ".md";
@@ -122,7 +122,7 @@ Result<fs::path> write_meeting_markdown(upload::UploadDb& db, const platform::Wa
       if (blake3_hex(*present) == (*note)->md_hash) {
         const fs::path temporary = folder / ("." + file_name_text(note_path) + ".tmp");
         if (auto st = replace_in_place(temporary, note_path, contents); !st) return Err(st.error());
-        auto saved = db.upsert_vault_note(meeting_id, (*note)->file_path, hash);
+        auto saved = db.minutes_notes().upsert_vault_note(meeting_id, (*note)->file_path, hash);
         if (!saved) return Err(saved.error().display());
         return note_path;
       }
@@ -132,18 +132,18 @@ Result<fs::path> write_meeting_markdown(upload::UploadDb& db, const platform::Wa
 
   auto written = write_unique_file(folder, sanitize_file_name(name), bytes_of(contents));
   if (!written) return Err(std::move(written).error());
-  auto saved = db.upsert_vault_note(meeting_id, path_text(*written), hash);
+  auto saved = db.minutes_notes().upsert_vault_note(meeting_id, path_text(*written), hash);
   if (!saved) return Err(saved.error().display());
   return *written;
 }
 
-Result<std::string> save_meeting_markdown(upload::UploadDb& db, const platform::WallClock& clock,
+Result<std::string> save_meeting_markdown(store::Store& db, const platform::WallClock& clock,
                                           std::string_view meeting_id, std::string_view suggested_stem,
                                           std::string_view contents) {
   auto folder = ensure_recordings_folder();
   if (!folder) return Err(std::move(folder).error());
   std::string stem;
-  if (auto row = db.get_local_recording(meeting_id); row && row->has_value()) {
+  if (auto row = db.local_recordings().get_local_recording(meeting_id); row && row->has_value()) {
     stem = name_stem(file_name_text(fs::path((*row)->file_path)));
   }
   if (stem.empty()) stem = sanitize_file_name(suggested_stem);

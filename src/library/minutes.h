@@ -11,7 +11,7 @@
 
 #include "base/result.h"
 #include "platform/clock.h"
-#include "upload/db.h"
+#include "store/store.h"
 
 namespace quorvel::library {
 
@@ -24,7 +24,7 @@ std::string local_date_text(platform::WallTime t);
 // Writes the minutes of `meeting_id` into `folder` (canonical) under `stem`
 // and returns the written path. Errors: the database's display text, "Could
 // not save the minutes: {os}", and the create-new writer's texts.
-Result<std::filesystem::path> write_meeting_markdown(upload::UploadDb& db, const platform::WallClock& clock,
+Result<std::filesystem::path> write_meeting_markdown(store::Store& db, const platform::WallClock& clock,
                                                      const std::filesystem::path& folder,
                                                      std::string_view meeting_id, std::string_view stem,
                                                      std::string_view contents);
@@ -32,7 +32,7 @@ Result<std::filesystem::path> write_meeting_markdown(upload::UploadDb& db, const
 // The command's body: the recordings folder, the stem of the meeting's
 // recording (else the sanitized suggestion), then write_meeting_markdown.
 // Returns the path as text.
-Result<std::string> save_meeting_markdown(upload::UploadDb& db, const platform::WallClock& clock,
+Result<std::string> save_meeting_markdown(store::Store& db, const platform::WallClock& clock,
                                           std::string_view meeting_id, std::string_view suggested_stem,
                                           std::string_view contents);
 

@@ -81,8 +81,8 @@ Result<fs::path> ensure_recordings_folder() {
   return canonical;
 }
 
-Result<fs::path> meeting_recording_path(upload::UploadDb& db, std::string_view meeting_id) {
-  auto row = db.get_local_recording(meeting_id);
+Result<fs::path> meeting_recording_path(store::Store& db, std::string_view meeting_id) {
+  auto row = db.local_recordings().get_local_recording(meeting_id);
   if (!row) return Err(row.error().display());
   if (!row->has_value()) return Err("This meeting's recording isn't on this computer.");
   auto resolved = audio::resolve_recording_path(fs::path((*row)->file_path));
@@ -98,8 +98,8 @@ std::string path_key(const fs::path& path) {
   return to_utf8_lossy(rebuilt.native(), kLibraryReplacement);
 }
 
-Result<KnownPaths> known_recording_paths(upload::UploadDb& db) {
-  auto paths = db.all_recording_paths();
+Result<KnownPaths> known_recording_paths(store::Store& db) {
+  auto paths = db.local_recordings().all_recording_paths();
   if (!paths) return Err(paths.error().display());
   KnownPaths known;
   for (const std::string& stored : *paths) {
@@ -157,7 +157,7 @@ Result<fs::path> rename_recording_for_meeting(const fs::path& path, std::string_
   return Err("Too many recordings named " + wanted);
 }
 
-Status<> discard_recording_file(upload::UploadDb& db, const fs::path& file_path) {
+Status<> discard_recording_file(store::Store& db, const fs::path& file_path) {
   // An empty path names no file: a caller's mistake, not a file already gone.
   if (file_path.empty()) return Err(std::string(kNoRecordingPathGiven));
   auto folder = ensure_recordings_folder();
@@ -165,7 +165,7 @@ Status<> discard_recording_file(upload::UploadDb& db, const fs::path& file_path)
   return discard_unsaved_recording(db, *folder, file_path);
 }
 
-Status<> discard_unsaved_recording(upload::UploadDb& db, const fs::path& canonical_folder, const fs::path& file_path) {
+Status<> discard_unsaved_recording(store::Store& db, const fs::path& canonical_folder, const fs::path& file_path) {
   if (file_path.empty()) return Err(std::string(kNoRecordingPathGiven));
   std::error_code ec;
   fs::path canonical = fs::canonical(file_path, ec);
@@ -185,7 +185,7 @@ Status<> discard_unsaved_recording(upload::UploadDb& db, const fs::path& canonic
   return {};
 }
 
-Result<std::string> register_local_recording(upload::UploadDb& db, const platform::WallClock& clock,
+Result<std::string> register_local_recording(store::Store& db, const platform::WallClock& clock,
                                              const RegisterRequest& request, FileOps& ops) {
   auto canonical = audio::resolve_recording_path(fs::path(request.file_path));
   if (!canonical) return Err(std::move(canonical).error());
@@ -210,7 +210,7 @@ Result<std::string> register_local_recording(upload::UploadDb& db, const platfor
   }
 
   const std::string text = path_text(registered);
-  auto st = db.register_skipped_recording({request.meeting_id, request.user_id, text, clock.now()});
+  auto st = db.local_recordings().register_skipped_recording({request.meeting_id, request.user_id, text, clock.now()});
   if (!st) {
     if (registered != *canonical) (void)ops.rename_no_replace(registered, *canonical);
     return Err(st.error().display());
@@ -257,7 +257,7 @@ Json to_json(const MeetingLocalRecording& recording) {
   return j;
 }
 
-std::optional<MeetingLocalRecording> get_meeting_local_recording(upload::UploadDb& db, std::string_view meeting_id) {
+std::optional<MeetingLocalRecording> get_meeting_local_recording(store::Store& db, std::string_view meeting_id) {
   auto path = meeting_recording_path(db, meeting_id);
   if (!path) return std::nullopt;
   std::error_code ec;

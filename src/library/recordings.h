@@ -16,7 +16,7 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "platform/clock.h"
-#include "upload/db.h"
+#include "store/store.h"
 
 namespace quorvel::library {
 
@@ -41,14 +41,14 @@ Result<std::filesystem::path> ensure_recordings_folder();
 // The canonical path of the meeting's recording inside the folder. Errors: the
 // database's display text, "This meeting's recording isn't on this computer.",
 // "This meeting's recording is no longer on this computer.".
-Result<std::filesystem::path> meeting_recording_path(upload::UploadDb& db, std::string_view meeting_id);
+Result<std::filesystem::path> meeting_recording_path(store::Store& db, std::string_view meeting_id);
 
 // Every path a database row names, as stored and canonical, compared by their
 // text (invalid UTF-8 read as U+FFFD on both sides) with redundant
 // separators removed.
 using KnownPaths = std::unordered_set<std::string>;
 std::string path_key(const std::filesystem::path& path);
-Result<KnownPaths> known_recording_paths(upload::UploadDb& db);
+Result<KnownPaths> known_recording_paths(store::Store& db);
 bool known_paths_contains(const std::filesystem::path& path, const KnownPaths& known);
 
 // "recording_*" or "recovered_*" with the extension ogg in any case.
@@ -67,12 +67,12 @@ inline constexpr std::string_view kNoRecordingPathGiven = "Could not discard the
 
 // The discard command's body: refuses an empty path before the folder is
 // touched, then ensures the folder and discards as below.
-Status<> discard_recording_file(upload::UploadDb& db, const std::filesystem::path& file_path);
+Status<> discard_recording_file(store::Store& db, const std::filesystem::path& file_path);
 
 // Deletes a recording the user threw away, when it is an engine recording
 // inside the folder that no row names. A missing file is success; an empty
 // path is refused.
-Status<> discard_unsaved_recording(upload::UploadDb& db, const std::filesystem::path& canonical_folder,
+Status<> discard_unsaved_recording(store::Store& db, const std::filesystem::path& canonical_folder,
                                    const std::filesystem::path& file_path);
 
 struct RegisterRequest {
@@ -85,7 +85,7 @@ struct RegisterRequest {
 // it, not a session's chunk or session file, nor minutes or any other file), renames it after the meeting when a display name is
 // given, and writes the meeting's kept-local row; on a database error the
 // file gets its name back. Returns the registered path's text.
-Result<std::string> register_local_recording(upload::UploadDb& db, const platform::WallClock& clock,
+Result<std::string> register_local_recording(store::Store& db, const platform::WallClock& clock,
                                              const RegisterRequest& request, FileOps& ops = system_file_ops());
 
 struct RecordingsFolder {
@@ -103,6 +103,6 @@ struct MeetingLocalRecording {
 };
 Json to_json(const MeetingLocalRecording& recording);
 // The meeting's file and size; none on any failure.
-std::optional<MeetingLocalRecording> get_meeting_local_recording(upload::UploadDb& db, std::string_view meeting_id);
+std::optional<MeetingLocalRecording> get_meeting_local_recording(store::Store& db, std::string_view meeting_id);
 
 }  // namespace quorvel::library

@@ -13,12 +13,12 @@
 #include "library/recordings.h"
 #include "library/text.h"
 #include "library/unique_files.h"
-#include "upload/time_format.h"
+#include "store/time_format.h"
 
 namespace quorvel::library {
 
 namespace fs = std::filesystem;
-using upload::TimePoint;
+using store::TimePoint;
 
 namespace {
 
@@ -28,7 +28,7 @@ void bump(std::uint32_t& counter) {
   if (counter < std::numeric_limits<std::uint32_t>::max()) ++counter;
 }
 
-bool is_candidate(const upload::LocalRecording& row, LocalRetention retention, TimePoint now) {
+bool is_candidate(const store::LocalRecording& row, LocalRetention retention, TimePoint now) {
   if (row.deleted_at || !row.processed_at) return false;
   if (!row.synced_at && !row.upload_skipped) return false;
   if (retention == LocalRetention::Days30) {
@@ -55,8 +55,8 @@ std::optional<LocalRetention> parse_retention_name(std::string_view name) {
   return std::nullopt;
 }
 
-LocalRetention load_local_retention(upload::UploadDb& db) {
-  auto value = db.get_setting(LOCAL_RETENTION_KEY);
+LocalRetention load_local_retention(store::Store& db) {
+  auto value = db.settings().get_setting(LOCAL_RETENTION_KEY);
   if (!value || !value->has_value()) return LocalRetention::KeepUntilDeleted;
   if (**value == "after_upload_and_transcription") return LocalRetention::AfterUploadAndTranscription;
   if (**value == "days_30") return LocalRetention::Days30;
@@ -76,7 +76,7 @@ std::string debug_text(const SweepReport& r) {
          ", failed: " + std::to_string(r.failed) + " }";
 }
 
-SweepReport apply_local_retention(upload::UploadDb& db, const platform::WallClock& clock) {
+SweepReport apply_local_retention(store::Store& db, const platform::WallClock& clock) {
   SweepReport report;
   auto folder = ensure_recordings_folder();
   if (!folder) {
@@ -87,7 +87,7 @@ SweepReport apply_local_retention(upload::UploadDb& db, const platform::WallCloc
   if (retention == LocalRetention::KeepUntilDeleted) return report;
   const TimePoint now = clock.now();
 
-  auto rows = db.list_active_local_recordings();
+  auto rows = db.local_recordings().list_active_local_recordings();
   if (!rows) {
     logger()->warn("local retention sweep skipped: {}", rows.error().display());
     return report;
@@ -95,8 +95,8 @@ SweepReport apply_local_retention(upload::UploadDb& db, const platform::WallCloc
   // Files whose upload is still waiting or running are never deleted.
   std::unordered_set<std::string> busy_meetings;
   KnownPaths busy_paths;
-  for (auto status : {upload::UploadStatus::Pending, upload::UploadStatus::Uploading}) {
-    auto entries = db.list_queue_entries(std::nullopt, status);
+  for (auto status : {store::UploadStatus::Pending, store::UploadStatus::Uploading}) {
+    auto entries = db.upload_entries().list_queue_entries(std::nullopt, status);
     if (!entries) {
       logger()->warn("local retention sweep skipped: {}", entries.error().display());
       return report;
@@ -117,7 +117,7 @@ SweepReport apply_local_retention(upload::UploadDb& db, const platform::WallCloc
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
       if (errno == ENOENT) {
-        (void)db.mark_local_recording_deleted(row.meeting_id);
+        (void)db.local_recordings().mark_local_recording_deleted(row.meeting_id);
         bump(report.already_gone);
       } else {
         bump(report.failed);
@@ -137,7 +137,7 @@ SweepReport apply_local_retention(upload::UploadDb& db, const platform::WallCloc
     if (::unlink(inside->c_str()) != 0) {
       const int err = errno;
       if (err == ENOENT) {  // another sweep got there first
-        (void)db.mark_local_recording_deleted(row.meeting_id);
+        (void)db.local_recordings().mark_local_recording_deleted(row.meeting_id);
         bump(report.already_gone);
         continue;
       }
@@ -145,7 +145,7 @@ SweepReport apply_local_retention(upload::UploadDb& db, const platform::WallCloc
       bump(report.failed);
       continue;
     }
-    (void)db.mark_local_recording_deleted(row.meeting_id);
+    (void)db.local_recordings().mark_local_recording_deleted(row.meeting_id);
     bump(report.deleted);
   }
 
@@ -155,18 +155,18 @@ SweepReport apply_local_retention(upload::UploadDb& db, const platform::WallCloc
   return report;
 }
 
-std::uint32_t sweep_orphan_recordings(upload::UploadDb& db, const platform::WallClock& clock) {
+std::uint32_t sweep_orphan_recordings(store::Store& db, const platform::WallClock& clock) {
   std::uint32_t count = 0;
-  auto stored = db.get_setting(ORPHAN_SWEEP_SINCE_KEY);
+  auto stored = db.settings().get_setting(ORPHAN_SWEEP_SINCE_KEY);
   if (!stored) return 0;
   TimePoint since{};
   if (!stored->has_value()) {
     since = clock.now();
-    if (!db.set_setting(ORPHAN_SWEEP_SINCE_KEY, upload::format_rfc3339(since, upload::UtcSuffix::PlusZero))) {
+    if (!db.settings().set_setting(ORPHAN_SWEEP_SINCE_KEY, store::format_rfc3339(since, store::UtcSuffix::PlusZero))) {
       return 0;
     }
   } else {
-    auto parsed = upload::parse_rfc3339(**stored);
+    auto parsed = store::parse_rfc3339(**stored);
     if (!parsed) return 0;
     since = *parsed;
   }

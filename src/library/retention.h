@@ -12,7 +12,7 @@
 
 #include "base/json.h"
 #include "platform/clock.h"
-#include "upload/db.h"
+#include "store/store.h"
 
 namespace quorvel::library {
 
@@ -28,7 +28,7 @@ std::string_view retention_name(LocalRetention retention);
 // Exact names only.
 std::optional<LocalRetention> parse_retention_name(std::string_view name);
 // The stored choice; anything missing, unknown or unreadable is keep_until_deleted.
-LocalRetention load_local_retention(upload::UploadDb& db);
+LocalRetention load_local_retention(store::Store& db);
 
 struct SweepReport {
   std::uint32_t deleted = 0;       // files deleted by this sweep
@@ -42,12 +42,12 @@ std::string debug_text(const SweepReport& report);
 // Deletes the audio files of processed recordings that were uploaded or kept
 // local-only, as the stored setting allows; never one whose upload is still
 // pending or running. Rows stay, marked deleted.
-SweepReport apply_local_retention(upload::UploadDb& db,
+SweepReport apply_local_retention(store::Store& db,
                                   const platform::WallClock& clock = *platform::system_wall_clock());
 
 // Deletes unclaimed engine recordings last written at least 7 days ago and not
 // before the first sweep ran; returns how many.
-std::uint32_t sweep_orphan_recordings(upload::UploadDb& db,
+std::uint32_t sweep_orphan_recordings(store::Store& db,
                                       const platform::WallClock& clock = *platform::system_wall_clock());
 
 }  // namespace quorvel::library

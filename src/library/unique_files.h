@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "upload/db_error.h"
+#include "store/os_error.h"
 
 namespace quorvel::library {
 
@@ -45,7 +45,7 @@ struct CreatedFile {
 std::error_code write_all(int fd, std::span<const std::uint8_t> data);
 
 // The system's text for an error: its message, then " (os error N)".
-using upload::os_error_text;
+using store::os_error_text;
 inline std::string errno_text(int err) { return os_error_text(std::error_code(err, std::generic_category())); }
 
 // Creates the first free candidate of `name` in `folder`, open for writing.

@@ -1,6 +1,7 @@
 // The application handle that commands, handlers and setup receive as `app`:
 // the shell, the runtime, the crash reporter and the managed state (only the
-// upload queue, registered by setup when the database opened).
+// upload queue and the local database's store it works on, registered by setup
+// when the database opened).
 // Lives from start-up until the process ends. Thread-safe.
 #pragma once
 
@@ -15,6 +16,9 @@
 namespace quorvel {
 namespace upload {
 class UploadQueue;
+}
+namespace store {
+class Store;
 }
 
 class App {
@@ -40,12 +44,24 @@ class App {
     return queue_;
   }
 
+  // The local database of the managed `queue`; commands that take `queue` get
+  // it beside the queue. Null until setup registers it.
+  void manage_store(std::shared_ptr<store::Store> store) {
+    std::lock_guard lock(mutex_);
+    store_ = std::move(store);
+  }
+  std::shared_ptr<store::Store> store() const {
+    std::lock_guard lock(mutex_);
+    return store_;
+  }
+
  private:
   Shell& shell_;
   Runtime& runtime_;
   CrashReporter& crash_;
   mutable std::mutex mutex_;
   std::shared_ptr<upload::UploadQueue> queue_;
+  std::shared_ptr<store::Store> store_;
 };
 
 }  // namespace quorvel

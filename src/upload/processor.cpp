@@ -12,7 +12,7 @@
 
 #include "platform/app.h"
 #include "base/log.h"
-#include "upload/db_error.h"
+#include "upload/upload_error.h"
 #include "upload/header_values.h"
 #include "upload/queue.h"
 #include "upload/run_blocking.h"
@@ -45,14 +45,14 @@ Status<UploadError> check_readable(const std::string& path) {
 }  // namespace
 
 UploadQueue::Write UploadQueue::write_outcome(const UploadEntry& entry,
-                                              const std::function<DbStatus(UploadDb&)>& write,
+                                              const std::function<DbStatus(store::UploadEntries&)>& write,
                                               UploadError* error) {
   enum Mark { kDone, kCancelled };
   auto database = db;
   auto r = run_blocking(runtime(), [database, &entry, &write]() -> DbResult<int> {
-    auto status = database->entry_status(entry.id);
+    auto status = database->upload_entries().entry_status(entry.id);
     if (status && *status == UploadStatus::Cancelled) return static_cast<int>(kCancelled);
-    auto written = write(*database);
+    auto written = write(database->upload_entries());
     if (!written) return Err(std::move(written).error());
     return static_cast<int>(kDone);
   });
@@ -80,7 +80,7 @@ void UploadQueue::ask_for_token(const UploadEntry& entry) {
   auto database = db;
   const auto delay = timing_.auth_defer;
   (void)run_blocking(runtime(),
-                     [database, id = entry.id, delay] { return database->defer_entry(id, delay); });
+                     [database, id = entry.id, delay] { return database->upload_entries().defer_entry(id, delay); });
 }
 
 void UploadQueue::sync_failed(const UploadEntry& entry, const std::string& token, const char* context) {
@@ -99,7 +99,7 @@ void UploadQueue::process_entry(const UploadEntry& entry) {
   UploadError error;
   switch (write_outcome(
       entry,
-      [&](UploadDb& d) {
+      [&](store::UploadEntries& d) {
         return d.set_entry_status(id, UploadStatus::Uploading, std::nullopt, std::nullopt);
       },
       &error)) {
@@ -109,7 +109,7 @@ void UploadQueue::process_entry(const UploadEntry& entry) {
       log->error("Failed to mark entry {} as uploading: {}", id, error.display());
       auto database = db;
       (void)run_blocking(runtime(), [database, id] {
-        return database->schedule_retry(id, "could not mark entry as uploading", ErrorCategory::Retriable);
+        return database->upload_entries().schedule_retry(id, "could not mark entry as uploading", ErrorCategory::Retriable);
       });
       return;
     }
@@ -124,7 +124,7 @@ void UploadQueue::process_entry(const UploadEntry& entry) {
   if (stored && !usable_auth_token(*stored)) stored.reset();  // no request could carry it: ask again
   if (!stored) {
     log->warn("No auth token for user {}, requesting from frontend", entry.user_id);
-    if (write_outcome(entry, [&](UploadDb& d) {
+    if (write_outcome(entry, [&](store::UploadEntries& d) {
           return d.set_entry_status(id, UploadStatus::Pending, std::string("Auth token not available"),
                                     ErrorCategory::AuthExpired);
         }) == Write::Cancelled) {
@@ -138,7 +138,7 @@ void UploadQueue::process_entry(const UploadEntry& entry) {
 
   // Refused token at the lookup or the validation: back to pending, ask again.
   auto token_refused = [&](const char* message) {
-    if (write_outcome(entry, [&](UploadDb& d) {
+    if (write_outcome(entry, [&](store::UploadEntries& d) {
           return d.set_entry_status(id, UploadStatus::Pending, std::string(message),
                                     ErrorCategory::AuthExpired);
         }) == Write::Cancelled) {
@@ -152,7 +152,7 @@ void UploadQueue::process_entry(const UploadEntry& entry) {
   if (!audio_file_exists(entry.file_path)) {
     log->error("File no longer exists: {}", entry.file_path);
     auto w = write_outcome(
-        entry, [&](UploadDb& d) { return d.mark_failed(id, "Audio file no longer exists on disk"); }, &error);
+        entry, [&](store::UploadEntries& d) { return d.mark_failed(id, "Audio file no longer exists on disk"); }, &error);
     if (w == Write::Cancelled) return;
     if (w == Write::Failed)
       log->error("upload queue: failed to mark_failed (file missing): {}", error.display());
@@ -167,7 +167,7 @@ void UploadQueue::process_entry(const UploadEntry& entry) {
   if (exists && !*exists) {
     log->info("Cancelling upload {}: meeting {} no longer exists", id, entry.meeting_id);
     auto w = write_outcome(
-        entry, [&](UploadDb& d) { return d.mark_cancelled(id); }, &error);
+        entry, [&](store::UploadEntries& d) { return d.mark_cancelled(id); }, &error);
     if (w == Write::Cancelled) return;
     if (w == Write::Failed) log->error("upload queue: failed to cancel orphaned entry: {}", error.display());
     emit_progress(entry, UploadStatus::Cancelled, std::string(kMeetingDeleted));
@@ -186,7 +186,7 @@ void UploadQueue::process_entry(const UploadEntry& entry) {
   if (stopping()) return;
   if (allowed && !*allowed) {
     auto w = write_outcome(
-        entry, [&](UploadDb& d) { return d.mark_failed(id, "Upload validation rejected by server"); },
+        entry, [&](store::UploadEntries& d) { return d.mark_failed(id, "Upload validation rejected by server"); },
         &error);
     if (w == Write::Cancelled) return;
     if (w == Write::Failed)
@@ -232,7 +232,7 @@ void UploadQueue::succeed(const UploadEntry& entry, const std::string& token) {
   auto log = logger();
   UploadError error;
   auto w = write_outcome(
-      entry, [&](UploadDb& d) { return d.mark_synced(entry.id); }, &error);
+      entry, [&](store::UploadEntries& d) { return d.mark_synced(entry.id); }, &error);
   if (w == Write::Cancelled) return;
   if (w == Write::Failed) {
     log->error("upload queue: failed to mark_synced for {}: {}", entry.meeting_id, error.display());
@@ -258,7 +258,7 @@ void UploadQueue::succeed(const UploadEntry& entry, const std::string& token) {
   auto database = db;
   const TimePoint now = clock_->now();
   (void)run_blocking(runtime(), [database, meeting = entry.meeting_id, now] {
-    return database->record_upload_completed(meeting, now);
+    return database->idempotency_records().record_upload_completed(meeting, now);
   });
   log->info("Upload complete: {} for meeting {}", entry.file_name, entry.meeting_id);
 }
@@ -270,7 +270,7 @@ void UploadQueue::handle_upload_failure(const UploadEntry& entry, const std::str
   const std::string& id = entry.id;
   switch (classify_upload_error(error)) {
     case ErrorCategory::Permanent: {
-      if (write_outcome(entry, [&](UploadDb& d) { return d.mark_failed(id, msg); }) == Write::Cancelled)
+      if (write_outcome(entry, [&](store::UploadEntries& d) { return d.mark_failed(id, msg); }) == Write::Cancelled)
         return;
       (void)backend_.update_meeting_sync(token, entry.meeting_id, "failed");
       emit_progress(entry, UploadStatus::Failed, msg);
@@ -278,7 +278,7 @@ void UploadQueue::handle_upload_failure(const UploadEntry& entry, const std::str
       return;
     }
     case ErrorCategory::AuthExpired: {
-      if (write_outcome(entry, [&](UploadDb& d) {
+      if (write_outcome(entry, [&](store::UploadEntries& d) {
             return d.set_entry_status(id, UploadStatus::Pending, msg, ErrorCategory::AuthExpired);
           }) == Write::Cancelled) {
         return;
@@ -291,7 +291,7 @@ void UploadQueue::handle_upload_failure(const UploadEntry& entry, const std::str
     case ErrorCategory::Retriable: {
       const std::uint64_t attempt = static_cast<std::uint64_t>(entry.retry_count) + 1;
       if (attempt < entry.max_retries) {
-        if (write_outcome(entry, [&](UploadDb& d) {
+        if (write_outcome(entry, [&](store::UploadEntries& d) {
               return d.schedule_retry(id, msg, ErrorCategory::Retriable);
             }) == Write::Cancelled) {
           return;
@@ -300,7 +300,7 @@ void UploadQueue::handle_upload_failure(const UploadEntry& entry, const std::str
         log->warn("Upload attempt {}/{} failed for {}: {}", attempt, entry.max_retries, entry.meeting_id,
                   msg);
       } else {
-        if (write_outcome(entry, [&](UploadDb& d) { return d.mark_failed(id, msg); }) == Write::Cancelled)
+        if (write_outcome(entry, [&](store::UploadEntries& d) { return d.mark_failed(id, msg); }) == Write::Cancelled)
           return;
         (void)backend_.update_meeting_sync(token, entry.meeting_id, "failed");
         emit_progress(entry, UploadStatus::Failed, msg);
@@ -318,7 +318,7 @@ namespace {
 std::chrono::nanoseconds idle_wait_until_next_retry(UploadQueue& q) {
   auto database = q.db;
   auto pending = run_blocking(q.runtime(), [database] {
-    return database->list_queue_entries(std::nullopt, UploadStatus::Pending);
+    return database->upload_entries().list_queue_entries(std::nullopt, UploadStatus::Pending);
   });
   const std::chrono::nanoseconds longest = q.timing().idle_wait;
   if (!pending) return longest;
@@ -341,13 +341,13 @@ void run_upload_processor(std::shared_ptr<UploadQueue> queue) {
   auto database = q.db;
   Runtime& rt = q.runtime();
 
-  auto reset = run_blocking(rt, [database] { return database->reset_stale_uploading(); });
+  auto reset = run_blocking(rt, [database] { return database->upload_entries().reset_stale_uploading(); });
   if (!reset) {
     log->error("Failed to reset stale entries: {}", reset.error().display());
   } else if (*reset > 0) {
     log->info("Reset {} stale uploading entries to pending", *reset);
   }
-  auto cleaned = run_blocking(rt, [database] { return database->cleanup_old_entries(kQueueCleanupDays); });
+  auto cleaned = run_blocking(rt, [database] { return database->upload_entries().cleanup_old_entries(kQueueCleanupDays); });
   if (!cleaned) {
     log->error("Failed to clean up old entries: {}", cleaned.error().display());
   } else if (*cleaned > 0) {
@@ -357,7 +357,7 @@ void run_upload_processor(std::shared_ptr<UploadQueue> queue) {
 
   std::optional<std::string> last_entry_id;
   while (!q.stopping()) {
-    auto next = run_blocking(rt, [database] { return database->next_due_entry(); });
+    auto next = run_blocking(rt, [database] { return database->upload_entries().next_due_entry(); });
     if (q.stopping()) break;
     if (!next) {
       log->error("Failed to get next pending entry: {}", next.error().display());

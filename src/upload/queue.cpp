@@ -13,7 +13,6 @@
 #include "base/log.h"
 #include "platform/curl_http_client.h"
 #include "upload/header_values.h"
-#include "upload/queue_db.h"
 #include "upload/upload_json.h"
 
 namespace quorvel::upload {
@@ -25,7 +24,7 @@ std::unique_ptr<HttpClient> default_http_client() {
 
 }  // namespace
 
-UploadQueue::UploadQueue(App& app, std::shared_ptr<UploadDb> database, QueueDeps deps)
+UploadQueue::UploadQueue(App& app, std::shared_ptr<store::Store> database, QueueDeps deps)
     : db(std::move(database)),
       app_(app),
       http_(deps.http ? std::move(deps.http) : default_http_client()),
@@ -71,7 +70,7 @@ void UploadQueue::clear_upload_auth_tokens() {
 }
 
 void UploadQueue::emit_stats() {
-  auto stats = db->queue_stats(std::nullopt);
+  auto stats = db->upload_entries().queue_stats(std::nullopt);
   if (!stats) return;
   (void)app_.shell().emit(kStatsEvent, to_json(UploadStatsEvent{*stats}));
 }

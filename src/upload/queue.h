@@ -1,5 +1,5 @@
 // UploadQueue: the shared state `queue` of the upload subsystem, built once in
-// setup and alive until the process ends. It owns the one database handle
+// setup and alive until the process ends. It holds the local database's store
 // (`db`, shared with the library), the processor's HTTP and backend clients,
 // the processor's wake-up signal and stop signal, the per-user access tokens
 // (memory only, behind a reader-writer lock) with their notification, and it
@@ -20,7 +20,7 @@
 
 #include "platform/clock.h"
 #include "platform/http_client.h"
-#include "upload/db.h"
+#include "store/store.h"
 #include "upload/queue_signals.h"
 #include "upload/supabase.h"
 #include "upload/upload_error.h"
@@ -68,7 +68,7 @@ struct QueueDeps {
   std::shared_ptr<const platform::WallClock> clock = platform::system_wall_clock();
   // The local-retention sweep after a synced upload (the composition root
   // passes the library's sweep); null: none.
-  std::function<void(UploadDb&)> apply_local_retention;
+  std::function<void(store::Store&)> apply_local_retention;
   // New entry ids; null: random version 4 UUIDs.
   std::function<std::string()> new_entry_id;
 };
@@ -76,13 +76,13 @@ struct QueueDeps {
 class UploadQueue {
  public:
   // Nothing runs yet and nothing is read from the database. `app` must outlive the queue.
-  UploadQueue(App& app, std::shared_ptr<UploadDb> db, QueueDeps deps = {});
+  UploadQueue(App& app, std::shared_ptr<store::Store> db, QueueDeps deps = {});
   ~UploadQueue();
   UploadQueue(const UploadQueue&) = delete;
   UploadQueue& operator=(const UploadQueue&) = delete;
 
-  // The single database connection; the library and the start-up sweeps use it too.
-  const std::shared_ptr<UploadDb> db;
+  // The local database; the library and the start-up sweeps use the same store.
+  const std::shared_ptr<store::Store> db;
 
   App& app() const { return app_; }
   Runtime& runtime() const;
@@ -136,7 +136,7 @@ class UploadQueue {
   enum class Write { Done, Failed, Cancelled };
   // Runs `write` on the blocking pool unless the entry was cancelled since it
   // was taken: a cancel that arrives during an upload is kept.
-  Write write_outcome(const UploadEntry& entry, const std::function<DbStatus(UploadDb&)>& write,
+  Write write_outcome(const UploadEntry& entry, const std::function<DbStatus(store::UploadEntries&)>& write,
                       UploadError* error = nullptr);
   // After an unanswered token request the entry waits before its next attempt.
   void ask_for_token(const UploadEntry& entry);
@@ -149,7 +149,7 @@ class UploadQueue {
   std::shared_ptr<QueueWaits> waits_;
   QueueTiming timing_;
   std::shared_ptr<const platform::WallClock> clock_;
-  std::function<void(UploadDb&)> retention_;
+  std::function<void(store::Store&)> retention_;
   std::function<std::string()> new_id_;
 
   WakeSignal wake_;

@@ -1,6 +1,6 @@
 // The JSON form of UploadEntry; kept apart from upload_json.cpp because it needs
 // the time formatter.
-#include "upload/time_format.h"
+#include "upload/upload_types.h"
 #include "upload/upload_json.h"
 
 namespace quorvel::upload {

@@ -3,6 +3,7 @@
 #include "commands/dispatcher.h"
 #include "library_fixture.h"
 #include "support/fake_shell.h"
+#include "upload/queue.h"
 
 namespace quorvel::library::testing {
 namespace {
@@ -14,6 +15,10 @@ class Dispatched : public LibraryTest {
  protected:
   void SetUp() override {
     LibraryTest::SetUp();
+    // The library commands take `queue`: a real queue over the test's store
+    // (its processor never starts), registered as setup registers both.
+    queue_ = std::make_shared<upload::UploadQueue>(app_, db_);
+    app_.manage_store(db_);
     app_.manage_queue(queue_);
     dispatcher_ = std::make_unique<commands::Dispatcher>(app_, commands::library_commands({clock_, folders_}));
   }
@@ -26,6 +31,7 @@ class Dispatched : public LibraryTest {
     return log->only();
   }
 
+  std::shared_ptr<upload::UploadQueue> queue_;
   std::unique_ptr<commands::Dispatcher> dispatcher_;
 };
 
@@ -65,14 +71,14 @@ TEST_F(Dispatched, RepliesInWireForm) {
 }
 
 TEST_F(Dispatched, StartupSweepsRunOverTheQueuesDatabase) {
-  ASSERT_TRUE(db_->set_setting("local_retention", "after_upload_and_transcription").ok());
+  ASSERT_TRUE(db_->settings().set_setting("local_retention", "after_upload_and_transcription").ok());
   const fs::path file = rec("Kept.ogg");
-  ASSERT_TRUE(db_->register_skipped_recording({"m1", "u", file.string(), kNow}).ok());
-  ASSERT_TRUE(*db_->set_processed_at("m1"));
-  commands::run_startup_retention_sweep(*queue_);
+  ASSERT_TRUE(db_->local_recordings().register_skipped_recording({"m1", "u", file.string(), kNow}).ok());
+  ASSERT_TRUE(*db_->local_recordings().set_processed_at("m1"));
+  commands::run_startup_retention_sweep(queue_->db);
   EXPECT_FALSE(fs::exists(file));
-  commands::run_startup_orphan_sweep(*queue_);  // its first run only stores its moment
-  EXPECT_TRUE(db_->get_setting("orphan_sweep_since")->has_value());
+  commands::run_startup_orphan_sweep(queue_->db);  // its first run only stores its moment
+  EXPECT_TRUE(db_->settings().get_setting("orphan_sweep_since")->has_value());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// A recordings folder and an upload_queue.db in a temp folder, a hand-driven
-// clock, the upload-queue state reduced to its database handle, and an App
-// whose shell records what the opener was asked to show.
+// A recordings folder and a real store on an upload_queue.db in a temp folder,
+// a hand-driven clock, and an App whose shell records what the opener was
+// asked to show. The bodies get the store as the dispatcher hands it to them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,23 +14,11 @@
 #include "platform/app.h"
 #include "library/recordings.h"
 #include "platform/clock.h"
+#include "store/store.h"
 #include "support/temp_dir.h"
-#include "upload/db.h"
-#include "upload/queue_db.h"
 #include "support/command_rows.h"
 
 namespace quorvel::library::testing {
-
-// The upload-queue state as far as the library sees it: its database. Handed
-// to the bodies as the opaque `queue` pointer; test_queue.cpp's queue_db
-// turns it back (the real state is never built here).
-struct TestQueueState {
-  std::shared_ptr<upload::UploadDb> db;
-};
-inline std::shared_ptr<upload::UploadQueue> as_queue(std::shared_ptr<TestQueueState> state) {
-  auto* opaque = reinterpret_cast<upload::UploadQueue*>(state.get());
-  return std::shared_ptr<upload::UploadQueue>(std::move(state), opaque);
-}
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -75,10 +63,9 @@ class LibraryTest : public ::testing::Test {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
     clock_ = std::make_shared<platform::ManualWallClock>(kNow);
-    auto db = upload::open_upload_db(dir_ / "data" / "upload_queue.db", clock_);
+    auto db = store::open_upload_db(dir_ / "data" / "upload_queue.db", clock_);
     ASSERT_TRUE(db.ok()) << db.error().display();
     db_ = *db;
-    queue_ = as_queue(std::make_shared<TestQueueState>(TestQueueState{db_}));
     auto folder = ensure_recordings_folder();
     ASSERT_TRUE(folder.ok()) << folder.error();
     folder_ = *folder;
@@ -103,7 +90,8 @@ class LibraryTest : public ::testing::Test {
   }
 
   commands::Outcome run(const std::string& command, std::map<std::string, commands::ArgValue> values = {}) {
-    commands::CommandArgs args(command, &app_, queue_);
+    // The bodies use only the store; no queue is built here.
+    commands::CommandArgs args(command, &app_, nullptr, db_);
     for (auto& [k, v] : values) args.set(k, v);
     return bodies_.at(command)(args);
   }
@@ -113,8 +101,7 @@ class LibraryTest : public ::testing::Test {
 
   quorvel::testing::TempDir dir_;
   std::shared_ptr<platform::ManualWallClock> clock_;
-  std::shared_ptr<upload::UploadDb> db_;
-  std::shared_ptr<upload::UploadQueue> queue_;
+  std::shared_ptr<store::Store> db_;
   std::shared_ptr<FixedFolders> folders_;
   fs::path folder_;
   OpenerShell shell_;

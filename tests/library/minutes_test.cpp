@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "library_fixture.h"
-#include "../upload/raw_db.h"
+#include "support/raw_db.h"
 
 namespace quorvel::library::testing {
 namespace {
@@ -29,7 +29,7 @@ class Minutes : public LibraryTest {
     return o.kind == Outcome::Kind::Json ? o.json.get<std::string>() : "";
   }
   void with_recording(const std::string& name) {
-    ASSERT_TRUE(db_->register_skipped_recording({"m1", "u", rec(name).string(), kNow}).ok());
+    ASSERT_TRUE(db_->local_recordings().register_skipped_recording({"m1", "u", rec(name).string(), kNow}).ok());
   }
   std::size_t entries() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
@@ -45,7 +45,7 @@ TEST_F(Minutes, RewrittenInPlaceUntilEditedThenDated) {
   with_recording("Weekly sync.ogg");
   const fs::path plain = folder_ / "Weekly sync.md";
   EXPECT_EQ(saved("v1"), plain.string());
-  EXPECT_EQ((*db_->get_vault_note("m1"))->md_hash, blake3_hex("v1"));
+  EXPECT_EQ((*db_->minutes_notes().get_vault_note("m1"))->md_hash, blake3_hex("v1"));
   EXPECT_EQ(saved("v2"), plain.string());
   EXPECT_EQ(saved("v2"), plain.string());  // the same bytes again still rewrite
   EXPECT_EQ(read(plain), "v2");
@@ -55,7 +55,7 @@ TEST_F(Minutes, RewrittenInPlaceUntilEditedThenDated) {
   const fs::path dated = folder_ / "Weekly sync (updated 2025-03-04).md";
   EXPECT_EQ(saved("v4"), dated.string());
   EXPECT_EQ(read(plain), "v3");
-  EXPECT_EQ((*db_->get_vault_note("m1"))->file_path, dated.string());
+  EXPECT_EQ((*db_->minutes_notes().get_vault_note("m1"))->file_path, dated.string());
   EXPECT_EQ(saved("v5"), dated.string());
   EXPECT_EQ(read(dated), "v5");
 
@@ -90,7 +90,7 @@ TEST_F(Minutes, FreshNames) {
     SCOPED_TRACE(c.name);
     const std::string meeting = "meeting-" + std::to_string(i++);
     if (c.recording) {
-      ASSERT_TRUE(db_->register_skipped_recording({meeting, "u", (folder_ / *c.recording).string(), kNow}).ok());
+      ASSERT_TRUE(db_->local_recordings().register_skipped_recording({meeting, "u", (folder_ / *c.recording).string(), kNow}).ok());
     }
     for (const auto& name : c.existing) rec(name, "theirs");
     if (std::string(c.name).starts_with("deleted")) {
@@ -112,7 +112,7 @@ TEST_F(Minutes, ConcurrentSavesOfOneMeetingLeaveOneConsistentNote) {
     });
   }
   for (auto& th : threads) th.join();
-  auto note = *db_->get_vault_note("m1");
+  auto note = *db_->minutes_notes().get_vault_note("m1");
   ASSERT_TRUE(note.has_value());
   EXPECT_EQ(note->file_path, (folder_ / "Daily.md").string());
   EXPECT_EQ(blake3_hex(read(folder_ / "Daily.md")), note->md_hash);
@@ -157,7 +157,7 @@ TEST_F(Minutes, WhatIsNoRegularFileWhereTheNotePointsCountsAsGone) {
     ASSERT_EQ(o.kind, Outcome::Kind::Json) << o.json.dump();
     EXPECT_EQ(o.json, fresh.string());
     EXPECT_EQ(read(fresh), "v2");
-    EXPECT_EQ((*db_->get_vault_note(meeting))->file_path, fresh.string());
+    EXPECT_EQ((*db_->minutes_notes().get_vault_note(meeting))->file_path, fresh.string());
     EXPECT_TRUE(fs::exists(fs::symlink_status(plain)));
     EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(plain)));
     EXPECT_EQ(read(elsewhere), "v1");
@@ -175,8 +175,8 @@ TEST_F(Minutes, FailedRewriteKeepsTheOldFile) {
   fs::create_directory(folder_ / ".Weekly sync.md.tmp");  // blocks the temporary name
   EXPECT_EQ(error_of(save("v2")), "Could not save the minutes: File exists (os error 17)");
   EXPECT_EQ(read(plain), "v1");
-  EXPECT_EQ((*db_->get_vault_note("m1"))->md_hash, blake3_hex("v1"));
-  EXPECT_EQ((*db_->get_vault_note("m1"))->file_path, plain.string());
+  EXPECT_EQ((*db_->minutes_notes().get_vault_note("m1"))->md_hash, blake3_hex("v1"));
+  EXPECT_EQ((*db_->minutes_notes().get_vault_note("m1"))->file_path, plain.string());
 }
 
 TEST_F(Minutes, DatabaseErrorIsTheReply) {

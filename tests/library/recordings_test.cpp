@@ -3,7 +3,7 @@
 
 #include "library/text.h"
 #include "library_fixture.h"
-#include "../upload/raw_db.h"
+#include "support/raw_db.h"
 
 namespace quorvel::library::testing {
 namespace {
@@ -12,8 +12,8 @@ using Outcome = commands::Outcome;
 
 class Recordings : public LibraryTest {
  protected:
-  void enqueue_named(const std::string& id, const std::string& path, upload::UploadStatus status) {
-    upload::UploadEntry e;
+  void enqueue_named(const std::string& id, const std::string& path, store::UploadStatus status) {
+    store::UploadEntry e;
     e.id = id;
     e.meeting_id = "m-" + id;
     e.project_id = "p";
@@ -23,7 +23,7 @@ class Recordings : public LibraryTest {
     e.mime_type = "audio/ogg";
     e.status = status;
     e.created_at = e.updated_at = kNow;
-    ASSERT_TRUE(db_->enqueue_upload_tx(e, std::nullopt).ok());
+    ASSERT_TRUE(db_->upload_entries().enqueue_upload_tx(e, std::nullopt).ok());
   }
   Outcome reg(const std::string& path, std::optional<std::string> display, const std::string& meeting = "m1") {
     return run("register_local_recording", {{"meetingId", meeting},
@@ -42,12 +42,12 @@ TEST_F(Recordings, DiscardOnlyUnclaimedEngineRecordings) {
   rec("recording_1700000000.ogg");
   rec("recording_1700000001.ogg");
   rec("recording_1700000002.ogg");
-  enqueue_named("q1", (folder_ / "recording_1700000000.ogg").string(), upload::UploadStatus::Cancelled);
+  enqueue_named("q1", (folder_ / "recording_1700000000.ogg").string(), store::UploadStatus::Cancelled);
   // Stored through a link to the folder: protected by its canonical form.
   fs::create_directory_symlink(folder_, dir_ / "via-link");
-  enqueue_named("q2", (dir_ / "via-link" / "recording_1700000001.ogg").string(), upload::UploadStatus::Failed);
-  ASSERT_TRUE(db_->register_skipped_recording({"m9", "u", (folder_ / "recording_1700000002.ogg").string(), kNow}).ok());
-  ASSERT_TRUE(db_->mark_local_recording_deleted("m9").ok());
+  enqueue_named("q2", (dir_ / "via-link" / "recording_1700000001.ogg").string(), store::UploadStatus::Failed);
+  ASSERT_TRUE(db_->local_recordings().register_skipped_recording({"m9", "u", (folder_ / "recording_1700000002.ogg").string(), kNow}).ok());
+  ASSERT_TRUE(db_->local_recordings().mark_local_recording_deleted("m9").ok());
   std::ofstream(dir_ / "outside.ogg") << "x";
 
   const std::string unsaved = "Only an unsaved recording can be discarded";
@@ -113,7 +113,7 @@ TEST_F(Recordings, RegisterRenamesAfterTheMeeting) {
       EXPECT_FALSE(fs::exists(source));
     }
     for (const auto& name : c.existing) EXPECT_EQ(read(folder_ / name), "other");
-    auto row = *db_->get_local_recording("m1");
+    auto row = *db_->local_recordings().get_local_recording("m1");
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(row->file_path, (folder_ / c.expected).string());
     EXPECT_TRUE(row->upload_skipped);
@@ -149,7 +149,7 @@ TEST_F(Recordings, RegisterRefusesWhatIsNotAFinishedRecording) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(error_of(reg(c.path.string(), "Name")), c.error);
   }
-  EXPECT_FALSE(db_->get_local_recording("m1")->has_value());
+  EXPECT_FALSE(db_->local_recordings().get_local_recording("m1")->has_value());
   // Nothing was renamed: every refused file keeps its name and bytes.
   EXPECT_EQ(read(folder_ / "Weekly sync.md"), "# minutes");
   EXPECT_EQ(read(folder_ / "notes.txt"), "notes");
@@ -161,7 +161,7 @@ TEST_F(Recordings, RegisterRefusesWhatIsNotAFinishedRecording) {
 // processed mark runs has nothing of it to delete.
 TEST_F(Recordings, RefusedMinutesSurviveTheRetentionSweep) {
   const fs::path minutes = rec("Weekly sync.md", "# minutes");
-  ASSERT_TRUE(db_->set_setting("local_retention", "after_upload_and_transcription").ok());
+  ASSERT_TRUE(db_->settings().set_setting("local_retention", "after_upload_and_transcription").ok());
   EXPECT_EQ(error_of(reg(minutes.string(), "Weekly sync")), "Access denied: not a recording in the recordings directory");
   EXPECT_EQ(error_of(run("mark_local_recording_processed", {{"meetingId", std::string("m1")}})), "<no error>");
   EXPECT_EQ(read(minutes), "# minutes");
@@ -183,7 +183,7 @@ TEST_F(Recordings, RegisterTwiceUpdatesTheRowAndADatabaseErrorRestoresTheName) {
   ASSERT_EQ(reg(first.string(), "Weekly").json, (folder_ / "Weekly.ogg").string());
   clock_->advance(1h);
   ASSERT_EQ(reg((folder_ / "Weekly.ogg").string(), "Weekly").json, (folder_ / "Weekly.ogg").string());
-  EXPECT_EQ((*db_->get_local_recording("m1"))->created_at, kNow);  // the row was updated in place
+  EXPECT_EQ((*db_->local_recordings().get_local_recording("m1"))->created_at, kNow);  // the row was updated in place
 
   const fs::path second = rec("recording_2.ogg");
   quorvel::testing::RawDb(dir_ / "data" / "upload_queue.db").exec("DROP TABLE local_recordings;");
@@ -262,8 +262,8 @@ TEST_F(Recordings, RenameFallsBackWithoutHardLinksAndNeverReplaces) {
 
 TEST_F(Recordings, MeetingLookupRevealAndCopy) {
   const fs::path file = rec("Weekly sync.ogg", "0123456789");
-  ASSERT_TRUE(db_->register_skipped_recording({"m1", "u", file.string(), kNow}).ok());
-  ASSERT_TRUE(db_->register_skipped_recording({"gone", "u", (folder_ / "deleted.ogg").string(), kNow}).ok());
+  ASSERT_TRUE(db_->local_recordings().register_skipped_recording({"m1", "u", file.string(), kNow}).ok());
+  ASSERT_TRUE(db_->local_recordings().register_skipped_recording({"gone", "u", (folder_ / "deleted.ogg").string(), kNow}).ok());
 
   Outcome found = run("get_meeting_local_recording", {{"meetingId", std::string("m1")}});
   EXPECT_EQ(found.json.dump(), Json({{"path", file.string()}, {"sizeBytes", 10}}).dump());

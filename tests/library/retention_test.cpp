@@ -4,7 +4,8 @@
 
 #include "library/text.h"
 #include "library_fixture.h"
-#include "../upload/raw_db.h"
+#include "store/time_format.h"
+#include "support/raw_db.h"
 #include "support/log_capture.h"
 
 namespace quorvel::library::testing {
@@ -17,7 +18,7 @@ class Retention : public LibraryTest {
   // A processed row for `meeting`, registered `age` before now, with a file.
   fs::path processed(const std::string& meeting, std::chrono::seconds age, bool synced, bool skipped) {
     const fs::path file = rec("Meeting " + meeting + ".ogg");
-    upload::UploadEntry e;
+    store::UploadEntry e;
     e.id = "q-" + meeting;
     e.meeting_id = meeting;
     e.project_id = "p";
@@ -25,21 +26,21 @@ class Retention : public LibraryTest {
     e.file_path = file.string();
     e.file_name = "u/" + meeting + ".ogg";
     e.mime_type = "audio/ogg";
-    e.status = upload::UploadStatus::Failed;
+    e.status = store::UploadStatus::Failed;
     e.created_at = e.updated_at = kNow - age;
     if (skipped) {
-      EXPECT_TRUE(db_->register_skipped_recording({meeting, "u", file.string(), kNow - age}).ok());
+      EXPECT_TRUE(db_->local_recordings().register_skipped_recording({meeting, "u", file.string(), kNow - age}).ok());
     } else {
-      EXPECT_TRUE(db_->enqueue_upload_tx(e, upload::NewLocalRecording{meeting, "u", file.string(), kNow - age}).ok());
+      EXPECT_TRUE(db_->upload_entries().enqueue_upload_tx(e, store::NewLocalRecording{meeting, "u", file.string(), kNow - age}).ok());
       if (synced) {
-        EXPECT_TRUE(db_->mark_synced(e.id).ok());
+        EXPECT_TRUE(db_->upload_entries().mark_synced(e.id).ok());
       }
     }
-    EXPECT_TRUE(*db_->set_processed_at(meeting));
+    EXPECT_TRUE(*db_->local_recordings().set_processed_at(meeting));
     return file;
   }
   SweepReport sweep() { return apply_local_retention(*db_, *clock_); }
-  void choose(LocalRetention r) { ASSERT_TRUE(db_->set_setting("local_retention", retention_name(r)).ok()); }
+  void choose(LocalRetention r) { ASSERT_TRUE(db_->settings().set_setting("local_retention", retention_name(r)).ok()); }
 };
 
 TEST_F(Retention, SettingRoundTripsAndUnknownValuesReadAsKeep) {
@@ -47,12 +48,12 @@ TEST_F(Retention, SettingRoundTripsAndUnknownValuesReadAsKeep) {
     SCOPED_TRACE(name);
     Outcome set = run("set_local_retention", {{"retention", std::string(name)}});
     EXPECT_EQ(set.json.dump(), R"({"deleted":0,"alreadyGone":0,"failed":0})");
-    EXPECT_EQ(*db_->get_setting("local_retention"), name);
+    EXPECT_EQ(*db_->settings().get_setting("local_retention"), name);
     EXPECT_EQ(run("get_local_retention").json, name);
   }
   for (const char* stored : {"days30", "", "Days_30"}) {
     SCOPED_TRACE(stored);
-    ASSERT_TRUE(db_->set_setting("local_retention", stored).ok());
+    ASSERT_TRUE(db_->settings().set_setting("local_retention", stored).ok());
     EXPECT_EQ(run("get_local_retention").json, "keep_until_deleted");
   }
 }
@@ -86,10 +87,10 @@ TEST_F(Retention, CandidatesPerSetting) {
     EXPECT_EQ(r.deleted, c.deleted ? 1u : 0u);
     EXPECT_EQ(r.already_gone + r.failed, 0u);
     EXPECT_EQ(fs::exists(file), !c.deleted);
-    EXPECT_EQ((*db_->get_local_recording(meeting))->deleted_at.has_value(), c.deleted);
+    EXPECT_EQ((*db_->local_recordings().get_local_recording(meeting))->deleted_at.has_value(), c.deleted);
     if (!c.deleted) {  // out of the way of the next case
       choose(R::KeepUntilDeleted);
-      ASSERT_TRUE(db_->mark_local_recording_deleted(meeting).ok());
+      ASSERT_TRUE(db_->local_recordings().mark_local_recording_deleted(meeting).ok());
     }
   }
 }
@@ -116,11 +117,11 @@ TEST_F(Retention, GoneOutsideAndBusyFiles) {
   const fs::path gone = processed("gone", 1s, false, true);
   fs::remove(gone);
   std::ofstream(dir_ / "outside.ogg") << "x";
-  ASSERT_TRUE(db_->register_skipped_recording({"out", "u", (dir_ / "outside.ogg").string(), kNow}).ok());
-  ASSERT_TRUE(*db_->set_processed_at("out"));
+  ASSERT_TRUE(db_->local_recordings().register_skipped_recording({"out", "u", (dir_ / "outside.ogg").string(), kNow}).ok());
+  ASSERT_TRUE(*db_->local_recordings().set_processed_at("out"));
   // Kept local, processed, and enqueued again: the pending upload protects it.
   const fs::path busy = processed("busy", 1s, false, true);
-  upload::UploadEntry e;
+  store::UploadEntry e;
   e.id = "q-busy";
   e.meeting_id = "busy";
   e.project_id = "p";
@@ -129,7 +130,7 @@ TEST_F(Retention, GoneOutsideAndBusyFiles) {
   e.file_name = "u/busy.ogg";
   e.mime_type = "audio/ogg";
   e.created_at = e.updated_at = kNow;
-  ASSERT_TRUE(db_->enqueue_upload_tx(e, upload::NewLocalRecording{"busy", "u", busy.string(), kNow}).ok());
+  ASSERT_TRUE(db_->upload_entries().enqueue_upload_tx(e, store::NewLocalRecording{"busy", "u", busy.string(), kNow}).ok());
 
   SweepReport first = sweep();
   EXPECT_EQ(to_json(first).dump(), R"({"deleted":0,"alreadyGone":1,"failed":1})");
@@ -139,7 +140,7 @@ TEST_F(Retention, GoneOutsideAndBusyFiles) {
   EXPECT_TRUE(fs::exists(dir_ / "outside.ogg"));
   EXPECT_TRUE(fs::exists(busy));
 
-  ASSERT_TRUE(db_->mark_synced("q-busy").ok());
+  ASSERT_TRUE(db_->upload_entries().mark_synced("q-busy").ok());
   EXPECT_EQ(sweep().deleted, 1u);
   EXPECT_FALSE(fs::exists(busy));
 }
@@ -150,8 +151,8 @@ TEST_F(Retention, UndeletableFileCountsAsFailedAndIsLogged) {
   choose(LocalRetention::AfterUploadAndTranscription);
   const fs::path stuck = folder_ / "Stuck.ogg";
   fs::create_directory(stuck);  // unlink refuses a folder
-  ASSERT_TRUE(db_->register_skipped_recording({"stuck", "u", stuck.string(), kNow}).ok());
-  ASSERT_TRUE(*db_->set_processed_at("stuck"));
+  ASSERT_TRUE(db_->local_recordings().register_skipped_recording({"stuck", "u", stuck.string(), kNow}).ok());
+  ASSERT_TRUE(*db_->local_recordings().set_processed_at("stuck"));
 
   quorvel::testing::LogCapture log("quorvel_lib::commands::library");
   SweepReport r = sweep();
@@ -161,7 +162,7 @@ TEST_F(Retention, UndeletableFileCountsAsFailedAndIsLogged) {
   EXPECT_EQ(log.count("info local retention sweep (after_upload_and_transcription): "
                       "SweepReport { deleted: 0, already_gone: 0, failed: 1 }"),
             1);
-  EXPECT_FALSE((*db_->get_local_recording("stuck"))->deleted_at.has_value());
+  EXPECT_FALSE((*db_->local_recordings().get_local_recording("stuck"))->deleted_at.has_value());
   EXPECT_EQ(sweep().failed, 1u);
 }
 
@@ -192,8 +193,8 @@ TEST_F(Retention, LinksAreNeverFollowed) {
     if (c.link.parent_path() == folder_) {
       fs::create_symlink(c.target.empty() ? folder_ / "never-there.ogg" : c.target, c.link);
     }
-    ASSERT_TRUE(db_->register_skipped_recording({c.meeting, "u", c.link.string(), kNow}).ok());
-    ASSERT_TRUE(*db_->set_processed_at(c.meeting));
+    ASSERT_TRUE(db_->local_recordings().register_skipped_recording({c.meeting, "u", c.link.string(), kNow}).ok());
+    ASSERT_TRUE(*db_->local_recordings().set_processed_at(c.meeting));
   }
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
@@ -205,7 +206,7 @@ TEST_F(Retention, LinksAreNeverFollowed) {
       EXPECT_TRUE(fs::is_regular_file(c.target));
     }
     EXPECT_TRUE(fs::exists(fs::symlink_status(c.link)));
-    EXPECT_FALSE((*db_->get_local_recording(c.meeting))->deleted_at.has_value());
+    EXPECT_FALSE((*db_->local_recordings().get_local_recording(c.meeting))->deleted_at.has_value());
   }
   EXPECT_EQ(read(unsynced), "unsynced audio");
 }
@@ -226,7 +227,7 @@ TEST_F(Retention, OrphanSweep) {
   const fs::path before = rec("recording_1600000000.ogg");
   set_mtime(before, kNow - 24h * 30);
   EXPECT_EQ(sweep_orphan_recordings(*db_, *clock_), 0u);
-  EXPECT_EQ(*db_->get_setting("orphan_sweep_since"), upload::db_time(kNow));
+  EXPECT_EQ(*db_->settings().get_setting("orphan_sweep_since"), store::db_time(kNow));
   EXPECT_TRUE(fs::exists(before));
 
   clock_->advance(24h * 20);
@@ -245,7 +246,7 @@ TEST_F(Retention, OrphanSweep) {
       {"recording_1.wav", now - 24h * 10, false},
   };
   for (const auto& f : files) set_mtime(rec(f.name), f.written);
-  ASSERT_TRUE(db_->register_skipped_recording({"m", "u", (folder_ / "recording_1700000003.ogg").string(), kNow}).ok());
+  ASSERT_TRUE(db_->local_recordings().register_skipped_recording({"m", "u", (folder_ / "recording_1700000003.ogg").string(), kNow}).ok());
   fs::create_symlink(folder_ / "recording_1700000002.ogg", folder_ / "recording_1700000009.ogg");
 
   {
@@ -259,13 +260,13 @@ TEST_F(Retention, OrphanSweep) {
   }
   EXPECT_TRUE(fs::exists(before));  // last written before the first sweep
   EXPECT_TRUE(fs::is_symlink(folder_ / "recording_1700000009.ogg"));
-  EXPECT_EQ(*db_->get_setting("orphan_sweep_since"), upload::db_time(kNow));  // never moved
+  EXPECT_EQ(*db_->settings().get_setting("orphan_sweep_since"), store::db_time(kNow));  // never moved
 
-  ASSERT_TRUE(db_->set_setting("orphan_sweep_since", "not a time").ok());
+  ASSERT_TRUE(db_->settings().set_setting("orphan_sweep_since", "not a time").ok());
   set_mtime(rec("recording_1700000005.ogg"), now - 24h * 9);
   EXPECT_EQ(sweep_orphan_recordings(*db_, *clock_), 0u);
   EXPECT_TRUE(fs::exists(folder_ / "recording_1700000005.ogg"));
-  EXPECT_EQ(*db_->get_setting("orphan_sweep_since"), "not a time");
+  EXPECT_EQ(*db_->settings().get_setting("orphan_sweep_since"), "not a time");
 }
 
 TEST_F(Retention, OrphanSweepMatchesPathsThatAreNotValidUtf8) {
@@ -277,7 +278,7 @@ TEST_F(Retention, OrphanSweepMatchesPathsThatAreNotValidUtf8) {
   folder_ = *folder;
   const fs::path claimed = rec("recording_1700000000.ogg");
   const fs::path unclaimed = rec("recording_1700000001.ogg");
-  ASSERT_TRUE(db_->register_skipped_recording({"m", "u", path_text(claimed), kNow}).ok());
+  ASSERT_TRUE(db_->local_recordings().register_skipped_recording({"m", "u", path_text(claimed), kNow}).ok());
   ASSERT_NE(path_text(claimed), claimed.string());
   EXPECT_EQ(sweep_orphan_recordings(*db_, *clock_), 0u);  // stores its moment
   clock_->advance(24h * 8);

@@ -11,7 +11,7 @@
 #include "commands/upload.h"
 #include "commands/dispatcher.h"
 #include "queue_fixture.h"
-#include "raw_db.h"
+#include "support/raw_db.h"
 #include "support/fake_http_client.h"
 
 namespace quorvel::upload::testing {
@@ -86,7 +86,7 @@ TEST_F(UploadCommandsTest, EnqueueRefusals) {
     EXPECT_EQ(call("enqueue_upload", request(c.file, c.extra), &failed), Json(c.error));
     EXPECT_TRUE(failed);
   }
-  EXPECT_EQ(db_->queue_stats(std::nullopt)->total, 0u);
+  EXPECT_EQ(db_->upload_entries().queue_stats(std::nullopt)->total, 0u);
   EXPECT_EQ(queue_->auth_token_for("u1"), std::nullopt);
   EXPECT_TRUE(shell_.emitted(kStatsEvent).empty());
 }
@@ -104,7 +104,7 @@ TEST_F(UploadCommandsTest, EnqueueOutsideTheFolderKeepsThePathAndStoresTheToken)
   EXPECT_EQ(e.max_retries, 5u);
   EXPECT_EQ(e.status, UploadStatus::Pending);
   EXPECT_TRUE(fs::exists(file));
-  EXPECT_FALSE(db_->get_local_recording("m1")->has_value());
+  EXPECT_FALSE(db_->local_recordings().get_local_recording("m1")->has_value());
   EXPECT_EQ(queue_->auth_token_for("u1"), "tok1");
   EXPECT_TRUE(queue_->wake().has_permit());
   ASSERT_EQ(shell_.emitted(kStatsEvent).size(), 1u);
@@ -138,7 +138,7 @@ TEST_F(UploadCommandsTest, EnqueueInsideTheFolderRenamesAfterTheMeeting) {
     EXPECT_EQ(e.file_path, want.string());
     EXPECT_EQ(e.mime_type, "audio/ogg");
     EXPECT_EQ(e.file_size_bytes, 10u);
-    auto local = db_->get_local_recording(meeting);
+    auto local = db_->local_recordings().get_local_recording(meeting);
     ASSERT_TRUE(local.ok() && local->has_value());
     EXPECT_EQ((*local)->file_path, want.string());
     EXPECT_EQ((*local)->user_id, "u1");
@@ -162,8 +162,8 @@ TEST_F(UploadCommandsTest, AFailedTransactionLeavesNothingBehind) {
   EXPECT_TRUE(failed);
   EXPECT_TRUE(fs::exists(file));
   EXPECT_FALSE(fs::exists(recordings_ / "Team sync.ogg"));
-  EXPECT_EQ(db_->queue_stats(std::nullopt)->total, 0u);
-  EXPECT_FALSE(db_->get_local_recording("m1")->has_value());
+  EXPECT_EQ(db_->upload_entries().queue_stats(std::nullopt)->total, 0u);
+  EXPECT_FALSE(db_->local_recordings().get_local_recording("m1")->has_value());
   EXPECT_EQ(queue_->auth_token_for("u1"), std::nullopt);
   EXPECT_TRUE(shell_.emitted(kStatsEvent).empty());
 }
@@ -171,24 +171,24 @@ TEST_F(UploadCommandsTest, AFailedTransactionLeavesNothingBehind) {
 TEST_F(UploadCommandsTest, AMeetingIsQueuedAgainUntilItIsSynced) {
   fs::path file = write_recording("a.ogg");
   Json first = call("enqueue_upload", request(file));
-  ASSERT_TRUE(db_->mark_failed(first.get<std::string>(), "x").ok());
+  ASSERT_TRUE(db_->upload_entries().mark_failed(first.get<std::string>(), "x").ok());
   Json second = call("enqueue_upload", request(file));
   ASSERT_TRUE(second.is_string());
   EXPECT_NE(first, second);
-  ASSERT_TRUE(db_->mark_synced(second.get<std::string>()).ok());
+  ASSERT_TRUE(db_->upload_entries().mark_synced(second.get<std::string>()).ok());
   fs::remove(file);
   write_recording("a.ogg");
   bool failed = false;
   EXPECT_EQ(call("enqueue_upload", request(file), &failed),
             Json("Duplicate: Upload for meeting m1 already synced"));
   EXPECT_TRUE(failed);
-  EXPECT_EQ(db_->queue_stats(std::nullopt)->total, 2u);
+  EXPECT_EQ(db_->upload_entries().queue_stats(std::nullopt)->total, 2u);
 }
 
 TEST_F(UploadCommandsTest, RetryAndCancelWriteWhateverTheStatus) {
   add(entry("e1", "u1", "m1"));
-  ASSERT_TRUE(db_->schedule_retry("e1", "boom", ErrorCategory::Retriable).ok());
-  ASSERT_TRUE(db_->mark_synced("e1").ok());
+  ASSERT_TRUE(db_->upload_entries().schedule_retry("e1", "boom", ErrorCategory::Retriable).ok());
+  ASSERT_TRUE(db_->upload_entries().mark_synced("e1").ok());
   (void)queue_->wake().wait(0ns, *waits_);
 
   EXPECT_EQ(call("retry_upload", Json{{"entryId", "e1"}}), Json(nullptr));
@@ -215,7 +215,7 @@ TEST_F(UploadCommandsTest, ReadsFilterByUserAndStatusWord) {
   add(entry("a", "u1", "ma", 30s));
   add(entry("b", "u2", "mb", 20s));
   add(entry("c", "u1", "mc", 10s));
-  ASSERT_TRUE(db_->mark_failed("c", "x").ok());
+  ASSERT_TRUE(db_->upload_entries().mark_failed("c", "x").ok());
   auto ids = [](const Json& list) {
     std::vector<std::string> out;
     for (const auto& e : list) out.push_back(e["id"].get<std::string>());
@@ -265,7 +265,7 @@ TEST_F(UploadCommandsTest, MinutesAreTriggeredOncePerMeeting) {
   clock_->advance(90s);
   EXPECT_EQ(call("record_mom_triggered", Json{{"meetingId", "m1"}}), Json(nullptr));
   EXPECT_EQ(call("check_mom_idempotency", Json{{"meetingId", "m1"}}), Json(true));
-  auto rec = db_->get_idempotency_key("mom:m1");
+  auto rec = db_->idempotency_records().get_idempotency_key("mom:m1");
   ASSERT_TRUE(rec.ok() && rec->has_value());
   EXPECT_EQ((*rec)->operation, "generate_mom");
   EXPECT_EQ((*rec)->status, "triggered");
@@ -273,7 +273,7 @@ TEST_F(UploadCommandsTest, MinutesAreTriggeredOncePerMeeting) {
   EXPECT_EQ((*rec)->updated_at, first + 90s);
   // Another status, or none of this meeting, is not a trigger.
   IdempotencyRecord other{"mom:m2", "generate_mom", "m2", "pending", first, first};
-  ASSERT_TRUE(db_->upsert_idempotency_key(other).ok());
+  ASSERT_TRUE(db_->idempotency_records().upsert_idempotency_key(other).ok());
   EXPECT_EQ(call("check_mom_idempotency", Json{{"meetingId", "m2"}}), Json(false));
 }
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "queue_fixture.h"
-#include "raw_db.h"
+#include "support/raw_db.h"
 #include "support/fake_http_client.h"
 #include "commands/queue_commands.h"
 
@@ -197,7 +197,7 @@ TEST_F(QueueEntryTest, EachOutcomeIsRecorded) {
     }
     EXPECT_EQ(sync, c.sync);
     EXPECT_EQ(upload_sent, c.upload_sent);
-    auto record = db_->get_idempotency_key("upload:" + meeting);
+    auto record = db_->idempotency_records().get_idempotency_key("upload:" + meeting);
     ASSERT_TRUE(record.ok());
     EXPECT_EQ(record->has_value(), c.completed_record);
     EXPECT_EQ(retention_sweeps_.load() > 0, c.status == UploadStatus::Synced);
@@ -287,7 +287,7 @@ TEST_F(QueueEntryTest, ACancelDuringTheUploadIsKept) {
     auto events = shell_.progress_of(id);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].first, "uploading");
-    EXPECT_EQ(db_->get_idempotency_key("upload:m1")->has_value(), false);
+    EXPECT_EQ(db_->idempotency_records().get_idempotency_key("upload:m1")->has_value(), false);
     EXPECT_EQ(retention_sweeps_.load(), 0);
   }
 }
@@ -331,7 +331,7 @@ TEST_F(QueueEntryTest, AFailedSyncedMarkIsReportedAndTheNextStartFindsTheObject)
     quorvel::testing::RawDb raw(dir_ / "data" / "mark-synced.db");
     raw.exec("DROP TRIGGER refuse_synced;");
   }
-  ASSERT_TRUE(db_->reset_stale_uploading().ok());
+  ASSERT_TRUE(db_->upload_entries().reset_stale_uploading().ok());
   UploadEntry again = row("e1");
   for (const Step& s : kLookupAndValidate) {
     http->respond(s.method, s.path, s.status,

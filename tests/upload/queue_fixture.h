@@ -20,7 +20,7 @@
 #include "support/fake_crash_reporter.h"
 #include "support/fake_shell.h"
 #include "support/temp_dir.h"
-#include "upload/db.h"
+#include "store/store.h"
 #include "upload/queue.h"
 #include "upload/upload_json.h"
 
@@ -149,7 +149,7 @@ class QueueFixture : public ::testing::Test {
   void TearDown() override { stop_queue(); }
 
   void open_db(const std::string& name = "upload_queue.db") {
-    auto db = open_upload_db(dir_ / "data" / name, clock_);
+    auto db = store::open_upload_db(dir_ / "data" / name, clock_);
     ASSERT_TRUE(db.ok()) << db.error().display();
     db_ = std::move(*db);
   }
@@ -163,7 +163,7 @@ class QueueFixture : public ::testing::Test {
     deps.waits = waits ? std::move(waits) : waits_;
     deps.timing = timing;
     deps.clock = clock_;
-    deps.apply_local_retention = [this](UploadDb&) { ++retention_sweeps_; };
+    deps.apply_local_retention = [this](store::Store&) { ++retention_sweeps_; };
     queue_ = std::make_shared<UploadQueue>(app_, db_, std::move(deps));
   }
   static BackendSettings test_backend() {
@@ -202,11 +202,11 @@ class QueueFixture : public ::testing::Test {
     return e;
   }
   void add(const UploadEntry& e) {
-    auto st = db_->enqueue_upload_tx(e, std::nullopt);
+    auto st = db_->upload_entries().enqueue_upload_tx(e, std::nullopt);
     ASSERT_TRUE(st.ok()) << st.error().display();
   }
   UploadEntry row(const std::string& id) {
-    auto all = db_->list_queue_entries(std::nullopt, std::nullopt);
+    auto all = db_->upload_entries().list_queue_entries(std::nullopt, std::nullopt);
     EXPECT_TRUE(all.ok());
     for (auto& e : *all) {
       if (e.id == id) return e;
@@ -218,7 +218,7 @@ class QueueFixture : public ::testing::Test {
   quorvel::testing::TempDir dir_;
   std::shared_ptr<platform::ManualWallClock> clock_;
   std::shared_ptr<VirtualWaits> waits_;
-  std::shared_ptr<UploadDb> db_;
+  std::shared_ptr<store::Store> db_;
   PageShell shell_;
   quorvel::testing::FakeCrashReporter crash_;
   Runtime runtime_{2, 2};

@@ -99,7 +99,7 @@ TEST_F(QueueTokensTest, StatsCountEveryUserAndCancelledEntriesInTotal) {
   add(entry("a", "u1", "ma"));
   add(entry("b", "u2", "mb"));
   add(entry("c", "u2", "mc"));
-  ASSERT_TRUE(db_->mark_cancelled("c").ok());
+  ASSERT_TRUE(db_->upload_entries().mark_cancelled("c").ok());
   queue_->emit_stats();
   auto stats = shell_.emitted(kStatsEvent);
   ASSERT_EQ(stats.size(), 1u);
@@ -163,7 +163,7 @@ TEST_F(ProcessorTest, StartRepairsLeftoversThenUploadsInCreationOrder) {
 
   EXPECT_EQ(uploads(*fake), (std::vector<std::string>{"/storage/v1/object/meeting-files/u1/m-old.ogg",
                                                       "/storage/v1/object/meeting-files/u1/m-new.ogg"}));
-  auto left = db_->list_queue_entries(std::nullopt, std::nullopt);
+  auto left = db_->upload_entries().list_queue_entries(std::nullopt, std::nullopt);
   ASSERT_TRUE(left.ok());
   std::vector<std::string> ids;
   for (const auto& e : *left) ids.push_back(e.id);

@@ -98,7 +98,7 @@ class QueueStandinTest : public QueueFixture {
     return names;
   }
   bool all_synced(std::size_t n) {
-    auto stats = db_->queue_stats(std::nullopt);
+    auto stats = db_->upload_entries().queue_stats(std::nullopt);
     return stats.ok() && (stats->synced == n || stats->failed > 0);
   }
 
@@ -164,7 +164,7 @@ TEST_F(QueueStandinTest, FiftyEntriesOfTwoUsersThroughAFlakyBackend) {
   waits_->freeze();
   stop_queue();
 
-  auto stats = db_->queue_stats(std::nullopt);
+  auto stats = db_->upload_entries().queue_stats(std::nullopt);
   ASSERT_TRUE(stats.ok());
   EXPECT_EQ(stats->synced, static_cast<std::uint32_t>(kEntries));
   EXPECT_EQ(stats->failed, 0u);
@@ -177,7 +177,7 @@ TEST_F(QueueStandinTest, FiftyEntriesOfTwoUsersThroughAFlakyBackend) {
               1);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().first, "synced");
-    auto record = db_->get_idempotency_key("upload:" + meeting(i));
+    auto record = db_->idempotency_records().get_idempotency_key("upload:" + meeting(i));
     ASSERT_TRUE(record.ok() && record->has_value());
     EXPECT_EQ((*record)->status, "completed");
   }
@@ -290,7 +290,7 @@ TEST_F(QueueStandinTest, ARestartDuringAnUploadLosesNothingAndUploadsNothingTwic
     const fs::path file =
         dir_ / "data" / (std::string("restart-") + (c.after_send ? "after" : "before") + ".db");
     db_.reset();
-    auto reopened = open_upload_db(file, clock_);
+    auto reopened = store::open_upload_db(file, clock_);
     ASSERT_TRUE(reopened.ok()) << reopened.error().display();
     db_ = *reopened;
 
@@ -303,7 +303,7 @@ TEST_F(QueueStandinTest, ARestartDuringAnUploadLosesNothingAndUploadsNothingTwic
     waits_->freeze();
     stop_queue();
 
-    auto entries = db_->list_queue_entries(std::nullopt, std::nullopt);
+    auto entries = db_->upload_entries().list_queue_entries(std::nullopt, std::nullopt);
     ASSERT_TRUE(entries.ok());
     ASSERT_EQ(entries->size(), static_cast<std::size_t>(kEntries));
     for (const auto& e : *entries) EXPECT_EQ(e.status, UploadStatus::Synced) << e.meeting_id;

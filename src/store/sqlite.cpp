@@ -1,4 +1,4 @@
-#include "upload/db_sqlite.h"
+#include "store/sqlite.h"
 
 #include <sqlite3.h>
 
@@ -7,7 +7,7 @@
 
 #include "base/utf8.h"
 
-namespace quorvel::upload::sqlite {
+namespace quorvel::store::sqlite {
 
 namespace {
 
@@ -18,11 +18,16 @@ UploadError error_of(sqlite3* db, int rc) {
 
 const char* type_name(int type) {
   switch (type) {
-    case SQLITE_INTEGER: return "Integer";
-    case SQLITE_FLOAT: return "Real";
-    case SQLITE_TEXT: return "Text";
-    case SQLITE_BLOB: return "Blob";
-    default: return "Null";
+    case SQLITE_INTEGER:
+      return "Integer";
+    case SQLITE_FLOAT:
+      return "Real";
+    case SQLITE_TEXT:
+      return "Text";
+    case SQLITE_BLOB:
+      return "Blob";
+    default:
+      return "Null";
   }
 }
 
@@ -105,7 +110,8 @@ UploadError Statement::last_error() const { return error_of(db_, SQLITE_ERROR); 
 
 UploadError Statement::type_error(int column, const char* wanted) const {
   const char* name = sqlite3_column_name(stmt_, column);
-  return UploadError::database(std::string("Invalid column type ") + type_name(sqlite3_column_type(stmt_, column)) +
+  return UploadError::database(std::string("Invalid column type ") +
+                               type_name(sqlite3_column_type(stmt_, column)) +
                                " at index: " + std::to_string(column) + ", name: " + (name ? name : "?") +
                                " (expected " + wanted + ")");
 }
@@ -228,4 +234,4 @@ DbResult<std::int64_t> query_int(Connection& conn, std::string_view sql) {
   return stmt->integer(0);
 }
 
-}  // namespace quorvel::upload::sqlite
+}  // namespace quorvel::store::sqlite

@@ -5,10 +5,10 @@
 #include <string>
 #include <system_error>
 
-namespace quorvel::upload {
+namespace quorvel::store {
 
 inline std::string os_error_text(const std::error_code& ec) {
   return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
 }
 
-}  // namespace quorvel::upload
+}  // namespace quorvel::store

@@ -5,7 +5,7 @@
 
 #include "db_fixture.h"
 
-namespace quorvel::upload {
+namespace quorvel::store {
 namespace {
 
 using QueueDb = DbTest;
@@ -29,7 +29,7 @@ TEST_F(QueueDb, EntryRoundTripsEveryField) {
   add(e);
   add(entry("bare", kNow));
 
-  auto listed = db_->list_queue_entries(std::nullopt, std::nullopt);
+  auto listed = db_->upload_entries().list_queue_entries(std::nullopt, std::nullopt);
   ASSERT_TRUE(listed.ok());
   ASSERT_EQ(listed->size(), 2u);
   const UploadEntry& r = (*listed)[0];
@@ -90,7 +90,7 @@ TEST_F(QueueDb, NextDueEntry) {
       if (r.retry_in) e.next_retry_at = kNow + *r.retry_in;
       add(e);
     }
-    auto due = db_->next_due_entry();
+    auto due = db_->upload_entries().next_due_entry();
     ASSERT_TRUE(due.ok());
     EXPECT_EQ(due->has_value() ? std::optional((*due)->id) : std::nullopt, c.expected);
   }
@@ -101,9 +101,9 @@ TEST_F(QueueDb, RetryTimeComesDueAsTheClockMoves) {
   older.next_retry_at = kNow + 1min;
   add(older);
   add(entry("newer", kNow - 5min));
-  EXPECT_EQ((*db_->next_due_entry())->id, "newer");
+  EXPECT_EQ((*db_->upload_entries().next_due_entry())->id, "newer");
   clock_->advance(1min);
-  EXPECT_EQ((*db_->next_due_entry())->id, "older");
+  EXPECT_EQ((*db_->upload_entries().next_due_entry())->id, "older");
 }
 
 TEST_F(QueueDb, ScheduleRetryBacksOffAndCaps) {
@@ -112,9 +112,14 @@ TEST_F(QueueDb, ScheduleRetryBacksOffAndCaps) {
     std::uint32_t to;
     std::chrono::seconds delay;
   };
-  const Case cases[] = {{0, 1, 4s},   {1, 2, 8s},   {2, 3, 16s}, {3, 4, 32s},
-                        {4, 5, 60s},  {40, 41, 60s}, {std::numeric_limits<std::uint32_t>::max(),
-                                                      std::numeric_limits<std::uint32_t>::max(), 60s}};
+  const Case cases[] = {
+      {0, 1, 4s},
+      {1, 2, 8s},
+      {2, 3, 16s},
+      {3, 4, 32s},
+      {4, 5, 60s},
+      {40, 41, 60s},
+      {std::numeric_limits<std::uint32_t>::max(), std::numeric_limits<std::uint32_t>::max(), 60s}};
   for (const auto& c : cases) {
     SCOPED_TRACE("retry_count " + std::to_string(c.from));
     const std::string id = "e" + std::to_string(c.from);
@@ -122,8 +127,8 @@ TEST_F(QueueDb, ScheduleRetryBacksOffAndCaps) {
     UploadEntry e = entry(id, kNow - 1h, UploadStatus::Uploading);
     e.retry_count = c.from;
     add(e);
-    ASSERT_TRUE(db_->schedule_retry(id, "timeout", ErrorCategory::Retriable).ok());
-    auto rows = db_->list_queue_entries(std::nullopt, std::nullopt);
+    ASSERT_TRUE(db_->upload_entries().schedule_retry(id, "timeout", ErrorCategory::Retriable).ok());
+    auto rows = db_->upload_entries().list_queue_entries(std::nullopt, std::nullopt);
     ASSERT_TRUE(rows.ok());
     ASSERT_EQ(rows->size(), 1u);
     const UploadEntry& r = rows->front();
@@ -140,42 +145,49 @@ TEST_F(QueueDb, ScheduleRetryBacksOffAndCaps) {
 TEST_F(QueueDb, UnknownIdFailsOnlyForScheduleRetry) {
   add(entry("kept", kNow - 1h));
   const auto before = raw().text("SELECT group_concat(status || updated_at) FROM upload_queue");
-  auto retry = db_->schedule_retry("missing", "x", ErrorCategory::Permanent);
+  auto retry = db_->upload_entries().schedule_retry("missing", "x", ErrorCategory::Permanent);
   ASSERT_FALSE(retry.ok());
   EXPECT_EQ(retry.error().kind(), UploadError::Kind::Database);
   EXPECT_EQ(retry.error().display().rfind("Database error: ", 0), 0u);
-  EXPECT_TRUE(db_->mark_failed("missing", "x").ok());
-  EXPECT_TRUE(db_->mark_cancelled("missing").ok());
-  EXPECT_TRUE(db_->mark_synced("missing").ok());
-  EXPECT_TRUE(db_->set_entry_status("missing", UploadStatus::Uploading, std::nullopt, std::nullopt).ok());
+  EXPECT_TRUE(db_->upload_entries().mark_failed("missing", "x").ok());
+  EXPECT_TRUE(db_->upload_entries().mark_cancelled("missing").ok());
+  EXPECT_TRUE(db_->upload_entries().mark_synced("missing").ok());
+  EXPECT_TRUE(db_->upload_entries()
+                  .set_entry_status("missing", UploadStatus::Uploading, std::nullopt, std::nullopt)
+                  .ok());
   EXPECT_EQ(raw().text("SELECT group_concat(status || updated_at) FROM upload_queue"), before);
 }
 
 TEST_F(QueueDb, UpdatesReplaceWhateverStatusStands) {
   struct Case {
     const char* name;
-    std::function<DbStatus(UploadDb&)> op;
+    std::function<DbStatus(Store&)> op;
     const char* status;
     const char* message;   // expected error_message ("-" for NULL)
     const char* category;  // expected error_category ("-" for NULL)
     bool completed;        // completed_at written with now
   };
   const Case cases[] = {
-      {"schedule_retry", [](UploadDb& d) { return d.schedule_retry("e", "net", ErrorCategory::Retriable); },
+      {"schedule_retry",
+       [](Store& d) { return d.upload_entries().schedule_retry("e", "net", ErrorCategory::Retriable); },
        "pending", "net", "retriable", false},
-      {"mark_failed", [](UploadDb& d) { return d.mark_failed("e", "rejected"); }, "failed", "rejected", "permanent",
-       false},
-      {"mark_synced", [](UploadDb& d) { return d.mark_synced("e"); }, "synced", "-", "-", true},
+      {"mark_failed", [](Store& d) { return d.upload_entries().mark_failed("e", "rejected"); }, "failed",
+       "rejected", "permanent", false},
+      {"mark_synced", [](Store& d) { return d.upload_entries().mark_synced("e"); }, "synced", "-", "-", true},
       {"set_entry_status with message and category",
-       [](UploadDb& d) {
-         return d.set_entry_status("e", UploadStatus::Pending, "token missing", ErrorCategory::AuthExpired);
+       [](Store& d) {
+         return d.upload_entries().set_entry_status("e", UploadStatus::Pending, "token missing",
+                                                    ErrorCategory::AuthExpired);
        },
        "pending", "token missing", "auth_expired", false},
       {"set_entry_status without either clears both",
-       [](UploadDb& d) { return d.set_entry_status("e", UploadStatus::Uploading, std::nullopt, std::nullopt); },
+       [](Store& d) {
+         return d.upload_entries().set_entry_status("e", UploadStatus::Uploading, std::nullopt, std::nullopt);
+       },
        "uploading", "-", "-", false},
-      {"mark_cancelled keeps the error fields", [](UploadDb& d) { return d.mark_cancelled("e"); }, "cancelled",
-       "old", "retriable", false},
+      {"mark_cancelled keeps the error fields",
+       [](Store& d) { return d.upload_entries().mark_cancelled("e"); }, "cancelled", "old", "retriable",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,9 +198,10 @@ TEST_F(QueueDb, UpdatesReplaceWhateverStatusStands) {
     e.retry_count = 2;
     add(e);
     ASSERT_TRUE(c.op(*db_).ok());
-    EXPECT_EQ(raw().text("SELECT status || ' ' || ifnull(error_message, '-') || ' ' || ifnull(error_category, '-')"
-                         " || ' ' || updated_at FROM upload_queue"),
-              std::string(c.status) + " " + c.message + " " + c.category + " " + t(kNow));
+    EXPECT_EQ(
+        raw().text("SELECT status || ' ' || ifnull(error_message, '-') || ' ' || ifnull(error_category, '-')"
+                   " || ' ' || updated_at FROM upload_queue"),
+        std::string(c.status) + " " + c.message + " " + c.category + " " + t(kNow));
     EXPECT_EQ(raw().text("SELECT completed_at FROM upload_queue"),
               c.completed ? std::optional(t(kNow)) : std::nullopt);
     if (std::string(c.name) != "schedule_retry") {
@@ -201,18 +214,19 @@ TEST_F(QueueDb, MarkSyncedStampsTheMeetingsLocalRecording) {
   add(entry("e1", kNow - 1h, UploadStatus::Uploading, "u1", "m1"),
       NewLocalRecording{"m1", "u1", "/rec/e1.ogg", kNow - 1h});
   add(entry("e2", kNow - 1h, UploadStatus::Uploading, "u1", "m2"));  // no local row: not an error
-  ASSERT_TRUE(db_->mark_synced("e1").ok());
-  ASSERT_TRUE(db_->mark_synced("e2").ok());
+  ASSERT_TRUE(db_->upload_entries().mark_synced("e1").ok());
+  ASSERT_TRUE(db_->upload_entries().mark_synced("e2").ok());
   EXPECT_EQ(raw().text("SELECT synced_at FROM local_recordings WHERE meeting_id = 'm1'"), t(kNow));
   EXPECT_EQ(raw().integer("SELECT count(*) FROM upload_queue WHERE status = 'synced'"), 2);
 }
 
 TEST_F(QueueDb, QueueStatsPerScope) {
-  EXPECT_EQ(db_->queue_stats(std::nullopt)->total, 0u);
+  EXPECT_EQ(db_->upload_entries().queue_stats(std::nullopt)->total, 0u);
   add(entry("c1", kNow - 9min, UploadStatus::Cancelled, "u1"));
   {
-    QueueStats s = *db_->queue_stats(std::nullopt);
-    EXPECT_EQ(std::tie(s.pending, s.uploading, s.failed, s.synced, s.total), std::make_tuple(0u, 0u, 0u, 0u, 1u));
+    QueueStats s = *db_->upload_entries().queue_stats(std::nullopt);
+    EXPECT_EQ(std::tie(s.pending, s.uploading, s.failed, s.synced, s.total),
+              std::make_tuple(0u, 0u, 0u, 0u, 1u));
   }
   add(entry("p1", kNow - 8min, UploadStatus::Pending, "u1"));
   add(entry("p2", kNow - 7min, UploadStatus::Pending, "u2"));
@@ -226,11 +240,13 @@ TEST_F(QueueDb, QueueStatsPerScope) {
     std::optional<std::string> user;
     std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t> counts;
   };
-  const Case cases[] = {{std::nullopt, {2, 1, 1, 2, 8}}, {"u1", {1, 0, 1, 2, 6}}, {"u2", {1, 1, 0, 0, 2}},
+  const Case cases[] = {{std::nullopt, {2, 1, 1, 2, 8}},
+                        {"u1", {1, 0, 1, 2, 6}},
+                        {"u2", {1, 1, 0, 0, 2}},
                         {"nobody", {0, 0, 0, 0, 0}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.user.value_or("all users"));
-    auto s = db_->queue_stats(c.user);
+    auto s = db_->upload_entries().queue_stats(c.user);
     ASSERT_TRUE(s.ok());
     EXPECT_EQ(std::tie(s->pending, s->uploading, s->failed, s->synced, s->total), c.counts);
   }
@@ -258,11 +274,11 @@ TEST_F(QueueDb, ListFiltersByUserAndStatusOldestFirst) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto listed = db_->list_queue_entries(c.user, c.status);
+    auto listed = db_->upload_entries().list_queue_entries(c.user, c.status);
     ASSERT_TRUE(listed.ok());
     EXPECT_EQ(ids(*listed), c.expected);
   }
-  auto all = *db_->list_queue_entries(std::nullopt, std::nullopt);
+  auto all = *db_->upload_entries().list_queue_entries(std::nullopt, std::nullopt);
   EXPECT_EQ(all[3].status, UploadStatus::Pending);  // "paused" reads as pending
 }
 
@@ -287,8 +303,8 @@ TEST_F(QueueDb, RowConversion) {
     raw().exec("DELETE FROM upload_queue;");
     add(entry("r", kNow - 1h));
     raw().exec(std::string("UPDATE upload_queue SET ") + c.update + ";");
-    auto listed = db_->list_queue_entries(std::nullopt, std::nullopt);
-    auto due = db_->next_due_entry();
+    auto listed = db_->upload_entries().list_queue_entries(std::nullopt, std::nullopt);
+    auto due = db_->upload_entries().next_due_entry();
     EXPECT_EQ(listed.ok(), c.ok);
     EXPECT_EQ(due.ok(), c.ok);
     if (!c.ok) {
@@ -318,13 +334,13 @@ TEST_F(QueueDb, CleanupDeletesOnlyOldSettledEntries) {
   add(entry("failed-90d", kNow - 24h * 90, UploadStatus::Failed));
   add(entry("pending-90d", kNow - 24h * 90, UploadStatus::Pending));
   add(entry("synced-exactly-7d", kNow - 24h * 7, UploadStatus::Synced));
-  auto n = db_->cleanup_old_entries(7);
+  auto n = db_->upload_entries().cleanup_old_entries(7);
   ASSERT_TRUE(n.ok());
   EXPECT_EQ(*n, 2u);
   EXPECT_EQ(raw().column("SELECT id FROM upload_queue"),
             (std::set<std::string>{"cancelled-6d", "failed-90d", "pending-90d", "synced-exactly-7d"}));
   // A span longer than the clock reaches deletes nothing and does not wrap.
-  EXPECT_EQ(*db_->cleanup_old_entries(std::numeric_limits<std::uint32_t>::max()), 0u);
+  EXPECT_EQ(*db_->upload_entries().cleanup_old_entries(std::numeric_limits<std::uint32_t>::max()), 0u);
 }
 
 TEST_F(QueueDb, ResetStaleUploadingMakesThemDueAtOnce) {
@@ -335,20 +351,20 @@ TEST_F(QueueDb, ResetStaleUploadingMakesThemDueAtOnce) {
   add(a);
   add(entry("b", kNow - 50min, UploadStatus::Uploading));
   add(entry("c", kNow - 40min, UploadStatus::Failed));
-  auto n = db_->reset_stale_uploading();
+  auto n = db_->upload_entries().reset_stale_uploading();
   ASSERT_TRUE(n.ok());
   EXPECT_EQ(*n, 2u);
   EXPECT_EQ(raw().text("SELECT status || ' ' || retry_count || ' ' || ifnull(next_retry_at, '-') || ' ' ||"
                        " error_message || ' ' || updated_at FROM upload_queue WHERE id = 'a'"),
             "pending 2 - kept " + t(kNow));
   EXPECT_EQ(raw().text("SELECT status FROM upload_queue WHERE id = 'c'"), "failed");
-  EXPECT_EQ(*db_->reset_stale_uploading(), 0u);
+  EXPECT_EQ(*db_->upload_entries().reset_stale_uploading(), 0u);
 }
 
 TEST_F(QueueDb, EnqueueWritesBothRowsOrNeither) {
   add(entry("dup", kNow - 1h, UploadStatus::Pending, "u1", "m1"));
-  auto again = db_->enqueue_upload_tx(entry("dup", kNow, UploadStatus::Pending, "u1", "m9"),
-                                      NewLocalRecording{"m9", "u1", "/rec/m9.ogg", kNow});
+  auto again = db_->upload_entries().enqueue_upload_tx(entry("dup", kNow, UploadStatus::Pending, "u1", "m9"),
+                                                       NewLocalRecording{"m9", "u1", "/rec/m9.ogg", kNow});
   ASSERT_FALSE(again.ok());
   EXPECT_EQ(again.error().display(), "Database error: UNIQUE constraint failed: upload_queue.id");
   EXPECT_EQ(raw().integer("SELECT count(*) FROM local_recordings"), 0);
@@ -356,20 +372,24 @@ TEST_F(QueueDb, EnqueueWritesBothRowsOrNeither) {
   // A size that SQLite cannot hold fails before anything is written.
   UploadEntry huge = entry("huge", kNow, UploadStatus::Pending, "u1", "m8");
   huge.file_size_bytes = std::numeric_limits<std::uint64_t>::max();
-  EXPECT_FALSE(db_->enqueue_upload_tx(huge, NewLocalRecording{"m8", "u1", "/rec/m8.ogg", kNow}).ok());
+  EXPECT_FALSE(
+      db_->upload_entries().enqueue_upload_tx(huge, NewLocalRecording{"m8", "u1", "/rec/m8.ogg", kNow}).ok());
   EXPECT_EQ(raw().integer("SELECT count(*) FROM upload_queue"), 1);
   EXPECT_EQ(raw().integer("SELECT count(*) FROM local_recordings"), 0);
 
   // The connection is usable afterwards: no transaction left open.
-  add(entry("next", kNow, UploadStatus::Pending, "u1", "m2"), NewLocalRecording{"m2", "u1", "/rec/m2.ogg", kNow});
+  add(entry("next", kNow, UploadStatus::Pending, "u1", "m2"),
+      NewLocalRecording{"m2", "u1", "/rec/m2.ogg", kNow});
   EXPECT_EQ(raw().integer("SELECT count(*) FROM local_recordings"), 1);
 }
 
 TEST_F(QueueDb, EnqueueKeepsAnExistingLocalRowApartFromUserAndPath) {
-  raw().exec("INSERT INTO local_recordings (meeting_id, user_id, file_path, created_at, synced_at, processed_at,"
-             " upload_skipped, deleted_at) VALUES ('m1', 'old-user', '/rec/old.ogg', '2025-01-01T00:00:00+00:00',"
-             " '2025-01-02T00:00:00+00:00', '2025-01-03T00:00:00+00:00', 1, '2025-01-04T00:00:00+00:00');");
-  add(entry("e", kNow, UploadStatus::Pending, "u2", "m1"), NewLocalRecording{"m1", "u2", "/rec/new.ogg", kNow});
+  raw().exec(
+      "INSERT INTO local_recordings (meeting_id, user_id, file_path, created_at, synced_at, processed_at,"
+      " upload_skipped, deleted_at) VALUES ('m1', 'old-user', '/rec/old.ogg', '2025-01-01T00:00:00+00:00',"
+      " '2025-01-02T00:00:00+00:00', '2025-01-03T00:00:00+00:00', 1, '2025-01-04T00:00:00+00:00');");
+  add(entry("e", kNow, UploadStatus::Pending, "u2", "m1"),
+      NewLocalRecording{"m1", "u2", "/rec/new.ogg", kNow});
   EXPECT_EQ(raw().text("SELECT user_id || ' ' || file_path || ' ' || created_at || ' ' || synced_at || ' ' ||"
                        " processed_at || ' ' || upload_skipped || ' ' || deleted_at FROM local_recordings"),
             "u2 /rec/new.ogg 2025-01-01T00:00:00+00:00 2025-01-02T00:00:00+00:00 2025-01-03T00:00:00+00:00 1 "
@@ -381,8 +401,8 @@ TEST_F(QueueDb, CountSyncedForMeeting) {
   add(entry("b", kNow - 2min, UploadStatus::Synced, "u1", "m1"));
   add(entry("c", kNow - 1min, UploadStatus::Failed, "u1", "m1"));
   add(entry("d", kNow - 1min, UploadStatus::Synced, "u1", "m2"));
-  EXPECT_EQ(*db_->count_synced_for_meeting("m1"), 2u);
-  EXPECT_EQ(*db_->count_synced_for_meeting("m3"), 0u);
+  EXPECT_EQ(*db_->upload_entries().count_synced_for_meeting("m1"), 2u);
+  EXPECT_EQ(*db_->upload_entries().count_synced_for_meeting("m3"), 0u);
 }
 
 TEST_F(QueueDb, ConcurrentCallersShareTheOneConnection) {
@@ -393,15 +413,16 @@ TEST_F(QueueDb, ConcurrentCallersShareTheOneConnection) {
     threads.emplace_back([this, t] {
       for (int i = 0; i < kEach; ++i) {
         const std::string id = std::to_string(t) + "-" + std::to_string(i);
-        EXPECT_TRUE(db_->enqueue_upload_tx(entry(id, kNow), std::nullopt).ok());
-        EXPECT_TRUE(db_->queue_stats(std::nullopt).ok());
-        EXPECT_TRUE(db_->next_due_entry().ok());
+        EXPECT_TRUE(db_->upload_entries().enqueue_upload_tx(entry(id, kNow), std::nullopt).ok());
+        EXPECT_TRUE(db_->upload_entries().queue_stats(std::nullopt).ok());
+        EXPECT_TRUE(db_->upload_entries().next_due_entry().ok());
       }
     });
   }
   for (auto& th : threads) th.join();
-  EXPECT_EQ(db_->queue_stats(std::nullopt)->total, static_cast<std::uint32_t>(kThreads * kEach));
+  EXPECT_EQ(db_->upload_entries().queue_stats(std::nullopt)->total,
+            static_cast<std::uint32_t>(kThreads * kEach));
 }
 
 }  // namespace
-}  // namespace quorvel::upload
+}  // namespace quorvel::store

@@ -1,11 +1,11 @@
-#include "upload/time_format.h"
+#include "store/time_format.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-namespace quorvel::upload {
+namespace quorvel::store {
 namespace {
 
 using namespace std::chrono;
@@ -23,7 +23,8 @@ TEST(TimeFormat, WritesShortestExactFraction) {
   const Case cases[] = {
       {"whole second has no fraction", nanoseconds{0}, UtcSuffix::PlusZero, "2025-03-01T09:30:05+00:00"},
       {"milliseconds take 3 digits", milliseconds{123}, UtcSuffix::PlusZero, "2025-03-01T09:30:05.123+00:00"},
-      {"trailing zero kept within 3 digits", milliseconds{100}, UtcSuffix::PlusZero, "2025-03-01T09:30:05.100+00:00"},
+      {"trailing zero kept within 3 digits", milliseconds{100}, UtcSuffix::PlusZero,
+       "2025-03-01T09:30:05.100+00:00"},
       {"microseconds take 6 digits", microseconds{123456}, UtcSuffix::PlusZero,
        "2025-03-01T09:30:05.123456+00:00"},
       {"nanoseconds take 9 digits", nanoseconds{123456700}, UtcSuffix::PlusZero,
@@ -52,7 +53,8 @@ TEST(TimeFormat, ParsesRfc3339AndConvertsToUtc) {
       {"blank as separator", "2025-03-01 09:30:05Z", kBase},
       {"positive offset", "2025-03-01T11:00:05+01:30", kBase},
       {"negative offset crosses the day", "2025-02-28T23:30:05-10:00", kBase},
-      {"long fraction is cut at nanoseconds", "2025-03-01T09:30:05.1234567899Z", kBase + nanoseconds{123456789}},
+      {"long fraction is cut at nanoseconds", "2025-03-01T09:30:05.1234567899Z",
+       kBase + nanoseconds{123456789}},
       {"leap second lands on the next second", "2025-03-01T09:30:60Z", kBase + seconds{55}},
       {"no offset", "2025-03-01T09:30:05", std::nullopt},
       {"month 13", "2025-13-01T09:30:05Z", std::nullopt},
@@ -95,4 +97,4 @@ TEST(TimeFormat, RoundTripsAndSortsAsText) {
 }
 
 }  // namespace
-}  // namespace quorvel::upload
+}  // namespace quorvel::store

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <vector>
 
-#include "raw_db.h"
+#include "store/store.h"
+#include "support/raw_db.h"
 #include "support/temp_dir.h"
-#include "upload/db.h"
 
-namespace quorvel::upload {
+namespace quorvel::store {
 namespace {
 
 using quorvel::testing::RawDb;
@@ -25,7 +25,8 @@ const std::set<std::string> kIndexesV5 = {"idx_upload_queue_status", "idx_upload
 // The layouts as earlier releases wrote them.
 const char* kQueueV1 =
     "CREATE TABLE upload_queue (id TEXT PRIMARY KEY, meeting_id TEXT NOT NULL, project_id TEXT NOT NULL,"
-    " user_id TEXT NOT NULL, file_path TEXT NOT NULL, file_name TEXT NOT NULL, file_size_bytes INTEGER NOT NULL,"
+    " user_id TEXT NOT NULL, file_path TEXT NOT NULL, file_name TEXT NOT NULL, file_size_bytes INTEGER NOT "
+    "NULL,"
     " mime_type TEXT NOT NULL DEFAULT 'audio/wav', status TEXT NOT NULL DEFAULT 'pending',"
     " retry_count INTEGER NOT NULL DEFAULT 0, max_retries INTEGER NOT NULL DEFAULT 5, error_message TEXT,"
     " error_category TEXT, next_retry_at TEXT, created_at TEXT NOT NULL, updated_at TEXT NOT NULL,"
@@ -41,19 +42,22 @@ const char* kLegacyV1 =
     "CREATE TABLE config (key TEXT PRIMARY KEY, value TEXT);"
     "INSERT INTO auth_tokens VALUES ('u1', 'old-token');";
 const char* kLocalV3 =
-    "CREATE TABLE local_recordings (meeting_id TEXT PRIMARY KEY, user_id TEXT NOT NULL, file_path TEXT NOT NULL,"
+    "CREATE TABLE local_recordings (meeting_id TEXT PRIMARY KEY, user_id TEXT NOT NULL, file_path TEXT NOT "
+    "NULL,"
     " created_at TEXT NOT NULL, synced_at TEXT, processed_at TEXT);"
     "CREATE INDEX idx_local_recordings_user ON local_recordings(user_id);";
 const char* kSettingsV4 = "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);";
-const char* kUploadSkippedV4 = "ALTER TABLE local_recordings ADD COLUMN upload_skipped INTEGER NOT NULL DEFAULT 0;";
+const char* kUploadSkippedV4 =
+    "ALTER TABLE local_recordings ADD COLUMN upload_skipped INTEGER NOT NULL DEFAULT 0;";
 const char* kDeletedAtV4 = "ALTER TABLE local_recordings ADD COLUMN deleted_at TEXT;";
 
 std::string queue_row(const char* id, const char* meeting, const char* status, const char* path,
                       const char* created, const char* completed) {
-  return std::string("INSERT INTO upload_queue (id, meeting_id, project_id, user_id, file_path, file_name,"
-                     " file_size_bytes, mime_type, status, created_at, updated_at, completed_at) VALUES ('") +
-         id + "', '" + meeting + "', 'p1', 'u1', '" + path + "', 'u1/" + meeting + ".ogg', 10, 'audio/ogg', '" +
-         status + "', '" + created + "', '" + created + "', " +
+  return std::string(
+             "INSERT INTO upload_queue (id, meeting_id, project_id, user_id, file_path, file_name,"
+             " file_size_bytes, mime_type, status, created_at, updated_at, completed_at) VALUES ('") +
+         id + "', '" + meeting + "', 'p1', 'u1', '" + path + "', 'u1/" + meeting +
+         ".ogg', 10, 'audio/ogg', '" + status + "', '" + created + "', '" + created + "', " +
          (completed ? std::string("'") + completed + "'" : std::string("NULL")) + ");";
 }
 
@@ -63,15 +67,18 @@ void build_version(const std::filesystem::path& path, int version) {
   raw.exec("PRAGMA journal_mode=WAL;");
   if (version >= 1) {
     raw.exec(kQueueV1);
-    raw.exec(queue_row("q1", "m1", "synced", "/rec/a.ogg", "2025-01-01T10:00:00+00:00", "2025-01-01T10:05:00+00:00"));
-    raw.exec("INSERT INTO idempotency_keys VALUES ('upload:m1', 'upload', 'm1', 'completed',"
-             " '2025-01-01T10:05:00+00:00', '2025-01-01T10:05:00+00:00');");
+    raw.exec(queue_row("q1", "m1", "synced", "/rec/a.ogg", "2025-01-01T10:00:00+00:00",
+                       "2025-01-01T10:05:00+00:00"));
+    raw.exec(
+        "INSERT INTO idempotency_keys VALUES ('upload:m1', 'upload', 'm1', 'completed',"
+        " '2025-01-01T10:05:00+00:00', '2025-01-01T10:05:00+00:00');");
   }
   if (version == 1) raw.exec(kLegacyV1);
   if (version >= 3) {
     raw.exec(kLocalV3);
-    raw.exec("INSERT INTO local_recordings VALUES ('m7', 'u1', '/rec/seven.ogg', '2025-01-02T00:00:00+00:00',"
-             " NULL, '2025-01-03T00:00:00+00:00');");
+    raw.exec(
+        "INSERT INTO local_recordings VALUES ('m7', 'u1', '/rec/seven.ogg', '2025-01-02T00:00:00+00:00',"
+        " NULL, '2025-01-03T00:00:00+00:00');");
   }
   if (version >= 4) {
     raw.exec(kSettingsV4);
@@ -85,8 +92,10 @@ void build_version(const std::filesystem::path& path, int version) {
 std::vector<std::string> column_layout(RawDb& raw, const std::string& table) {
   std::vector<std::string> out;
   for (int i = 0;; ++i) {
-    auto row = raw.text("SELECT name || '|' || type || '|' || \"notnull\" || '|' || ifnull(dflt_value, '') || '|' ||"
-                        " pk FROM pragma_table_info('" + table + "') WHERE cid = " + std::to_string(i));
+    auto row = raw.text(
+        "SELECT name || '|' || type || '|' || \"notnull\" || '|' || ifnull(dflt_value, '') || '|' ||"
+        " pk FROM pragma_table_info('" +
+        table + "') WHERE cid = " + std::to_string(i));
     if (!row) break;
     out.push_back(*row);
   }
@@ -122,7 +131,8 @@ TEST(UploadDbOpen, NewFileInMissingFolderGetsTheWholeSchema) {
                 "completed_at|TEXT|0||0"}));
   EXPECT_EQ(column_layout(raw, "idempotency_keys"),
             (std::vector<std::string>{"key|TEXT|0||1", "operation|TEXT|1||0", "meeting_id|TEXT|1||0",
-                                      "status|TEXT|1|'pending'|0", "created_at|TEXT|1||0", "updated_at|TEXT|1||0"}));
+                                      "status|TEXT|1|'pending'|0", "created_at|TEXT|1||0",
+                                      "updated_at|TEXT|1||0"}));
   EXPECT_EQ(column_layout(raw, "settings"), (std::vector<std::string>{"key|TEXT|0||1", "value|TEXT|1||0"}));
   EXPECT_EQ(column_layout(raw, "vault_notes"),
             (std::vector<std::string>{"meeting_id|TEXT|0||1", "file_path|TEXT|1||0", "md_hash|TEXT|1||0",
@@ -145,10 +155,11 @@ TEST(UploadDbOpen, EveryEarlierVersionMigratesKeepingRows) {
       EXPECT_EQ(raw.text("SELECT status FROM idempotency_keys WHERE key = 'upload:m1'"), "completed");
     }
     if (version >= 1 && version <= 2) {  // backfilled by step 3
-      EXPECT_EQ(raw.text("SELECT file_path || ' ' || created_at || ' ' || synced_at || ' ' || upload_skipped ||"
-                         " ' ' || ifnull(processed_at, '-') || ' ' || ifnull(deleted_at, '-')"
-                         " FROM local_recordings WHERE meeting_id = 'm1'"),
-                "/rec/a.ogg 2025-01-01T10:00:00+00:00 2025-01-01T10:05:00+00:00 0 - -");
+      EXPECT_EQ(
+          raw.text("SELECT file_path || ' ' || created_at || ' ' || synced_at || ' ' || upload_skipped ||"
+                   " ' ' || ifnull(processed_at, '-') || ' ' || ifnull(deleted_at, '-')"
+                   " FROM local_recordings WHERE meeting_id = 'm1'"),
+          "/rec/a.ogg 2025-01-01T10:00:00+00:00 2025-01-01T10:05:00+00:00 0 - -");
     }
     if (version >= 3) {  // an existing row gets the new columns' defaults, and no backfill runs
       EXPECT_EQ(raw.text("SELECT processed_at || ' ' || upload_skipped || ' ' || ifnull(deleted_at, '-')"
@@ -202,8 +213,9 @@ TEST(UploadDbOpen, CurrentVersionIsLeftUntouched) {
     // and free pages (its VACUUM reclaims them).
     RawDb raw(path);
     raw.exec("CREATE TABLE auth_tokens (x TEXT);");
-    raw.exec("CREATE TABLE filler (x TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
-             " WHERE i < 2000) INSERT INTO filler SELECT hex(randomblob(100)) FROM n; DROP TABLE filler;");
+    raw.exec(
+        "CREATE TABLE filler (x TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
+        " WHERE i < 2000) INSERT INTO filler SELECT hex(randomblob(100)) FROM n; DROP TABLE filler;");
     ASSERT_GT(raw.integer("PRAGMA freelist_count"), 0);
   }
   const long long free_before = RawDb(path).integer("PRAGMA freelist_count");
@@ -258,9 +270,7 @@ TEST(UploadDbOpen, InterruptedMigrationCompletesOnNextOpen) {
 
 TEST(UploadDbOpen, FailuresBeforeTheConnection) {
   TempDir dir;
-  {
-    std::ofstream(dir / "plain-file") << "x";
-  }
+  { std::ofstream(dir / "plain-file") << "x"; }
   auto io = open_upload_db(dir / "plain-file" / "sub" / "upload_queue.db");
   ASSERT_FALSE(io.ok());
   EXPECT_EQ(io.error().kind(), UploadError::Kind::Io);
@@ -273,13 +283,11 @@ TEST(UploadDbOpen, FailuresBeforeTheConnection) {
   EXPECT_FALSE(std::filesystem::exists(dir / std::filesystem::path(std::string("bad\xff.db"))));
 
   // Not a database at all: SQLite's own message after the prefix.
-  {
-    std::ofstream(dir / "junk.db") << std::string(4096, 'j');
-  }
+  { std::ofstream(dir / "junk.db") << std::string(4096, 'j'); }
   auto junk = open_upload_db(dir / "junk.db");
   ASSERT_FALSE(junk.ok());
   EXPECT_EQ(junk.error().display(), "Database error: file is not a database");
 }
 
 }  // namespace
-}  // namespace quorvel::upload
+}  // namespace quorvel::store

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "upload/upload_types.h"
+#include "store/upload_types.h"
 
-namespace quorvel::upload {
+namespace quorvel::store {
 
 // One row of `local_recordings`: the recording kept on this computer for a meeting.
 struct LocalRecording {
@@ -36,7 +36,7 @@ struct IdempotencyRecord {
   std::string key;        // "upload:{meeting}" or "mom:{meeting}"
   std::string operation;  // "upload" or "generate_mom"
   std::string meeting_id;
-  std::string status;     // "pending", "triggered", "completed"
+  std::string status;  // "pending", "triggered", "completed"
   TimePoint created_at{};
   TimePoint updated_at{};
 };
@@ -47,4 +47,4 @@ struct VaultNote {
   std::string md_hash;
 };
 
-}  // namespace quorvel::upload
+}  // namespace quorvel::store

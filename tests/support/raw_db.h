@@ -1,6 +1,6 @@
 // A second, plain SQLite connection for tests: builds old schema versions,
 // plants odd rows and reads back what the product wrote, without going
-// through UploadDb.
+// through store::Store.
 #pragma once
 
 #include <sqlite3.h>

@@ -1,13 +1,11 @@
-#include "upload/db.h"
-
+// The migrations that bring any older file of the local database to schema
+// version 5, one step per earlier version.
 #include <set>
-#include <system_error>
 #include <utility>
 
-#include "upload/db_error.h"
-#include "upload/time_format.h"
+#include "store/store.h"
 
-namespace quorvel::upload {
+namespace quorvel::store {
 
 namespace {
 
@@ -46,7 +44,8 @@ constexpr std::string_view kStep1CreateQueue =
     ");"
     "CREATE INDEX IF NOT EXISTS idx_idempotency_meeting ON idempotency_keys(meeting_id);";
 
-constexpr std::string_view kStep2DropLegacy = "DROP TABLE IF EXISTS auth_tokens; DROP TABLE IF EXISTS config;";
+constexpr std::string_view kStep2DropLegacy =
+    "DROP TABLE IF EXISTS auth_tokens; DROP TABLE IF EXISTS config;";
 constexpr std::string_view kStep2Vacuum = "VACUUM;";
 constexpr std::string_view kStep2Checkpoint = "PRAGMA wal_checkpoint(TRUNCATE);";
 
@@ -156,54 +155,23 @@ DbStatus step5(Connection& conn) {
 
 }  // namespace
 
-std::string db_time(TimePoint t) { return format_rfc3339(t, UtcSuffix::PlusZero); }
+DbStatus migrate_upload_db(Store& store) {
+  return store.locked([](Connection& conn) -> DbStatus {
+    std::int64_t v = sqlite::query_int(conn, "PRAGMA user_version").value_or(0);
 
-UploadDb::UploadDb(sqlite::Connection conn, std::shared_ptr<const platform::WallClock> clock)
-    : conn_(std::move(conn)), clock_(std::move(clock)) {}
-
-DbStatus migrate_upload_db(UploadDb& db) {
-  std::lock_guard lock(db.mutex_);
-  Connection& conn = db.conn_;
-  std::int64_t v = sqlite::query_int(conn, "PRAGMA user_version").value_or(0);
-
-  struct Step {
-    std::int64_t runs_up_to;  // the step runs when the version found is at most this
-    DbStatus (*run)(Connection&);
-  };
-  static constexpr Step kSteps[] = {{0, step1}, {1, step2}, {2, step3}, {3, step4}, {4, step5}};
-  for (const Step& s : kSteps) {
-    if (v <= s.runs_up_to) {
-      if (DbStatus st = s.run(conn); !st) return st;
+    struct Step {
+      std::int64_t runs_up_to;  // the step runs when the version found is at most this
+      DbStatus (*run)(Connection&);
+    };
+    static constexpr Step kSteps[] = {{0, step1}, {1, step2}, {2, step3}, {3, step4}, {4, step5}};
+    for (const Step& s : kSteps) {
+      if (v <= s.runs_up_to) {
+        if (DbStatus st = s.run(conn); !st) return st;
+      }
     }
-  }
-  if (v == SCHEMA_VERSION) return {};
-  return conn.exec("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION) + ";");
+    if (v == SCHEMA_VERSION) return {};
+    return conn.exec("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION) + ";");
+  });
 }
 
-DbResult<std::shared_ptr<UploadDb>> open_upload_db(const std::filesystem::path& path,
-                                                   std::shared_ptr<const platform::WallClock> clock) {
-  if (path.has_parent_path()) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return Err(UploadError::io(os_error_text(ec)));
-  }
-  auto conn = Connection::open(path, UPLOAD_DB_OPEN_FLAGS, BUSY_TIMEOUT_MS);
-  if (!conn) return Err(std::move(conn).error());
-  for (auto pragma : {"PRAGMA journal_mode=WAL;", "PRAGMA foreign_keys=ON;", "PRAGMA secure_delete=ON;"}) {
-    if (DbStatus st = conn->exec(pragma); !st) return Err(std::move(st).error());
-  }
-  auto db = std::make_shared<UploadDb>(std::move(*conn), std::move(clock));
-  if (DbStatus st = migrate_upload_db(*db); !st) return Err(std::move(st).error());
-  return db;
-}
-
-// ---- Row conversions --------------------------------------------------------
-
-std::optional<TimePoint> parse_timestamp_column(std::string_view text) { return parse_rfc3339(text); }
-
-std::optional<TimePoint> parse_optional_timestamp_column(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  return parse_rfc3339(*text);
-}
-
-}  // namespace quorvel::upload
+}  // namespace quorvel::store

@@ -2,7 +2,7 @@
 // connection, a prepared statement and a transaction that rolls back unless it
 // was committed. Every failure is an UploadError Database carrying SQLite's own
 // message (or our text for a value of the wrong type or range). None of these
-// objects is thread-safe; UploadDb's lock keeps other threads off them.
+// objects is thread-safe; the Store's lock keeps other threads off them.
 #pragma once
 
 #include <cstdint>
@@ -11,17 +11,12 @@
 #include <string>
 #include <string_view>
 
-#include "base/result.h"
-#include "upload/upload_error.h"
+#include "store/upload_error.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace quorvel::upload::sqlite {
-
-using DbStatus = Status<UploadError>;
-template <class T>
-using DbResult = Result<T, UploadError>;
+namespace quorvel::store::sqlite {
 
 class Statement;
 
@@ -112,4 +107,4 @@ class Transaction {
 // Prepares, binds nothing, and reads one integer from the first row.
 DbResult<std::int64_t> query_int(Connection& conn, std::string_view sql);
 
-}  // namespace quorvel::upload::sqlite
+}  // namespace quorvel::store::sqlite

@@ -7,18 +7,19 @@
 #include <memory>
 
 #include "platform/clock.h"
-#include "raw_db.h"
+#include "store/store.h"
+#include "store/time_format.h"
+#include "support/raw_db.h"
 #include "support/temp_dir.h"
-#include "upload/db.h"
-#include "upload/time_format.h"
 
-namespace quorvel::upload {
+namespace quorvel::store {
 
 using namespace std::chrono_literals;
 
 // 2025-03-01T09:30:05.123456700 UTC: a time whose text has nine fraction digits.
 inline const TimePoint kNow = std::chrono::sys_days{std::chrono::year{2025} / 3 / 1} + std::chrono::hours{9} +
-                              std::chrono::minutes{30} + std::chrono::seconds{5} + std::chrono::nanoseconds{123456700};
+                              std::chrono::minutes{30} + std::chrono::seconds{5} +
+                              std::chrono::nanoseconds{123456700};
 
 class DbTest : public ::testing::Test {
  protected:
@@ -51,13 +52,13 @@ class DbTest : public ::testing::Test {
   }
 
   void add(const UploadEntry& e, const std::optional<NewLocalRecording>& local = std::nullopt) {
-    auto st = db_->enqueue_upload_tx(e, local);
+    auto st = db_->upload_entries().enqueue_upload_tx(e, local);
     ASSERT_TRUE(st.ok()) << st.error().display();
   }
 
   quorvel::testing::TempDir dir_;
   std::shared_ptr<platform::ManualWallClock> clock_;
-  std::shared_ptr<UploadDb> db_;
+  std::shared_ptr<Store> db_;
 };
 
-}  // namespace quorvel::upload
+}  // namespace quorvel::store

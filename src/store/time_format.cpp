@@ -1,9 +1,9 @@
-#include "upload/time_format.h"
+#include "store/time_format.h"
 
 #include <cstdint>
 #include <cstdio>
 
-namespace quorvel::upload {
+namespace quorvel::store {
 
 namespace {
 
@@ -108,7 +108,8 @@ std::optional<TimePoint> parse_rfc3339(std::string_view text) {
   }
   if (pos != text.size()) return std::nullopt;
 
-  const std::chrono::year_month_day ymd{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+  const std::chrono::year_month_day ymd{std::chrono::year{year},
+                                        std::chrono::month{static_cast<unsigned>(month)},
                                         std::chrono::day{static_cast<unsigned>(day)}};
   if (!ymd.ok()) return std::nullopt;
   // Whole seconds first: a year outside what a nanosecond time point holds
@@ -122,4 +123,6 @@ std::optional<TimePoint> parse_rfc3339(std::string_view text) {
   return TimePoint{std::chrono::time_point_cast<nanoseconds>(secs)} + nanoseconds{frac_ns};
 }
 
-}  // namespace quorvel::upload
+std::string db_time(TimePoint t) { return format_rfc3339(t, UtcSuffix::PlusZero); }
+
+}  // namespace quorvel::store

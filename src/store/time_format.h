@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "upload/upload_types.h"
+#include "store/upload_types.h"
 
-namespace quorvel::upload {
+namespace quorvel::store {
 
 enum class UtcSuffix { PlusZero, Z };
 
@@ -20,4 +20,7 @@ std::string format_rfc3339(TimePoint t, UtcSuffix suffix);
 // a numeric offset; none when the text is not such a time.
 std::optional<TimePoint> parse_rfc3339(std::string_view text);
 
-}  // namespace quorvel::upload
+// The time text of every time column of the database: "+00:00".
+std::string db_time(TimePoint t);
+
+}  // namespace quorvel::store
