@@ -2,13 +2,10 @@
 // message for the code, then " (os error N)".
 #pragma once
 
-#include <string>
-#include <system_error>
+#include "base/os_error.h"
 
 namespace quorvel::upload {
 
-inline std::string os_error_text(const std::error_code& ec) {
-  return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
-}
+using quorvel::os_error_text;
 
 }  // namespace quorvel::upload
