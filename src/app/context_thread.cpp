@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "base/os_error.h"
+
 namespace quorvel {
 namespace {
 
@@ -28,7 +30,7 @@ void* thread_main(void* arg) {
 
 ContextThreadError cannot_create(int code) {
   return {ContextThreadError::Kind::CannotCreate,
-          fmt::format("unable to create thread with 8MiB stack: {} (os error {})", std::strerror(code), code)};
+          "unable to create thread with 8MiB stack: " + os_error_text(code)};
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "audio/durable_file.h"
 #include "base/log.h"
+#include "platform/file_system.h"
 
 namespace quorvel::audio {
 namespace fs = std::filesystem;
@@ -43,15 +44,25 @@ std::optional<std::int64_t> parse_chunk_number(std::string_view text) {
   return value;
 }
 
-Result<std::vector<std::string>, std::string> list_dir_names(const fs::path& folder) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return Err(os_error_text(ec));
-  std::vector<std::string> names;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    names.push_back(to_utf8_lossy(it->path().filename().native()));
+std::optional<ChunkFileName> parse_chunk_file_name(std::string_view name) {
+  constexpr std::string_view prefix = "chunk_", suffix = ".bin";
+  if (name.size() < prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix)) {
+    return std::nullopt;
   }
+  const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const auto cut = middle.rfind('_');
+  if (cut == std::string_view::npos || cut == 0) return std::nullopt;
+  auto number = parse_chunk_number(middle.substr(cut + 1));
+  if (!number) return std::nullopt;
+  return ChunkFileName{middle.substr(0, cut), *number};
+}
+
+Result<std::vector<std::string>, std::string> list_dir_names(const fs::path& folder) {
+  auto paths = platform::posix_file_system().list_folder(folder);
+  if (!paths) return Err(os_error_text(paths.error()));
+  std::vector<std::string> names;
+  names.reserve(paths->size());
+  for (const auto& p : *paths) names.push_back(to_utf8_lossy(p.filename().native()));
   return names;
 }
 
@@ -65,15 +76,9 @@ namespace {
 // Raw names of a folder (invalid UTF-8 kept as is, for matching rules that
 // refuse such names); the error is the system's text.
 Result<std::vector<fs::path>, std::string> list_paths(const fs::path& folder) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return Err(os_error_text(ec));
-  std::vector<fs::path> paths;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    paths.push_back(it->path());
-  }
-  return paths;
+  auto paths = platform::posix_file_system().list_folder(folder);
+  if (!paths) return Err(os_error_text(paths.error()));
+  return std::move(paths).value();
 }
 }  // namespace
 

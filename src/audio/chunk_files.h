@@ -27,6 +27,15 @@ std::string session_temp_file_name(std::string_view session_id);  // ".session_{
 // the signed 64-bit range.
 std::optional<std::int64_t> parse_chunk_number(std::string_view text);
 
+// A chunk file's name taken apart: "chunk_{session}_{number}.bin", split at
+// the last '_'; the session is not empty and the number follows the rule of
+// parse_chunk_number. Nothing for any other name.
+struct ChunkFileName {
+  std::string_view session_id;
+  std::int64_t number = 0;
+};
+std::optional<ChunkFileName> parse_chunk_file_name(std::string_view name);
+
 // File names of a folder's readable entries (invalid UTF-8 replaced), in
 // listing order; the error is the system's text when the folder cannot be listed.
 Result<std::vector<std::string>, std::string> list_dir_names(const std::filesystem::path& folder);

@@ -1,6 +1,7 @@
-// Writes that must survive a crash: the data reaches the disk (fsync of the
-// file, then of its folder) before the call reports success. Errors carry the
-// operating system's text. Any thread; no locks of their own.
+// Writes that must survive a crash, as the audio code calls them: the file
+// system seam's durable operations (the data reaches the disk, file and
+// folder synced, before the call reports success) with the operating
+// system's text as the error. Any thread; no locks of their own.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/os_error.h"
 #include "base/result.h"
 
 namespace quorvel::audio {
@@ -38,10 +40,8 @@ Result<std::string, std::string> read_whole_file(const std::filesystem::path& pa
 // system's text.
 Result<std::size_t, std::string> read_f32_file(const std::filesystem::path& path, std::vector<float>& buffer);
 
-// An operating-system error as messages carry it: the system's text for the
-// code, then " (os error N)".
-std::string os_error_text(int err);
-std::string os_error_text(const std::error_code& ec);
+// An operating-system error as messages carry it (base/os_error.h).
+using quorvel::os_error_text;
 
 // UTF-8 helpers for file names, which are bytes on this platform.
 bool is_valid_utf8(std::string_view text);

@@ -1,13 +1,5 @@
 #include "audio/engine.h"
 
-#include <stdio.h>  // renameat2
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <random>
-#include <unistd.h>
-#include <sys/statvfs.h>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -19,7 +11,9 @@
 #include "audio/recordings_dir.h"
 #include "audio/session_file.h"
 #include "base/log.h"
+#include "base/uuid.h"
 #include "platform/audio/backend_selection.h"
+#include "platform/file_system.h"
 #include "platform/logind_sleep_inhibitor.h"
 
 namespace quorvel::audio {
@@ -30,28 +24,9 @@ log::Logger engine_log() { return log::logger("quorvel_lib::audio::engine"); }
 }  // namespace
 
 std::optional<std::uint64_t> StatvfsFreeSpace::available_bytes(const fs::path& path) {
-  struct statvfs st {};
-  if (::statvfs(path.c_str(), &st) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
-}
-
-std::string new_session_id() {
-  std::random_device rd;
-  std::uint8_t b[16];
-  for (int i = 0; i < 16; i += 4) {
-    const std::uint32_t r = rd();
-    for (int k = 0; k < 4; ++k) b[i + k] = static_cast<std::uint8_t>(r >> (8 * k));
-  }
-  b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40);
-  b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);
-  std::string out;
-  static constexpr char hex[] = "0123456789abcdef";
-  for (int i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-    out += hex[b[i] >> 4];
-    out += hex[b[i] & 0x0F];
-  }
-  return out;
+  auto free = platform::posix_file_system().free_space(path);
+  if (!free) return std::nullopt;
+  return *free;
 }
 
 EngineDeps EngineDeps::system(std::shared_ptr<CrashReporter> crash, std::shared_ptr<SleepInhibitor> keep_awake) {
@@ -274,7 +249,7 @@ Status<AudioError> AudioEngine::start(const std::vector<AudioSource>& sources, s
       }
     }
 
-    session_id = new_session_id();
+    session_id = random_uuid_v4();
     const MonoTime now = deps_.clock->now();
     st.status = RecordingStatus::Recording;
     st.started_at = now;
@@ -373,62 +348,26 @@ void AudioEngine::cancel() {
   engine_log()->info("Recording cancelled");
 }
 
-namespace {
-
-void sync_folder(const fs::path& folder) {
-  if (int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
-// Gives the finished file its name without ever replacing a file: a hard link
-// first; where the file system has no hard links (FAT, some FUSE mounts), a
-// rename that refuses to replace, and where even that is unsupported, a rename
-// after checking the name is free. 0 on success, else the errno (EEXIST: taken).
-int publish_without_replacing(const fs::path& temp, const fs::path& path, bool& temp_consumed) {
-  temp_consumed = false;
-  if (::link(temp.c_str(), path.c_str()) == 0) return 0;
-  const int link_error = errno;
-  if (link_error != EPERM && link_error != ENOTSUP && link_error != EOPNOTSUPP && link_error != EMLINK) {
-    return link_error;
-  }
-  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
-    temp_consumed = true;
-    return 0;
-  }
-  const int rename_error = errno;
-  if (rename_error != EINVAL && rename_error != ENOSYS && rename_error != ENOTSUP) return rename_error;
-  std::error_code ec;
-  if (fs::exists(fs::symlink_status(path, ec))) return EEXIST;
-  if (::rename(temp.c_str(), path.c_str()) != 0) return errno;
-  temp_consumed = true;
-  return 0;
-}
-
-}  // namespace
-
 Result<fs::path, AudioError> AudioEngine::publish_output(const fs::path& temp, std::string_view prefix) const {
   // "{prefix}_{unix seconds}.ogg"; within one second "{prefix}_{s}_{n}.ogg".
   // An existing file is never replaced.
+  platform::FileSystem& files = platform::posix_file_system();
   const std::int64_t now = deps_.clock->unix_seconds();
   for (int n = 0; n < 1000; ++n) {
     const fs::path path = deps_.storage_dir / (n == 0 ? fmt::format("{}_{}.ogg", prefix, now)
                                                       : fmt::format("{}_{}_{}.ogg", prefix, now, n));
-    bool temp_consumed = false;
-    const int error = publish_without_replacing(temp, path, temp_consumed);
-    if (error == 0) {
-      if (!temp_consumed) ::unlink(temp.c_str());
-      sync_folder(deps_.storage_dir);
+    auto published = files.publish_without_replacing(temp, path);
+    if (published) {
+      (void)files.sync_folder(deps_.storage_dir);  // a failure only costs durability
       return path;
     }
-    if (error != EEXIST) {
-      const std::string text = os_error_text(error);
-      ::unlink(temp.c_str());
+    if (published.error() != std::errc::file_exists) {
+      const std::string text = os_error_text(published.error());
+      (void)files.remove(temp);
       return Err(AudioError::recording_failed(text));
     }
   }
-  ::unlink(temp.c_str());
+  (void)files.remove(temp);
   return Err(AudioError::recording_failed("no free file name"));
 }
 
@@ -485,7 +424,7 @@ Result<RecordingResult, AudioError> AudioEngine::stop() {
   }
   // The file grows on disk under a hidden temporary name, so memory does not
   // grow with the recording; it gets its final name only when complete.
-  const fs::path temp = deps_.storage_dir / fmt::format(".recording_{}.ogg.partial", new_session_id());
+  const fs::path temp = deps_.storage_dir / fmt::format(".recording_{}.ogg.partial", random_uuid_v4());
   if (auto made = create_folder(deps_.storage_dir); !made) return fail(AudioError::recording_failed(made.error()));
   auto sink = FileSink::create(temp);
   if (!sink) return fail(AudioError::recording_failed(sink.error()));

@@ -184,7 +184,4 @@ struct WorkerContext {
 };
 void engine_worker_loop(WorkerContext ctx);
 
-// "550e8400-e29b-41d4-a716-446655440000": a random version-4 UUID.
-std::string new_session_id();
-
 }  // namespace quorvel::audio

@@ -17,6 +17,7 @@
 #include "audio/session_file.h"
 #include "base/log.h"
 #include "platform/audio/backend_selection.h"
+#include "platform/file_system.h"
 
 namespace quorvel::audio {
 namespace fs = std::filesystem;
@@ -115,43 +116,33 @@ void preserve_live_recording(std::string_view reason) { preserve_live_recording(
 
 namespace {
 // Removes every "chunk_{id}_*" and "session_{id}.json"; failures are ignored.
-void remove_session_quietly(const fs::path& folder, const std::string& id) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return;
+void remove_session_quietly(platform::FileSystem& files, const fs::path& folder, const std::string& id) {
+  auto paths = files.list_folder(folder);
+  if (!paths) return;
   const std::string chunk_prefix = fmt::format("chunk_{}_", id);
   const std::string session_name = session_file_name(id);
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    const std::string name = it->path().filename().native();
+  for (const auto& path : *paths) {
+    const std::string name = path.filename().native();
     if (!is_valid_utf8(name)) continue;
-    if (name.starts_with(chunk_prefix) || name == session_name) {
-      std::error_code ignored;
-      fs::remove(it->path(), ignored);
-    }
+    if (name.starts_with(chunk_prefix) || name == session_name) (void)files.remove(path);
   }
 }
 }  // namespace
 
 void cleanup_stale_recovery_in(const fs::path& folder, std::int64_t max_age, std::int64_t now) {
+  platform::FileSystem& files = platform::posix_file_system();
   auto first = list_dir_names(folder);
   if (!first) return;
 
   // Orphaned chunks: no session file of theirs, judged by modification time.
   if (auto names = list_dir_names(folder)) {
-    std::set<std::string> sessions;
+    std::set<std::string, std::less<>> sessions;
     for (const auto& n : *names) {
-      if (n.size() >= 13 && n.starts_with("session_") && n.ends_with(".json")) sessions.insert(n.substr(8, n.size() - 13));
+      if (auto session = parse_session_file_name(n)) sessions.emplace(*session);
     }
     for (const auto& n : *names) {
-      if (n.size() < 10 || !n.starts_with("chunk_") || !n.ends_with(".bin")) continue;
-      const std::string middle = n.substr(6, n.size() - 10);
-      const auto cut = middle.rfind('_');
-      if (cut == std::string::npos || cut == 0) continue;
-      const std::string session = middle.substr(0, cut);
-      const std::string number = middle.substr(cut + 1);
-      if (number.empty() || !parse_chunk_number(number)) continue;
-      if (sessions.count(session)) continue;
+      auto chunk = parse_chunk_file_name(n);
+      if (!chunk || sessions.contains(chunk->session_id)) continue;
       const fs::path path = folder / n;
       std::error_code ec;
       const auto mtime = fs::last_write_time(path, ec);
@@ -161,11 +152,11 @@ void cleanup_stale_recovery_in(const fs::path& folder, std::int64_t max_age, std
       if (sys.time_since_epoch().count() < 0) continue;
       const std::int64_t age = now - mtime_s;
       if (age < max_age) continue;
-      if (fs::remove(path, ec) && !ec) {
+      if (std::error_code removed = files.remove(path); !removed) {
         engine_log()->info("Removed orphaned recovery chunk {}", to_utf8_lossy(path.native()));
       } else {
         engine_log()->warn("Could not remove orphaned recovery chunk {}: {}", to_utf8_lossy(path.native()),
-                           os_error_text(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory)));
+                           os_error_text(removed));
       }
     }
   }
@@ -177,14 +168,13 @@ void cleanup_stale_recovery_in(const fs::path& folder, std::int64_t max_age, std
   for (const auto& n : *first) {
     if (!n.ends_with(".ogg.partial") || !(n.starts_with(".recording_") || n.starts_with(".recovered_"))) continue;
     const fs::path path = folder / n;
-    if (file_is_owned(path)) continue;
-    std::error_code ec;
-    if (fs::remove(path, ec) && !ec) engine_log()->info("Removed unfinished recording file {}", to_utf8_lossy(path.native()));
+    if (files.is_locked(path)) continue;
+    if (!files.remove(path)) engine_log()->info("Removed unfinished recording file {}", to_utf8_lossy(path.native()));
   }
 
   // Stale sessions, by the savedAt inside the file.
   for (const auto& n : *first) {
-    if (!n.ends_with(".json") || !n.starts_with("session_")) continue;
+    if (!parse_session_file_name(n)) continue;
     auto text = read_whole_file(folder / n);
     if (!text) continue;
     auto parsed = parse_session_file(*text);
@@ -194,7 +184,7 @@ void cleanup_stale_recovery_in(const fs::path& folder, std::int64_t max_age, std
       age = parsed->file.saved_at < 0 ? INT64_MAX : INT64_MIN;  // saved at a time no clock reaches
     }
     if (age < max_age) continue;
-    remove_session_quietly(folder, parsed->file.session_id);
+    remove_session_quietly(files, folder, parsed->file.session_id);
     engine_log()->info("Cleaned up stale recovery session {} ({}s old)", parsed->file.session_id, age);
   }
 }

@@ -9,6 +9,7 @@
 #include "audio/opus_encoder.h"
 #include "audio/session_file.h"
 #include "base/log.h"
+#include "base/uuid.h"
 
 namespace quorvel::audio {
 namespace fs = std::filesystem;
@@ -52,7 +53,7 @@ std::optional<RecoveryInfo> AudioEngine::recovery_info(const std::optional<std::
   if (!names) return std::nullopt;
   std::optional<RecoveryInfo> best;
   for (const auto& name : *names) {
-    if (!name.starts_with("session_") || !name.ends_with(".json")) continue;
+    if (!parse_session_file_name(name)) continue;
     auto text = read_whole_file(deps_.storage_dir / name);
     if (!text) continue;
     auto parsed = parse_session_file(*text);
@@ -77,7 +78,7 @@ Result<RecordingResult, AudioError> AudioEngine::recover_session(const std::stri
   auto chunks = list_session_chunks(deps_.storage_dir, session_id);
   if (!chunks) return Err(chunks.error());
   if (chunks->empty()) return Err(AudioError::unknown("No recovery data found"));
-  const fs::path temp = deps_.storage_dir / fmt::format(".recovered_{}.ogg.partial", new_session_id());
+  const fs::path temp = deps_.storage_dir / fmt::format(".recovered_{}.ogg.partial", random_uuid_v4());
   auto sink = FileSink::create(temp);
   if (!sink) return Err(AudioError::recording_failed(sink.error()));
   OpusOggEncoder encoder(static_cast<std::int32_t>(OUTPUT_SAMPLE_RATE), 1, std::move(sink).value());

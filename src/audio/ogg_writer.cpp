@@ -1,13 +1,9 @@
 #include "audio/ogg_writer.h"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include "audio/durable_file.h"
+#include "platform/file_system.h"
 
 namespace quorvel::audio {
 namespace {
@@ -98,30 +94,18 @@ Status<std::string> OggPacketWriter::flush_page(bool end_of_stream) {
 }
 
 Result<std::unique_ptr<FileSink>, std::string> FileSink::create(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return Err(os_error_text(errno));
   // The lock tells the start-up sweep that a live operation owns the file.
-  if (::flock(fd, LOCK_EX) != 0) {
-    const int err = errno;
-    ::close(fd);
-    ::unlink(path.c_str());
-    return Err(os_error_text(err));
-  }
-  return std::unique_ptr<FileSink>(new FileSink(path, fd));
+  auto file = platform::posix_file_system().create_new(path, {.lock = true});
+  if (!file) return Err(os_error_text(file.error()));
+  return std::unique_ptr<FileSink>(new FileSink(path, std::move(file).value()));
 }
 
 FileSink::~FileSink() {
-  if (!finished_) ::unlink(path_.c_str());
-  if (fd_ >= 0) ::close(fd_);  // lets go of the lock
+  if (!finished_) (void)platform::posix_file_system().remove(path_);
+  file_.reset();  // lets go of the lock
 }
 
-bool file_is_owned(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool owned = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);
-  return owned;
-}
+bool file_is_owned(const std::filesystem::path& path) { return platform::posix_file_system().is_locked(path); }
 
 Status<std::string> FileSink::write(std::span<const std::uint8_t> bytes) {
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
@@ -130,14 +114,8 @@ Status<std::string> FileSink::write(std::span<const std::uint8_t> bytes) {
 }
 
 Status<std::string> FileSink::flush() {
-  std::size_t done = 0;
-  while (done < buffer_.size()) {
-    ssize_t w = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return Err(os_error_text(errno));
-    }
-    done += static_cast<std::size_t>(w);
+  if (auto ec = file_->append({reinterpret_cast<const char*>(buffer_.data()), buffer_.size()})) {
+    return Err(os_error_text(ec));
   }
   buffer_.clear();
   return {};
@@ -145,9 +123,9 @@ Status<std::string> FileSink::flush() {
 
 Status<std::string> FileSink::finish() {
   if (auto st = flush(); !st) return st;
-  if (::fsync(fd_) != 0) return Err(os_error_text(errno));
-  // The descriptor stays open, and the file locked, until the sink is dropped
-  // (after the caller gave the file its final name).
+  if (auto ec = file_->sync()) return Err(os_error_text(ec));
+  // The file stays open, and locked, until the sink is dropped (after the
+  // caller gave the file its final name).
   finished_ = true;
   return {};
 }

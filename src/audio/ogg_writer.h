@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/file_system.h"
 
 namespace quorvel::audio {
 
@@ -27,7 +28,7 @@ class ByteSink {
 };
 
 // Writes into a new file (never replacing one), buffered; finish() flushes and
-// syncs it. The file stays locked (flock) until the sink is dropped, so other
+// syncs it. The file stays locked until the sink is dropped, so other
 // code can tell it is being written (file_is_owned). A sink that is dropped
 // unfinished removes its file.
 class FileSink final : public ByteSink {
@@ -38,10 +39,11 @@ class FileSink final : public ByteSink {
   Status<std::string> finish() override;
 
  private:
-  FileSink(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+  FileSink(std::filesystem::path path, std::unique_ptr<platform::WritableFile> file)
+      : path_(std::move(path)), file_(std::move(file)) {}
   Status<std::string> flush();
   std::filesystem::path path_;
-  int fd_;
+  std::unique_ptr<platform::WritableFile> file_;
   bool finished_ = false;
   std::vector<std::uint8_t> buffer_;
 };

@@ -37,6 +37,14 @@ Status<AudioError> write_session_file(const std::filesystem::path& folder, std::
   return {};
 }
 
+std::optional<std::string_view> parse_session_file_name(std::string_view name) {
+  constexpr std::string_view prefix = "session_", suffix = ".json";
+  if (name.size() < prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix)) {
+    return std::nullopt;
+  }
+  return name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+}
+
 std::optional<ParsedSessionFile> parse_session_file(std::string_view text) {
   Json j = Json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object() || j.empty()) return std::nullopt;

@@ -42,4 +42,9 @@ struct ParsedSessionFile {
 };
 std::optional<ParsedSessionFile> parse_session_file(std::string_view text);
 
+// The text between "session_" and ".json" of a session file's name (it may
+// be empty); nothing for any other name. Which session the file belongs to is
+// the "sessionId" inside it.
+std::optional<std::string_view> parse_session_file_name(std::string_view name);
+
 }  // namespace quorvel::audio

@@ -14,6 +14,7 @@
 #include "library/recordings.h"
 #include "library/text.h"
 #include "library/unique_files.h"
+#include "platform/file_system.h"
 
 namespace quorvel::library {
 
@@ -29,7 +30,7 @@ std::mutex& minutes_mutex() {
 }
 
 std::string minutes_write_failed(const fs::path& temporary, const std::error_code& ec) {
-  ::unlink(temporary.c_str());
+  (void)platform::posix_file_system().remove(temporary);
   return "Could not save the minutes: " + os_error_text(ec);
 }
 
@@ -60,20 +61,13 @@ std::span<const std::uint8_t> bytes_of(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-// Writes `contents` to the temporary name (created new, never through a
-// link, flushed) and renames it over `target`.
+// Writes `contents` to the temporary name (a leftover of an interrupted save
+// removed first; created new, never through a link, flushed) and renames it
+// over `target`. A folder that cannot be synced costs only durability.
 Status<> replace_in_place(const fs::path& temporary, const fs::path& target, std::string_view contents) {
-  ::unlink(temporary.c_str());  // a leftover of an interrupted save
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return Err(minutes_write_failed(temporary, {errno, std::generic_category()}));
-  FileHandle file(fd);
-  std::error_code ec = write_all(file.fd(), bytes_of(contents));
-  if (!ec && ::fsync(file.fd()) != 0) ec = {errno, std::generic_category()};
-  if (!ec) ec = file.close();
-  if (ec) return Err(minutes_write_failed(temporary, ec));
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    return Err(minutes_write_failed(temporary, {errno, std::generic_category()}));
-  }
+  auto st = platform::posix_file_system().replace_atomically(temporary, target, contents,
+                                                             {.mode = 0666, .remove_leftover_first = true});
+  if (!st && !st.error().only_folder_sync) return Err(minutes_write_failed(temporary, st.error().code));
   return {};
 }
 

@@ -1,10 +1,5 @@
 #include "library/recordings.h"
 
-#include <stdio.h>  // renameat2
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -24,29 +19,6 @@ namespace {
 
 log::Logger logger() { return log::logger("quorvel_lib::commands::library"); }
 
-std::error_code last_error() { return {errno, std::generic_category()}; }
-
-class SystemFileOps final : public FileOps {
- public:
-  std::error_code hard_link(const fs::path& existing, const fs::path& link) override {
-    return ::link(existing.c_str(), link.c_str()) == 0 ? std::error_code{} : last_error();
-  }
-  std::error_code remove(const fs::path& path) override {
-    return ::unlink(path.c_str()) == 0 ? std::error_code{} : last_error();
-  }
-  std::error_code rename_no_replace(const fs::path& from, const fs::path& to) override {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-    if (errno != EINVAL && errno != ENOSYS) return last_error();
-    // A file system without the no-replace flag: check, then rename.
-    if (exists(to)) return {EEXIST, std::generic_category()};
-    return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code{} : last_error();
-  }
-  bool exists(const fs::path& path) override {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-  }
-};
-
 bool iequals_ascii(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -65,11 +37,6 @@ bool is_session_working_file(std::string_view name) {
 }
 
 }  // namespace
-
-FileOps& system_file_ops() {
-  static SystemFileOps ops;
-  return ops;
-}
 
 Result<fs::path> ensure_recordings_folder() {
   const fs::path folder = audio::recordings_dir();
@@ -126,7 +93,8 @@ bool is_engine_recording_name(const fs::path& path) {
   return ext && ext->size() == 3 && iequals_ascii(*ext, "ogg");
 }
 
-Result<fs::path> rename_recording_for_meeting(const fs::path& path, std::string_view display_name, FileOps& ops) {
+Result<fs::path> rename_recording_for_meeting(const fs::path& path, std::string_view display_name,
+                                             platform::FileSystem& files) {
   if (!path.has_parent_path()) return Err(path_text(path) + " has no folder");
   const fs::path folder = path.parent_path();
   std::optional<std::string> ext = name_extension(path.filename().native());
@@ -140,19 +108,16 @@ Result<fs::path> rename_recording_for_meeting(const fs::path& path, std::string_
       return Err("Refusing to rename outside " + path_text(folder));
     }
     if (joined == path) return joined;
-    std::error_code link_error = ops.hard_link(path, joined);
-    if (!link_error) {
-      if (std::error_code rm = ops.remove(path)) {
-        logger()->warn("renamed recording kept its old name too ({}): {}", path_text(path), os_error_text(rm));
+    auto published = files.publish_without_replacing(path, joined);
+    if (published) {
+      if (published->source_left) {
+        logger()->warn("renamed recording kept its old name too ({}): {}", path_text(path),
+                       os_error_text(published->source_left));
       }
       return joined;
     }
-    if (link_error == std::errc::file_exists) continue;
-    if (ops.exists(joined)) continue;
-    std::error_code rename_error = ops.rename_no_replace(path, joined);
-    if (!rename_error) return joined;
-    if (rename_error == std::errc::file_exists) continue;  // appeared in between
-    return Err("Could not rename " + path_text(path) + ": " + os_error_text(rename_error));
+    if (published.error() == std::errc::file_exists) continue;
+    return Err("Could not rename " + path_text(path) + ": " + os_error_text(published.error()));
   }
   return Err("Too many recordings named " + wanted);
 }
@@ -181,12 +146,14 @@ Status<> discard_unsaved_recording(store::Store& db, const fs::path& canonical_f
   auto known = known_recording_paths(db);
   if (!known) return Err(std::move(known).error());
   if (known_paths_contains(*inside, *known)) return Err("This recording belongs to a meeting and is kept");
-  if (::unlink(inside->c_str()) != 0) return Err("Could not discard the recording: " + os_error_text(last_error()));
+  if (std::error_code ec = platform::posix_file_system().remove(*inside)) {
+    return Err("Could not discard the recording: " + os_error_text(ec));
+  }
   return {};
 }
 
 Result<std::string> register_local_recording(store::Store& db, const platform::WallClock& clock,
-                                             const RegisterRequest& request, FileOps& ops) {
+                                             const RegisterRequest& request, platform::FileSystem& files) {
   auto canonical = audio::resolve_recording_path(fs::path(request.file_path));
   if (!canonical) return Err(std::move(canonical).error());
   // Only a finished recording file (an audio file directly or deeper inside
@@ -201,7 +168,7 @@ Result<std::string> register_local_recording(store::Store& db, const platform::W
 
   fs::path registered = *canonical;
   if (request.display_name && !trim_white_space(*request.display_name).empty()) {
-    auto renamed = rename_recording_for_meeting(*canonical, *request.display_name, ops);
+    auto renamed = rename_recording_for_meeting(*canonical, *request.display_name, files);
     if (renamed) {
       registered = *renamed;
     } else {
@@ -212,7 +179,7 @@ Result<std::string> register_local_recording(store::Store& db, const platform::W
   const std::string text = path_text(registered);
   auto st = db.local_recordings().register_skipped_recording({request.meeting_id, request.user_id, text, clock.now()});
   if (!st) {
-    if (registered != *canonical) (void)ops.rename_no_replace(registered, *canonical);
+    if (registered != *canonical) (void)files.publish_without_replacing(registered, *canonical);
     return Err(st.error().display());
   }
   return text;

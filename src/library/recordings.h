@@ -16,23 +16,10 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "store/store.h"
 
 namespace quorvel::library {
-
-// The file-system operations of a rename, behind a seam so tests can take
-// hard links away or make a deletion fail.
-class FileOps {
- public:
-  virtual ~FileOps() = default;
-  virtual std::error_code hard_link(const std::filesystem::path& existing, const std::filesystem::path& link) = 0;
-  virtual std::error_code remove(const std::filesystem::path& path) = 0;
-  // Renames without ever replacing what exists at `to` (EEXIST then).
-  virtual std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
-  // Whether anything (links not followed) exists at `path`.
-  virtual bool exists(const std::filesystem::path& path) = 0;
-};
-FileOps& system_file_ops();
 
 // Creates the recordings folder when missing and returns its canonical path;
 // error "Could not open the recordings folder: {os}".
@@ -60,7 +47,7 @@ bool is_engine_recording_name(const std::filesystem::path& path);
 // {folder}", "Could not rename {path}: {os}", "Too many recordings named {name}".
 Result<std::filesystem::path> rename_recording_for_meeting(const std::filesystem::path& path,
                                                            std::string_view display_name,
-                                                           FileOps& ops = system_file_ops());
+                                                           platform::FileSystem& files = platform::posix_file_system());
 
 // The reply to an empty path handed to a discard: nothing is looked at.
 inline constexpr std::string_view kNoRecordingPathGiven = "Could not discard the recording: no file path was given";
@@ -86,7 +73,8 @@ struct RegisterRequest {
 // given, and writes the meeting's kept-local row; on a database error the
 // file gets its name back. Returns the registered path's text.
 Result<std::string> register_local_recording(store::Store& db, const platform::WallClock& clock,
-                                             const RegisterRequest& request, FileOps& ops = system_file_ops());
+                                             const RegisterRequest& request,
+                                             platform::FileSystem& files = platform::posix_file_system());
 
 struct RecordingsFolder {
   std::string path;

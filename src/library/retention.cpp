@@ -141,7 +141,7 @@ SweepReport apply_local_retention(store::Store& db, const platform::WallClock& c
         bump(report.already_gone);
         continue;
       }
-      logger()->warn("local retention could not delete {}: {}", path_text(*inside), errno_text(err));
+      logger()->warn("local retention could not delete {}: {}", path_text(*inside), os_error_text(err));
       bump(report.failed);
       continue;
     }
@@ -190,7 +190,7 @@ std::uint32_t sweep_orphan_recordings(store::Store& db, const platform::WallCloc
     if (written < since) continue;
     if (now - written < std::chrono::seconds{ORPHAN_MIN_AGE_SECONDS}) continue;
     if (::unlink(path.c_str()) != 0) {
-      logger()->warn("orphan sweep could not delete {}: {}", path_text(path), errno_text(errno));
+      logger()->warn("orphan sweep could not delete {}: {}", path_text(path), os_error_text(errno));
       continue;
     }
     bump(count);

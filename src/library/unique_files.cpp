@@ -33,27 +33,7 @@ std::error_code FileHandle::close() {
   return rc == 0 ? std::error_code{} : std::error_code(errno, std::generic_category());
 }
 
-std::error_code write_all(int fd, std::span<const std::uint8_t> data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return {errno, std::generic_category()};
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
 namespace {
-
-std::error_code sync_file(int fd) {
-  while (::fsync(fd) != 0) {
-    if (errno != EINTR) return {errno, std::generic_category()};
-  }
-  return {};
-}
 
 // Compared as paths: "/dl/" names the same folder as "/dl".
 fs::path without_trailing_separator(const fs::path& p) {
@@ -71,10 +51,10 @@ Result<CreatedFile> create_unique_file(const fs::path& folder, std::string_view 
       return Err("Refusing to write outside " + path_text(folder));
     }
     // Create-new, never through a link: an existing name of any kind is taken.
-    const int fd = ::open(joined.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) return CreatedFile{FileHandle(fd), joined};
-    if (errno == EEXIST) continue;
-    return Err("Could not create " + path_text(joined) + ": " + errno_text(errno));
+    auto file = platform::posix_file_system().create_new(joined, {.mode = 0666});
+    if (file) return CreatedFile{std::move(file).value(), joined};
+    if (file.error() == std::errc::file_exists) continue;
+    return Err("Could not create " + path_text(joined) + ": " + os_error_text(file.error()));
   }
   return Err("Too many files named " + std::string(name) + " in " + path_text(folder));
 }
@@ -84,11 +64,11 @@ Result<fs::path> write_unique_file(const fs::path& folder, std::string_view name
   auto created = create_unique_file(folder, name);
   if (!created) return Err(std::move(created).error());
   CreatedFile& out = *created;
-  std::error_code ec = write_all(out.file.fd(), contents);
-  if (!ec) ec = sync_file(out.file.fd());
-  if (!ec) ec = out.file.close();
+  std::error_code ec = out.file->append({reinterpret_cast<const char*>(contents.data()), contents.size()});
+  if (!ec) ec = out.file->sync();
+  if (!ec) ec = out.file->close();
   if (ec) {
-    (void)out.file.close();
+    (void)out.file->close();
     std::error_code ignored;
     fs::remove(out.path, ignored);
     return Err("Could not write " + path_text(out.path) + ": " + os_error_text(ec));
@@ -100,7 +80,7 @@ Result<fs::path> copy_to_unique_file(const fs::path& source, const fs::path& fol
   FileHandle in;
   {
     const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Err("Could not read the recording: " + errno_text(errno));
+    if (fd < 0) return Err("Could not read the recording: " + os_error_text(errno));
     in = FileHandle(fd);
   }
   auto created = create_unique_file(folder, name);
@@ -117,13 +97,13 @@ Result<fs::path> copy_to_unique_file(const fs::path& source, const fs::path& fol
       break;
     }
     if (n == 0) break;
-    ec = write_all(out.file.fd(), std::span(buf.data(), static_cast<std::size_t>(n)));
+    ec = out.file->append({reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n)});
     if (ec) break;
   }
-  if (!ec) ec = sync_file(out.file.fd());
-  if (!ec) ec = out.file.close();
+  if (!ec) ec = out.file->sync();
+  if (!ec) ec = out.file->close();
   if (ec) {
-    (void)out.file.close();
+    (void)out.file->close();
     std::error_code ignored;
     fs::remove(out.path, ignored);
     return Err("Could not copy the recording: " + os_error_text(ec));

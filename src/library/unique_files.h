@@ -7,16 +7,18 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "base/result.h"
-#include "store/os_error.h"
+#include "base/os_error.h"
+#include "platform/file_system.h"
 
 namespace quorvel::library {
 
-// An open file descriptor, closed when it goes away.
+// An open file descriptor (for reading), closed when it goes away.
 class FileHandle {
  public:
   FileHandle() = default;
@@ -37,16 +39,12 @@ class FileHandle {
 };
 
 struct CreatedFile {
-  FileHandle file;
+  std::unique_ptr<platform::WritableFile> file;
   std::filesystem::path path;
 };
 
-// Writes all of `data` (retrying interrupted and partial writes).
-std::error_code write_all(int fd, std::span<const std::uint8_t> data);
-
 // The system's text for an error: its message, then " (os error N)".
-using store::os_error_text;
-inline std::string errno_text(int err) { return os_error_text(std::error_code(err, std::generic_category())); }
+using quorvel::os_error_text;
 
 // Creates the first free candidate of `name` in `folder`, open for writing.
 // Errors: "Refusing to write outside {folder}", "Could not create {path}: {os}",

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "base/build_config.h"
+#include "base/os_error.h"
 
 namespace quorvel::platform {
 namespace fs = std::filesystem;
@@ -20,8 +21,7 @@ Result<std::string> FileMachineIdSource::system_id() {
     std::ifstream in(path, std::ios::binary);
     std::string why;
     if (!in) {
-      const int err = errno;
-      why = std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+      why = os_error_text(errno);
     } else {
       std::ostringstream text;
       text << in.rdbuf();

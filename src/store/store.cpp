@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "store/os_error.h"
+#include "base/os_error.h"
 
 namespace quorvel::store {
 

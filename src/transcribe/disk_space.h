@@ -1,6 +1,6 @@
 // Free space of the volume that holds a folder: the download's disk check and
-// the private-mode status. StatvfsDiskSpace asks the file system (the bytes an
-// unprivileged user may still write); tests pass a fake. Thread-safe.
+// the private-mode status. StatvfsDiskSpace asks the file system seam (the bytes
+// an unprivileged user may still write); tests pass a fake. Thread-safe.
 #pragma once
 
 #include <cstdint>

@@ -1,16 +1,13 @@
 #include "transcribe/model_download.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <system_error>
 
 #include "platform/crash_reporter.h"
+#include "platform/file_system.h"
 #include "platform/http_status.h"
 
 namespace quorvel::transcribe {
@@ -23,16 +20,6 @@ namespace {
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
-
-// Makes a rename inside `folder` durable; a failure only costs durability.
-void sync_folder(const fs::path& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-}
-
-PrivateModeError errno_error(int err) { return PrivateModeError::from_io(std::error_code(err, std::generic_category())); }
 
 // Sends DownloadProgress for the current model; a page that has gone is ignored.
 struct ProgressContext {
@@ -50,42 +37,34 @@ struct ProgressContext {
 // The partial file while a body streams into it.
 class PartialFile {
  public:
-  ~PartialFile() { close_quietly(); }
 
   Status<PrivateModeError> open(const fs::path& path, bool append) {
-    file_ = std::fopen(path.c_str(), append ? "ab" : "wb");
-    if (!file_) return Err(errno_error(errno));
+    auto file = platform::posix_file_system().open_for_append(path, !append);
+    if (!file) return Err(PrivateModeError::from_io(file.error()));
+    file_ = std::move(file).value();
     return {};
   }
   bool is_open() const { return file_ != nullptr; }
 
   Status<PrivateModeError> write(std::string_view piece) {
-    if (std::fwrite(piece.data(), 1, piece.size(), file_) != piece.size()) return Err(errno_error(errno ? errno : EIO));
+    if (auto ec = file_->append(piece)) return Err(PrivateModeError::from_io(ec));
     return {};
   }
 
   // Flushes to disk and closes; the file must be whole before it is verified.
   Status<PrivateModeError> close() {
     if (!file_) return {};
-    std::FILE* f = file_;
-    file_ = nullptr;
-    bool ok = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
-    int err = errno;
-    if (std::fclose(f) != 0 && ok) {
-      ok = false;
-      err = errno;
-    }
-    if (!ok) return Err(errno_error(err ? err : EIO));
+    auto file = std::move(file_);
+    std::error_code ec = file->sync();
+    if (std::error_code closed = file->close(); !ec) ec = closed;
+    if (ec) return Err(PrivateModeError::from_io(ec));
     return {};
   }
 
-  void close_quietly() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
-  }
+  void close_quietly() { file_.reset(); }
 
  private:
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<platform::WritableFile> file_;
 };
 
 class ModelRun {
@@ -235,9 +214,9 @@ class ModelRun {
       fs::remove(partial_, ec);
       return Err(PrivateModeError::hash_mismatch());
     }
-    fs::rename(partial_, model_path(context_.models_dir, model_), ec);
-    if (ec) return Err(PrivateModeError::from_io(ec));
-    sync_folder(context_.models_dir);
+    // A folder that cannot be synced costs only durability.
+    auto moved = platform::posix_file_system().move_into_place(partial_, model_path(context_.models_dir, model_));
+    if (!moved && !moved.error().only_folder_sync) return Err(PrivateModeError::from_io(moved.error().code));
     base_ = saturating_add(base_, model_.size);
     return {};
   }

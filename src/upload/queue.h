@@ -175,7 +175,4 @@ ErrorCategory classify_upload_error(const UploadError& error);
 // True when the file's metadata can be read; any failure counts as missing.
 bool audio_file_exists(const std::filesystem::path& path);
 
-// A random version 4 UUID, lower-case with hyphens.
-std::string random_uuid_v4();
-
 }  // namespace quorvel::upload

@@ -2,14 +2,14 @@
 // so one error type runs from the database through the queue to the commands.
 #pragma once
 
-#include "store/os_error.h"
+#include "base/os_error.h"
 #include "store/upload_error.h"
 
 namespace quorvel::upload {
 
 using store::DbResult;
 using store::DbStatus;
-using store::os_error_text;
+using quorvel::os_error_text;
 using store::UploadError;
 
 }  // namespace quorvel::upload

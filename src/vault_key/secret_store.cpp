@@ -18,8 +18,6 @@ namespace {
 // A snapshot file larger than this is not one of ours.
 constexpr off_t kMaxSnapshotSize = 64 * 1024 * 1024;
 
-std::string errno_text(int err) { return os_error_text(std::error_code(err, std::generic_category())); }
-
 class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}
@@ -46,10 +44,10 @@ Result<std::optional<std::vector<std::uint8_t>>> read_snapshot_file(const fs::pa
   Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno == ENOENT) return std::optional<std::vector<std::uint8_t>>();
-    return Err(prefix + errno_text(errno));
+    return Err(prefix + os_error_text(errno));
   }
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return Err(prefix + errno_text(errno));
+  if (::fstat(fd.get(), &st) != 0) return Err(prefix + os_error_text(errno));
   if (!S_ISREG(st.st_mode)) return Err(prefix + "not a regular file");
   if (st.st_size > kMaxSnapshotSize) return Err(prefix + "file too large");
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
@@ -57,7 +55,7 @@ Result<std::optional<std::vector<std::uint8_t>>> read_snapshot_file(const fs::pa
   while (done < bytes.size()) {
     ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Err(prefix + errno_text(errno));
+    if (n < 0) return Err(prefix + os_error_text(errno));
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
@@ -67,38 +65,15 @@ Result<std::optional<std::vector<std::uint8_t>>> read_snapshot_file(const fs::pa
 
 }  // namespace
 
-Status<> write_file_atomically(const fs::path& path, std::span<const std::uint8_t> bytes,
-                               const std::function<void(const fs::path&)>& before_rename) {
-  const std::string prefix = "Failed to write the vault file: ";
+Status<> write_file_atomically(const fs::path& path, std::span<const std::uint8_t> bytes, platform::FileSystem& files) {
   fs::path temp = path;
   temp += ".tmp";
-  auto fail = [&](int err) -> Status<> {
-    ::unlink(temp.c_str());
-    return Err(prefix + errno_text(err));
-  };
-
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (fd.get() < 0) return Err(prefix + errno_text(errno));
-  if (::fchmod(fd.get(), 0600) != 0) return fail(errno);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(errno);
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd.get()) != 0) return fail(errno);
-  if (fd.close() != 0) return fail(errno);
-
-  if (before_rename) before_rename(temp);
-  if (::rename(temp.c_str(), path.c_str()) != 0) return fail(errno);
-
+  auto st = files.replace_atomically(temp, path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                                     {.mode = 0600, .exact_mode = true});
+  if (st) return {};
   // The rename itself is durable only once the folder is synced.
-  fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  Fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir_fd.get() < 0 || ::fsync(dir_fd.get()) != 0)
-    return Err("Failed to sync the vault folder: " + errno_text(errno));
-  return {};
+  if (st.error().only_folder_sync) return Err("Failed to sync the vault folder: " + os_error_text(st.error().code));
+  return Err("Failed to write the vault file: " + os_error_text(st.error().code));
 }
 
 struct SecretStore::Snapshot {
@@ -201,7 +176,7 @@ Status<> SecretStore::save(const std::string& snapshot_path) {
   std::error_code ec;
   fs::create_directories(path->parent_path(), ec);
   if (ec) return Err("Failed to write the vault file: " + os_error_text(ec));
-  return write_file_atomically(*path, *sealed, options_.before_rename);
+  return write_file_atomically(*path, *sealed, *options_.files);
 }
 
 Status<> SecretStore::create_client(const std::string& snapshot_path, const std::string& client) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "base/result.h"
 #include "vault_key/random_source.h"
 #include "vault_key/snapshot_codec.h"
@@ -36,9 +37,8 @@ struct SecretStoreOptions {
   std::function<PasswordKey(std::span<const std::uint8_t>)> hash_password = vault_password_key;
   // Nonces of new snapshot files.
   RandomSource* random = &system_random();
-  // Called after the temporary file is written and synced, before the rename
-  // (tests simulate a crash there).
-  std::function<void(const std::filesystem::path& temp)> before_rename;
+  // Where snapshot files are written (tests fail or interrupt its calls).
+  platform::FileSystem* files = &platform::posix_file_system();
 };
 
 class SecretStore {
@@ -94,6 +94,6 @@ class SecretStore {
 // 0600, fsync, rename, fsync of the folder); the old file stays whole until
 // the rename. The temporary file is removed when a step fails.
 Status<> write_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                               const std::function<void(const std::filesystem::path&)>& before_rename = {});
+                               platform::FileSystem& files = platform::posix_file_system());
 
 }  // namespace quorvel::vault_key

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/os_error.h"
 #include "base/result.h"
 #include "vault_key/random_source.h"
 #include "vault_key/vault_key_store.h"
@@ -114,7 +115,7 @@ Result<bool> legacy_vault_exists(const std::optional<std::filesystem::path>& dat
 Status<> delete_legacy_vault(const std::optional<std::filesystem::path>& data_dir);
 
 // "{message} (os error {code})", the form every OS error takes in a message.
-std::string os_error_text(const std::error_code& ec);
+using quorvel::os_error_text;
 
 // 64 lowercase hex characters of `key`.
 std::string to_hex(std::span<const std::uint8_t> bytes);

@@ -40,6 +40,45 @@ TEST(ChunkNameTest, NumberRule) {
   }
 }
 
+// The names the start-up sweep takes apart: a chunk's session is everything
+// up to the last '_', a session file's id is its middle part.
+TEST(ChunkNameTest, FileNameParsers) {
+  struct ChunkCase {
+    const char* name;
+    std::optional<std::string> session;
+    std::int64_t number;
+  } chunks[] = {{"chunk_abc_10.bin", "abc", 10},     {"chunk_a_b_-5.bin", "a_b", -5},
+                {"chunk_a__7.bin", "a_", 7},         {"chunk__7.bin", std::nullopt, 0},
+                {"chunk_abc_.bin", std::nullopt, 0}, {"chunk_abc_x1.bin", std::nullopt, 0},
+                {"chunk_abc.bin", std::nullopt, 0},  {"chunk_abc_1.bin.tmp", std::nullopt, 0},
+                {"chunk_.bin", std::nullopt, 0},     {"session_abc.json", std::nullopt, 0}};
+  for (const auto& c : chunks) {
+    SCOPED_TRACE(c.name);
+    auto parsed = parse_chunk_file_name(c.name);
+    ASSERT_EQ(parsed.has_value(), c.session.has_value());
+    if (!parsed) continue;
+    EXPECT_EQ(parsed->session_id, *c.session);
+    EXPECT_EQ(parsed->number, c.number);
+  }
+  struct SessionCase {
+    const char* name;
+    std::optional<std::string> id;
+  } sessions[] = {{"session_abc.json", "abc"},
+                  {"session_.json", ""},
+                  {"session_abc.json.tmp", std::nullopt},
+                  {".session_abc.json.tmp", std::nullopt},
+                  {"session.json", std::nullopt},
+                  {"chunk_abc_1.bin", std::nullopt}};
+  for (const auto& c : sessions) {
+    SCOPED_TRACE(c.name);
+    auto parsed = parse_session_file_name(c.name);
+    ASSERT_EQ(parsed.has_value(), c.id.has_value());
+    if (parsed) {
+      EXPECT_EQ(*parsed, *c.id);
+    }
+  }
+}
+
 class SessionFolderTest : public ::testing::Test {
  protected:
   testing::TempDir dir;

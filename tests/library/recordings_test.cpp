@@ -3,12 +3,15 @@
 
 #include "library/text.h"
 #include "library_fixture.h"
+#include "support/failing_file_system.h"
 #include "support/raw_db.h"
 
 namespace quorvel::library::testing {
 namespace {
 
 using Outcome = commands::Outcome;
+using quorvel::testing::FailingFileSystem;
+using quorvel::testing::FileCall;
 
 class Recordings : public LibraryTest {
  protected:
@@ -193,25 +196,11 @@ TEST_F(Recordings, RegisterTwiceUpdatesTheRowAndADatabaseErrorRestoresTheName) {
   EXPECT_FALSE(fs::exists(folder_ / "Other.ogg"));
 }
 
-// A volume without hard links, and one where the old name cannot be removed.
-class ScriptedOps final : public FileOps {
- public:
-  std::error_code link_error;
-  std::error_code remove_error;
-  bool blind = false;  // exists() misses files, as when one appears after the check
-  std::error_code hard_link(const fs::path& a, const fs::path& b) override {
-    return link_error ? link_error : system_file_ops().hard_link(a, b);
-  }
-  std::error_code remove(const fs::path& p) override { return remove_error ? remove_error : system_file_ops().remove(p); }
-  std::error_code rename_no_replace(const fs::path& a, const fs::path& b) override {
-    return system_file_ops().rename_no_replace(a, b);
-  }
-  bool exists(const fs::path& p) override { return !blind && system_file_ops().exists(p); }
-};
-
+// A volume without hard links, and one where the old name cannot be removed:
+// the failing file system.
 TEST_F(Recordings, RenameFallsBackWithoutHardLinksAndNeverReplaces) {
-  ScriptedOps ops;
-  ops.link_error = std::error_code(EPERM, std::generic_category());
+  FailingFileSystem ops;
+  ops.fail_every(FileCall::hard_link, std::error_code(EPERM, std::generic_category()));
   rec("Weekly.ogg", "other");
   const fs::path source = rec("recording_1.ogg", "mine");
   auto moved = rename_recording_for_meeting(source, "Weekly", ops);
@@ -221,8 +210,8 @@ TEST_F(Recordings, RenameFallsBackWithoutHardLinksAndNeverReplaces) {
   EXPECT_EQ(read(folder_ / "Weekly.ogg"), "other");
   EXPECT_FALSE(fs::exists(source));
 
-  ScriptedOps sticky;
-  sticky.remove_error = std::error_code(EACCES, std::generic_category());
+  FailingFileSystem sticky;
+  sticky.fail_every(FileCall::remove, std::error_code(EACCES, std::generic_category()));
   const fs::path kept = rec("recording_2.ogg", "two");
   auto linked = rename_recording_for_meeting(kept, "Daily", sticky);
   ASSERT_TRUE(linked);
@@ -230,9 +219,9 @@ TEST_F(Recordings, RenameFallsBackWithoutHardLinksAndNeverReplaces) {
   EXPECT_TRUE(fs::exists(kept));  // both names stay
 
   // A name that appears between the check and the rename is not replaced.
-  ScriptedOps racing;
-  racing.link_error = std::error_code(EXDEV, std::generic_category());
-  racing.blind = true;
+  FailingFileSystem racing;
+  racing.fail_every(FileCall::hard_link, std::error_code(EXDEV, std::generic_category()));
+  racing.fail_every(FileCall::exists, std::error_code(EIO, std::generic_category()));  // exists() misses files
   rec("Race.ogg", "theirs");
   auto raced = rename_recording_for_meeting(rec("recording_4.ogg", "ours"), "Race", racing);
   ASSERT_TRUE(raced) << raced.error();
@@ -240,8 +229,8 @@ TEST_F(Recordings, RenameFallsBackWithoutHardLinksAndNeverReplaces) {
   EXPECT_EQ(read(folder_ / "Race.ogg"), "theirs");
 
   // Without hard links, a failing rename is the reply.
-  ScriptedOps no_links;
-  no_links.link_error = std::error_code(EPERM, std::generic_category());
+  FailingFileSystem no_links;
+  no_links.fail_every(FileCall::hard_link, std::error_code(EPERM, std::generic_category()));
   const fs::path vanished = folder_ / "recording_404.ogg";
   auto failed = rename_recording_for_meeting(vanished, "Lost", no_links);
   ASSERT_FALSE(failed);

@@ -8,6 +8,8 @@
 #include <iterator>
 
 #include "commands/dispatcher.h"
+#include "support/failing_file_system.h"
+#include "support/temp_dir.h"
 #include "commands/vault_plugin.h"
 #include "platform/app.h"
 #include "platform/runtime.h"
@@ -38,14 +40,13 @@ void write_all(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
 // prepared key (or from none: throwaway keys).
 class SecretStoreTest : public ::testing::Test {
  protected:
-  SecretStore make_store(std::optional<Key> prepared = Key{7, 7, 7},
-                         std::function<void(const fs::path&)> hook = {}) {
+  SecretStore make_store(std::optional<Key> prepared = Key{7, 7, 7}, platform::FileSystem* files = nullptr) {
     SecretStoreOptions options;
     options.data_dir = dir_.path();
     options.hash_password = [prepared](std::span<const std::uint8_t> pw) {
       return derive_password_key(pw, prepared);
     };
-    options.before_rename = std::move(hook);
+    if (files) options.files = files;
     return SecretStore(std::move(options));
   }
 
@@ -177,7 +178,9 @@ TEST_F(SecretStoreTest, CrashBetweenTemporaryWriteAndRenameKeepsTheOldSnapshot) 
   write_session("old session");
   EXPECT_EXIT(
       {
-        SecretStore store = make_store(Key{7, 7, 7}, [](const fs::path&) { ::_exit(3); });
+        quorvel::testing::FailingFileSystem crashing;
+        crashing.before(quorvel::testing::FileCall::rename, 1, [] { ::_exit(3); });
+        SecretStore store = make_store(Key{7, 7, 7}, &crashing);
         (void)store.initialize(current(), bytes_of(kMarkerPassword));
         (void)store.save_record(current(), "quorvel", "session", bytes_of("new session"));
         (void)store.save(current());

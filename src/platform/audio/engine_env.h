@@ -84,8 +84,8 @@ class SystemSleeper final : public Sleeper {
   std::condition_variable cv_;
 };
 
-// statvfs on the folder itself: on this platform the volume is the file
-// system that holds it, so no mount table is needed.
+// The file system seam's free space of the folder itself: on this platform
+// the volume is the file system that holds it, so no mount table is needed.
 class StatvfsFreeSpace final : public FreeSpaceProbe {
  public:
   std::optional<std::uint64_t> available_bytes(const std::filesystem::path& path) override;
