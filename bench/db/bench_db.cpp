@@ -58,9 +58,12 @@ class RawQueue {
     if (sqlite3_exec(db_, "BEGIN DEFERRED", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     sqlite3_stmt* st = nullptr;
     const char* insert =
-        "INSERT INTO upload_queue (id, meeting_id, project_id, user_id, file_path, file_name, file_size_bytes, "
-        "mime_type, status, retry_count, max_retries, error_message, error_category, next_retry_at, created_at, "
-        "updated_at, completed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, "
+        "INSERT INTO upload_queue (id, meeting_id, project_id, user_id, file_path, file_name, "
+        "file_size_bytes, "
+        "mime_type, status, retry_count, max_retries, error_message, error_category, next_retry_at, "
+        "created_at, "
+        "updated_at, completed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
+        "?16, "
         "?17)";
     sqlite3_prepare_v2(db_, insert, -1, &st, nullptr);
     text(st, 1, e.id);
@@ -82,11 +85,12 @@ class RawQueue {
     sqlite3_bind_null(st, 17);
     bool ok = sqlite3_step(st) == SQLITE_DONE;
     sqlite3_finalize(st);
-    sqlite3_prepare_v2(db_,
-                       "INSERT INTO local_recordings (meeting_id, user_id, file_path, created_at) VALUES (?1, ?2, "
-                       "?3, ?4) ON CONFLICT(meeting_id) DO UPDATE SET user_id = excluded.user_id, file_path = "
-                       "excluded.file_path",
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(
+        db_,
+        "INSERT INTO local_recordings (meeting_id, user_id, file_path, created_at) VALUES (?1, ?2, "
+        "?3, ?4) ON CONFLICT(meeting_id) DO UPDATE SET user_id = excluded.user_id, file_path = "
+        "excluded.file_path",
+        -1, &st, nullptr);
     text(st, 1, e.meeting_id);
     text(st, 2, e.user_id);
     text(st, 3, e.file_path);
@@ -103,12 +107,13 @@ class RawQueue {
   // Reads the 17 columns of the oldest due entry as the Store does.
   bool next_due(TimePoint now, std::string& id_out) {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db_,
-                       "SELECT id, meeting_id, project_id, user_id, file_path, file_name, file_size_bytes, "
-                       "mime_type, status, retry_count, max_retries, error_message, error_category, next_retry_at, "
-                       "created_at, updated_at, completed_at FROM upload_queue WHERE status = 'pending' AND "
-                       "(next_retry_at IS NULL OR next_retry_at <= ?1) ORDER BY created_at ASC LIMIT 1",
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(
+        db_,
+        "SELECT id, meeting_id, project_id, user_id, file_path, file_name, file_size_bytes, "
+        "mime_type, status, retry_count, max_retries, error_message, error_category, next_retry_at, "
+        "created_at, updated_at, completed_at FROM upload_queue WHERE status = 'pending' AND "
+        "(next_retry_at IS NULL OR next_retry_at <= ?1) ORDER BY created_at ASC LIMIT 1",
+        -1, &st, nullptr);
     text(st, 1, format_rfc3339(now, UtcSuffix::PlusZero));
     bool found = sqlite3_step(st) == SQLITE_ROW;
     if (found) {

@@ -4,6 +4,11 @@
 // equivalent 16 kHz mono WAV at 24 kbit/s (ours and the floor: best of three
 // runs). Also peak memory after a 1-minute and an N-minute run, which should
 // not differ.
+#include <opus/opus.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -13,12 +18,7 @@
 #include <fstream>
 #include <numbers>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-#include <opus/opus.h>
 
 #include "audio/chunk_encoding.h"
 #include "audio/chunk_files.h"
@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
   auto chunks = make_chunks(dir, minutes);
 
   // Peak memory: a 1-minute run, then the full run.
-  std::vector<fs::path> first_minute(chunks.begin(), chunks.begin() + std::min<std::size_t>(6, chunks.size()));
+  std::vector<fs::path> first_minute(chunks.begin(),
+                                     chunks.begin() + std::min<std::size_t>(6, chunks.size()));
   const Run short_run = encode_ours(first_minute, dir / "short.ogg");
   // The machine may be shared: each side is timed three times, the best kept.
   Run ours = encode_ours(chunks, dir / "ours.ogg");
@@ -160,9 +161,18 @@ int main(int argc, char** argv) {
     auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
     const std::uint32_t data_bytes = std::uint32_t(mono.size() * 2);
-    f.write("RIFF", 4); u32(36 + data_bytes); f.write("WAVEfmt ", 8);
-    u32(16); u16(1); u16(1); u32(16000); u32(32000); u16(2); u16(16);
-    f.write("data", 4); u32(data_bytes);
+    f.write("RIFF", 4);
+    u32(36 + data_bytes);
+    f.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(16000);
+    u32(32000);
+    u16(2);
+    u16(16);
+    f.write("data", 4);
+    u32(data_bytes);
     std::vector<std::int16_t> pcm(mono.size());
     for (std::size_t i = 0; i < mono.size(); ++i)
       pcm[i] = std::int16_t(std::lround(std::clamp(mono[i], -1.0f, 1.0f) * 32767.0f));
@@ -196,8 +206,8 @@ int main(int argc, char** argv) {
   } else {
     std::printf("opusenc: not available\n");
   }
-  std::printf("peak RSS: %ld KiB after 1 minute, %ld KiB after %zu minutes\n", short_run.peak_kib, ours.peak_kib,
-              minutes);
+  std::printf("peak RSS: %ld KiB after 1 minute, %ld KiB after %zu minutes\n", short_run.peak_kib,
+              ours.peak_kib, minutes);
   fs::remove_all(dir);
   return 0;
 }

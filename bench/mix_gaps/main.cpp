@@ -5,19 +5,19 @@
 // (seeded), on a hand-moved clock. --pulse: the PulseAudio server of
 // PULSE_SERVER with the sinks of tests/pulse/pulse-env.sh, in real time, both
 // engines recording the same sources at once.
+#include <pulse/simple.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
-#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <numbers>
 #include <random>
 #include <string>
 #include <thread>
-#include <unistd.h>
-
-#include <pulse/simple.h>
 
 #include "audio/durable_file.h"
 #include "audio/engine_handle.h"
@@ -57,8 +57,9 @@ Gaps gaps_in(const std::string& path) {
 }
 
 std::shared_ptr<EngineHandle> engine_for(const fs::path& dir, std::shared_ptr<EngineClock> clock,
-                                         std::shared_ptr<Sleeper> sleeper, std::shared_ptr<AudioBackend> backend,
-                                         std::size_t allowance, AudioWarnings& warnings) {
+                                         std::shared_ptr<Sleeper> sleeper,
+                                         std::shared_ptr<AudioBackend> backend, std::size_t allowance,
+                                         AudioWarnings& warnings) {
   EngineDeps deps;
   deps.storage_dir = dir;
   deps.clock = std::move(clock);
@@ -87,7 +88,8 @@ Gaps synthetic_run(const fs::path& dir, long minutes, std::size_t allowance) {
   script.system.stalls = random_stalls(rng, minutes);
   auto clock = std::make_shared<ManualClock>();
   AudioWarnings warnings;
-  auto handle = engine_for(dir, clock, clock, std::make_shared<SyntheticAudioBackend>(clock, script), allowance, warnings);
+  auto handle = engine_for(dir, clock, clock, std::make_shared<SyntheticAudioBackend>(clock, script),
+                           allowance, warnings);
   std::unique_lock lock(handle->lock());
   if (!handle->engine().start({AudioSource::Microphone, AudioSource::System}, std::nullopt).ok()) return {};
   if (!clock->wait_for_sleepers(3) || !clock->run_for(std::chrono::minutes(minutes), 20ms, 3)) return {};
@@ -99,13 +101,15 @@ Gaps synthetic_run(const fs::path& dir, long minutes, std::size_t allowance) {
 void play_tone(const char* sink, double hz, double seconds, float amplitude) {
   const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 48000, 2};
   int err = 0;
-  pa_simple* s = pa_simple_new(nullptr, "bench_mix_gaps", PA_STREAM_PLAYBACK, sink, "tone", &spec, nullptr, nullptr, &err);
+  pa_simple* s = pa_simple_new(nullptr, "bench_mix_gaps", PA_STREAM_PLAYBACK, sink, "tone", &spec, nullptr,
+                               nullptr, &err);
   if (!s) return;
   std::vector<float> buf(9600);
   for (std::size_t at = 0; at < static_cast<std::size_t>(seconds * 48000); at += 4800) {
     for (std::size_t i = 0; i < 4800; ++i) {
       buf[2 * i] = buf[2 * i + 1] =
-          amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * hz * static_cast<double>(at + i) / 48000));
+          amplitude *
+          static_cast<float>(std::sin(2 * std::numbers::pi * hz * static_cast<double>(at + i) / 48000));
     }
     if (pa_simple_write(s, buf.data(), buf.size() * 4, &err) < 0) break;
   }
@@ -115,10 +119,10 @@ void play_tone(const char* sink, double hz, double seconds, float amplitude) {
 
 void print(const char* what, const Gaps& baseline, const Gaps& allowed) {
   std::printf("%s\n", what);
-  std::printf("  mixing at once (baseline): microphone %.2f, system %.2f gaps per minute\n", baseline.microphone,
-              baseline.system);
-  std::printf("  jitter allowance 100 ms:   microphone %.2f, system %.2f gaps per minute\n", allowed.microphone,
-              allowed.system);
+  std::printf("  mixing at once (baseline): microphone %.2f, system %.2f gaps per minute\n",
+              baseline.microphone, baseline.system);
+  std::printf("  jitter allowance 100 ms:   microphone %.2f, system %.2f gaps per minute\n",
+              allowed.microphone, allowed.system);
 }
 
 }  // namespace
@@ -127,14 +131,18 @@ int main(int argc, char** argv) {
   long minutes = 5;
   double pulse_seconds = 0;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--pulse") == 0 && i + 1 < argc) pulse_seconds = std::atof(argv[++i]);
-    else minutes = std::atol(argv[i]);
+    if (std::strcmp(argv[i], "--pulse") == 0 && i + 1 < argc)
+      pulse_seconds = std::atof(argv[++i]);
+    else
+      minutes = std::atol(argv[i]);
   }
   const fs::path dir = fs::temp_directory_path() / ("quorvel-bench-gaps-" + std::to_string(::getpid()));
   const Gaps baseline = synthetic_run(dir / "baseline", minutes, 0);
   const Gaps allowed = synthetic_run(dir / "allowance", minutes, MIX_JITTER_ALLOWANCE_SAMPLES);
-  print(("synthetic backend, " + std::to_string(minutes) + " min, 3 stalls of 20-60 ms per source per minute:").c_str(),
-        baseline, allowed);
+  print(
+      ("synthetic backend, " + std::to_string(minutes) + " min, 3 stalls of 20-60 ms per source per minute:")
+          .c_str(),
+      baseline, allowed);
 
   if (pulse_seconds > 0) {
     auto clock = std::make_shared<SystemClock>();
@@ -142,7 +150,8 @@ int main(int argc, char** argv) {
     AudioWarnings warnings;
     auto pulse = std::make_shared<PulseAudioBackend>();
     auto at_once = engine_for(dir / "pulse-baseline", clock, sleeper, pulse, 0, warnings);
-    auto with_allowance = engine_for(dir / "pulse-allowance", clock, sleeper, pulse, MIX_JITTER_ALLOWANCE_SAMPLES, warnings);
+    auto with_allowance =
+        engine_for(dir / "pulse-allowance", clock, sleeper, pulse, MIX_JITTER_ALLOWANCE_SAMPLES, warnings);
     for (auto* h : {&at_once, &with_allowance}) {
       std::unique_lock lock((*h)->lock());
       if (!(*h)->engine().start({AudioSource::Microphone, AudioSource::System}, std::nullopt).ok()) return 1;
@@ -159,7 +168,8 @@ int main(int argc, char** argv) {
       if (result) g[k] = gaps_in(result->data);
       ++k;
     }
-    print(("PulseAudio, " + std::to_string(static_cast<int>(pulse_seconds)) + " s, both engines at once:").c_str(),
+    print(("PulseAudio, " + std::to_string(static_cast<int>(pulse_seconds)) + " s, both engines at once:")
+              .c_str(),
           g[0], g[1]);
   }
   std::error_code ec;

@@ -3,6 +3,8 @@
 // Prints the CPU time per recorded second and the peak RSS after the first
 // minute and at the end (goal: within 8 MiB of each other). With --stop the
 // recording is also encoded; otherwise it is cancelled.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "audio/engine_handle.h"
 #include "audio/manual_clock.h"
@@ -41,8 +42,10 @@ int main(int argc, char** argv) {
   long minutes = 60;
   bool stop = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--stop") == 0) stop = true;
-    else minutes = std::atol(argv[i]);
+    if (std::strcmp(argv[i], "--stop") == 0)
+      stop = true;
+    else
+      minutes = std::atol(argv[i]);
   }
   const fs::path dir = fs::temp_directory_path() / ("quorvel-bench-record-" + std::to_string(::getpid()));
   auto clock = std::make_shared<ManualClock>();
@@ -76,8 +79,9 @@ int main(int argc, char** argv) {
   const long rss_end = peak_rss_kib();
   std::printf("cpu per recorded second: %.3f ms (%.1fx faster than real time in cpu)\n",
               1000.0 * cpu / double(minutes * 60), double(minutes * 60) / cpu);
-  std::printf("peak RSS: %ld KiB after 1 minute, %ld KiB after %ld minutes (difference %.2f MiB, goal <= 8)\n",
-              rss_1min, rss_end, minutes, double(rss_end - rss_1min) / 1024.0);
+  std::printf(
+      "peak RSS: %ld KiB after 1 minute, %ld KiB after %ld minutes (difference %.2f MiB, goal <= 8)\n",
+      rss_1min, rss_end, minutes, double(rss_end - rss_1min) / 1024.0);
   {
     std::unique_lock lock(handle->lock());
     if (stop) {
@@ -87,7 +91,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "stop failed: %s\n", result.error().display().c_str());
       } else {
         std::printf("stop: %.2f s cpu, %llu bytes, %u s\n", cpu_s() - s0,
-                    static_cast<unsigned long long>(result->metadata.file_size_bytes), result->metadata.duration);
+                    static_cast<unsigned long long>(result->metadata.file_size_bytes),
+                    result->metadata.duration);
       }
     }
     engine.cancel();

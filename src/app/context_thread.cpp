@@ -1,10 +1,9 @@
 #include "app/context_thread.h"
 
+#include <fmt/format.h>
 #include <pthread.h>
 
 #include <cstring>
-
-#include <fmt/format.h>
 
 #include "base/os_error.h"
 

@@ -45,7 +45,8 @@ Result<T, ContextThreadError> run_with_large_stack(const std::function<T()>& fn,
 }
 
 // The standard-error line of a context builder that failed.
-inline constexpr const char* kContextFailureLine = "the generated application context failed during its creation";
+inline constexpr const char* kContextFailureLine =
+    "the generated application context failed during its creation";
 
 // Writes the failure's line to `err` and returns the exit code start-up ends
 // with: 101 when the builder failed, 1 when the thread could not be created.

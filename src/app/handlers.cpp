@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/app.h"
 #include "app/menu_spec.h"
+#include "platform/app.h"
 
 namespace quorvel {
 namespace {
@@ -68,7 +68,8 @@ void on_tray_menu_event(App& app, std::string_view id) {
 }
 
 void on_tray_icon_event(App& app, const TrayIconEvent& event) {
-  if (event.kind == TrayIconEvent::Kind::Click && event.button == TrayIconEvent::Button::Left && event.button_up) {
+  if (event.kind == TrayIconEvent::Kind::Click && event.button == TrayIconEvent::Button::Left &&
+      event.button_up) {
     show_main_window(app);
   }
 }
@@ -98,7 +99,9 @@ void show_main_window(App& app) {
 void install_handlers(ShellHooks& hooks, App& app, HandlerDeps deps) {
   auto shared = std::make_shared<const HandlerDeps>(std::move(deps));
   hooks.on_menu_event = [&app, shared](std::string_view id) { on_menu_event(app, *shared, id); };
-  hooks.on_close_requested = [&app, shared](std::string_view label) { return on_close_requested(app, *shared, label); };
+  hooks.on_close_requested = [&app, shared](std::string_view label) {
+    return on_close_requested(app, *shared, label);
+  };
   hooks.on_tray_menu_event = [&app](std::string_view id) { on_tray_menu_event(app, id); };
   hooks.on_tray_icon_event = [&app](const TrayIconEvent& event) { on_tray_icon_event(app, event); };
   hooks.on_second_instance = [&app](const std::vector<std::string>& argv, const std::string&) {

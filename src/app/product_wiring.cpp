@@ -1,5 +1,6 @@
 #include "app/product_wiring.h"
 
+#include "app/queue_setup.h"
 #include "audio/engine_handle.h"
 #include "commands/library.h"
 #include "commands/registry.h"
@@ -7,7 +8,6 @@
 #include "platform/audio/backend_selection.h"
 #include "platform/curl_http_client.h"
 #include "platform/logind_sleep_inhibitor.h"
-#include "app/queue_setup.h"
 
 namespace quorvel {
 
@@ -18,8 +18,8 @@ std::vector<commands::Command> product_commands(App& app, ShellServices services
   commands::AreaDeps deps;
   deps.transcribe.crash = &app.crash_reporter();
   deps.auth.key_store = std::move(services.vault_key_store);
-  deps.auth.maintenance = std::make_shared<commands::MaintenanceClient>(
-      [] { return std::make_shared<CurlHttpClient>(); });
+  deps.auth.maintenance =
+      std::make_shared<commands::MaintenanceClient>([] { return std::make_shared<CurlHttpClient>(); });
   return commands::page_commands(std::move(deps));
 }
 
@@ -29,8 +29,12 @@ SetupSteps product_setup_steps() {
   steps.cleanup_stale_recovery = [](std::chrono::seconds max_age) {
     audio::cleanup_stale_recovery(max_age.count());
   };
-  steps.apply_local_retention = [](upload::UploadQueue& queue) { commands::run_startup_retention_sweep(queue.db); };
-  steps.sweep_orphan_recordings = [](upload::UploadQueue& queue) { commands::run_startup_orphan_sweep(queue.db); };
+  steps.apply_local_retention = [](upload::UploadQueue& queue) {
+    commands::run_startup_retention_sweep(queue.db);
+  };
+  steps.sweep_orphan_recordings = [](upload::UploadQueue& queue) {
+    commands::run_startup_orphan_sweep(queue.db);
+  };
   upload::add_upload_queue_steps(steps);
   return steps;
 }

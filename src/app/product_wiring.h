@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "commands/command.h"
 #include "app/handlers.h"
 #include "app/setup.h"
+#include "commands/command.h"
 #include "vault_key/vault_key_store.h"
 
 namespace quorvel {

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "platform/app.h"
-#include "base/log.h"
 #include "app/menu_spec.h"
+#include "base/log.h"
+#include "platform/app.h"
 
 namespace quorvel {
 

@@ -10,8 +10,8 @@ namespace {
 log::Logger capture_log() { return log::logger("quorvel_lib::audio::windows"); }
 }  // namespace
 
-std::vector<float> convert_to_f32(std::span<const std::uint8_t> data, std::uint32_t frames, std::uint16_t channels,
-                                  std::uint16_t bits) {
+std::vector<float> convert_to_f32(std::span<const std::uint8_t> data, std::uint32_t frames,
+                                  std::uint16_t channels, std::uint16_t bits) {
   const std::size_t n = static_cast<std::size_t>(frames) * channels;
   std::vector<float> out;
   if (bits == 16) {
@@ -83,13 +83,18 @@ Status<AudioError> drain_ready(CaptureStream& stream, const MixFormat& format, s
   for (int guard = 0; guard < 100000; ++guard) {
     PacketRead read = stream.next_packet();
     switch (read.kind) {
-      case PacketRead::Kind::Empty: return {};
-      case PacketRead::Kind::Transient: return {};  // try again next tick
-      case PacketRead::Kind::Fatal: return Err(read.error);
-      case PacketRead::Kind::Packet: break;
+      case PacketRead::Kind::Empty:
+        return {};
+      case PacketRead::Kind::Transient:
+        return {};  // try again next tick
+      case PacketRead::Kind::Fatal:
+        return Err(read.error);
+      case PacketRead::Kind::Packet:
+        break;
     }
     if (read.packet.frames == 0 || read.packet.data.empty()) continue;
-    auto samples = convert_to_f32(read.packet.data, read.packet.frames, format.channels, format.bits_per_sample);
+    auto samples =
+        convert_to_f32(read.packet.data, read.packet.frames, format.channels, format.bits_per_sample);
     auto stereo = to_stereo(samples, format.channels);
     auto packet = resample_linear(stereo, format.sample_rate, MIX_SAMPLE_RATE);
     std::lock_guard lock(slot_lock);

@@ -15,13 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio/audio_error.h"
-#include "platform/audio/engine_env.h"
-#include "audio/recording_types.h"
 #include "audio/mixer.h"
+#include "audio/recording_types.h"
 #include "audio/warnings.h"
 #include "base/result.h"
 #include "platform/audio/audio_backend.h"
+#include "platform/audio/audio_error.h"
+#include "platform/audio/engine_env.h"
 
 namespace quorvel::audio {
 
@@ -31,8 +31,8 @@ enum class CaptureSource { Microphone, System };
 
 // f32 samples of a packet: 16-bit integers scaled by 1/32768, 32-bit floats
 // as they are; any other width gives nothing (and a warning line).
-std::vector<float> convert_to_f32(std::span<const std::uint8_t> data, std::uint32_t frames, std::uint16_t channels,
-                                  std::uint16_t bits);
+std::vector<float> convert_to_f32(std::span<const std::uint8_t> data, std::uint32_t frames,
+                                  std::uint16_t channels, std::uint16_t bits);
 // Mono doubled, stereo unchanged, more channels cut to the first two.
 std::vector<float> to_stereo(std::span<const float> samples, std::uint16_t channels);
 // Linear interpolation of one packet on its own (no state between packets).

@@ -9,7 +9,8 @@
 namespace quorvel::audio {
 
 Result<ChunkEncodeStats, AudioError> encode_chunk_files(const std::vector<std::filesystem::path>& chunks,
-                                                        std::span<const float> tail, OpusOggEncoder& encoder) {
+                                                        std::span<const float> tail,
+                                                        OpusOggEncoder& encoder) {
   ChunkEncodeStats stats;
   DecimatorCarry carry;
   std::vector<float> output;

@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/audio/audio_error.h"
 #include "audio/opus_encoder.h"
 #include "base/result.h"
+#include "platform/audio/audio_error.h"
 
 namespace quorvel::audio {
 

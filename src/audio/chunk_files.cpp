@@ -1,10 +1,10 @@
 #include "audio/chunk_files.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstring>
 #include <system_error>
-
-#include <fmt/format.h>
 
 #include "audio/durable_file.h"
 #include "base/log.h"
@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 std::string chunk_file_name(std::string_view session_id, std::int64_t unix_ms) {
   return fmt::format("chunk_{}_{}.bin", session_id, unix_ms);
 }
-std::string session_file_name(std::string_view session_id) { return fmt::format("session_{}.json", session_id); }
+std::string session_file_name(std::string_view session_id) {
+  return fmt::format("session_{}.json", session_id);
+}
 std::string session_temp_file_name(std::string_view session_id) {
   return fmt::format(".session_{}.json.tmp", session_id);
 }
@@ -82,7 +84,8 @@ Result<std::vector<fs::path>, std::string> list_paths(const fs::path& folder) {
 }
 }  // namespace
 
-Result<std::vector<fs::path>, AudioError> list_session_chunks(const fs::path& folder, std::string_view session_id) {
+Result<std::vector<fs::path>, AudioError> list_session_chunks(const fs::path& folder,
+                                                              std::string_view session_id) {
   auto paths = list_paths(folder);
   if (!paths) return Err(AudioError::unknown(paths.error()));
   const std::string prefix = fmt::format("chunk_{}_", session_id);
@@ -95,7 +98,8 @@ Result<std::vector<fs::path>, AudioError> list_session_chunks(const fs::path& fo
     auto middle = std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - 4);
     if (auto n = parse_chunk_number(middle)) chunks.emplace_back(*n, std::move(p));
   }
-  std::stable_sort(chunks.begin(), chunks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(chunks.begin(), chunks.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<fs::path> out;
   out.reserve(chunks.size());
   for (auto& c : chunks) out.push_back(std::move(c.second));
@@ -104,7 +108,9 @@ Result<std::vector<fs::path>, AudioError> list_session_chunks(const fs::path& fo
 
 Status<AudioError> delete_session_files(const fs::path& folder, std::string_view session_id) {
   auto paths = list_paths(folder);
-  if (!paths) return Err(AudioError::recording_failed(fmt::format("read recordings dir for cleanup: {}", paths.error())));
+  if (!paths)
+    return Err(
+        AudioError::recording_failed(fmt::format("read recordings dir for cleanup: {}", paths.error())));
   const std::string chunk_prefix = fmt::format("chunk_{}_", session_id);
   const std::string session_name = session_file_name(session_id);
   std::vector<std::string> failures;
@@ -131,7 +137,8 @@ void cleanup_session_files(const fs::path& folder, std::string_view session_id, 
   if (st) return;
   const std::string text = st.error().display();
   log::logger("quorvel_lib::audio::engine")->error("Recovery cleanup failed ({}): {}", reason, text);
-  reporter.capture_message(CrashLevel::Error, fmt::format("recovery chunk cleanup failed ({}): {}", reason, text));
+  reporter.capture_message(CrashLevel::Error,
+                           fmt::format("recovery chunk cleanup failed ({}): {}", reason, text));
 }
 
 }  // namespace quorvel::audio

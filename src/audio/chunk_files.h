@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/audio/audio_error.h"
 #include "base/result.h"
+#include "platform/audio/audio_error.h"
 #include "platform/crash_reporter.h"
 
 namespace quorvel::audio {
@@ -47,8 +47,8 @@ Status<std::string> write_chunk_file(const std::filesystem::path& path, std::spa
 
 // The session's chunk paths in recording order (Unknown when the folder
 // cannot be listed).
-Result<std::vector<std::filesystem::path>, AudioError> list_session_chunks(const std::filesystem::path& folder,
-                                                                           std::string_view session_id);
+Result<std::vector<std::filesystem::path>, AudioError> list_session_chunks(
+    const std::filesystem::path& folder, std::string_view session_id);
 
 // Removes every "chunk_{id}_*" file and "session_{id}.json"; the temporary
 // session file and other sessions stay. Goes on past failures and reports them.

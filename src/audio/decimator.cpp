@@ -2,7 +2,8 @@
 
 namespace quorvel::audio {
 
-void decimate_48k_stereo_to_16k_mono(DecimatorCarry& carry, std::span<const float> input, std::vector<float>& output) {
+void decimate_48k_stereo_to_16k_mono(DecimatorCarry& carry, std::span<const float> input,
+                                     std::vector<float>& output) {
   std::size_t pos = 0;
   if (carry.size > 0) {
     while (carry.size < 6 && pos < input.size()) carry.samples[carry.size++] = input[pos++];

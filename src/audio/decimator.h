@@ -22,6 +22,7 @@ inline float decimate_group(const float* x) {
 }
 
 // Appends the mono samples made from the carry and `input` to `output`.
-void decimate_48k_stereo_to_16k_mono(DecimatorCarry& carry, std::span<const float> input, std::vector<float>& output);
+void decimate_48k_stereo_to_16k_mono(DecimatorCarry& carry, std::span<const float> input,
+                                     std::vector<float>& output);
 
 }  // namespace quorvel::audio

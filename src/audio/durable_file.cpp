@@ -1,19 +1,22 @@
 #include "audio/durable_file.h"
 
-#include "base/utf8.h"
-#include "platform/file_system.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "base/utf8.h"
+#include "platform/file_system.h"
 
 namespace quorvel::audio {
 namespace {
 
-std::string_view bytes_of(const void* data, std::size_t size) { return {static_cast<const char*>(data), size}; }
+std::string_view bytes_of(const void* data, std::size_t size) {
+  return {static_cast<const char*>(data), size};
+}
 
 }  // namespace
 
@@ -26,8 +29,8 @@ Status<std::string> write_new_file(const std::filesystem::path& path, const void
   return Err(os_error_text(st.error().code));
 }
 
-Status<std::string> replace_file_atomically(const std::filesystem::path& temp, const std::filesystem::path& target,
-                                            std::string_view data) {
+Status<std::string> replace_file_atomically(const std::filesystem::path& temp,
+                                            const std::filesystem::path& target, std::string_view data) {
   auto st = platform::posix_file_system().replace_atomically(temp, target, data);
   if (!st) return Err(os_error_text(st.error().code));
   return {};

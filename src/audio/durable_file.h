@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "base/os_error.h"
@@ -24,8 +24,8 @@ Status<std::string> write_new_file(const std::filesystem::path& path, const void
 // Writes `data` to `temp` (created exclusively, never through a link: a file
 // or link already there is removed first), syncs it, renames it over `target`
 // and syncs the folder. On failure `temp` is removed.
-Status<std::string> replace_file_atomically(const std::filesystem::path& temp, const std::filesystem::path& target,
-                                            std::string_view data);
+Status<std::string> replace_file_atomically(const std::filesystem::path& temp,
+                                            const std::filesystem::path& target, std::string_view data);
 
 // Creates `folder` with its parents when it is missing (an existing one is
 // left as it is); the error is the system's text.

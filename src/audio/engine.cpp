@@ -1,8 +1,8 @@
 #include "audio/engine.h"
 
-#include <system_error>
-
 #include <fmt/format.h>
+
+#include <system_error>
 
 #include "audio/chunk_encoding.h"
 #include "audio/chunk_files.h"
@@ -29,7 +29,8 @@ std::optional<std::uint64_t> StatvfsFreeSpace::available_bytes(const fs::path& p
   return *free;
 }
 
-EngineDeps EngineDeps::system(std::shared_ptr<CrashReporter> crash, std::shared_ptr<SleepInhibitor> keep_awake) {
+EngineDeps EngineDeps::system(std::shared_ptr<CrashReporter> crash,
+                              std::shared_ptr<SleepInhibitor> keep_awake) {
   EngineDeps d;
   d.storage_dir = recordings_dir();
   auto clock = std::make_shared<SystemClock>();
@@ -212,12 +213,15 @@ void AudioEngine::release_keep_awake() {
   engine_log()->info("Sleep inhibitor released");
 }
 
-Status<AudioError> AudioEngine::start(const std::vector<AudioSource>& sources, std::optional<std::string> project_id) {
+Status<AudioError> AudioEngine::start(const std::vector<AudioSource>& sources,
+                                      std::optional<std::string> project_id) {
   bool microphone = false;
   bool system_audio = false;
   for (auto s : sources) {
-    if (s == AudioSource::Microphone) microphone = true;
-    else system_audio = true;
+    if (s == AudioSource::Microphone)
+      microphone = true;
+    else
+      system_audio = true;
   }
   std::string session_id;
   std::optional<std::string> project;
@@ -233,14 +237,16 @@ Status<AudioError> AudioEngine::start(const std::vector<AudioSource>& sources, s
                           to_utf8_lossy(deps_.storage_dir.native()), made.error());
       lock.unlock();
       publish_snapshot();
-      return Err(AudioError::recording_failed(fmt::format("the recordings folder {} cannot be created: {}",
-                                                          to_utf8_lossy(deps_.storage_dir.native()), made.error())));
+      return Err(
+          AudioError::recording_failed(fmt::format("the recordings folder {} cannot be created: {}",
+                                                   to_utf8_lossy(deps_.storage_dir.native()), made.error())));
     }
 
     std::error_code ec;
     const fs::path canonical = fs::canonical(deps_.storage_dir, ec);
     if (!ec) {
-      if (auto free = deps_.free_space->available_bytes(canonical); free && *free < deps_.limits.min_free_bytes) {
+      if (auto free = deps_.free_space->available_bytes(canonical);
+          free && *free < deps_.limits.min_free_bytes) {
         engine_log()->warn("Refusing to record: {} bytes free under {}", *free,
                            to_utf8_lossy(deps_.storage_dir.native()));
         lock.unlock();
@@ -273,7 +279,8 @@ Status<AudioError> AudioEngine::start(const std::vector<AudioSource>& sources, s
     return fail_capture_start(std::move(st), "Failed to start platform captures");
   }
 
-  if (auto st = write_session_file(deps_.storage_dir, session_id, project, 0, deps_.clock->unix_seconds()); !st) {
+  if (auto st = write_session_file(deps_.storage_dir, session_id, project, 0, deps_.clock->unix_seconds());
+      !st) {
     engine_log()->warn("Could not write the recovery session file at start: {}", st.error().display());
   }
   engine_log()->info("Recording started - sources: {}, system_audio: {}", debug_list(sources), system_audio);
@@ -348,7 +355,8 @@ void AudioEngine::cancel() {
   engine_log()->info("Recording cancelled");
 }
 
-Result<fs::path, AudioError> AudioEngine::publish_output(const fs::path& temp, std::string_view prefix) const {
+Result<fs::path, AudioError> AudioEngine::publish_output(const fs::path& temp,
+                                                         std::string_view prefix) const {
   // "{prefix}_{unix seconds}.ogg"; within one second "{prefix}_{s}_{n}.ogg".
   // An existing file is never replaced.
   platform::FileSystem& files = platform::posix_file_system();
@@ -371,14 +379,17 @@ Result<fs::path, AudioError> AudioEngine::publish_output(const fs::path& temp, s
   return Err(AudioError::recording_failed("no free file name"));
 }
 
-void AudioEngine::keep_tail_on_disk(const std::string& session_id, const std::optional<std::string>& project_id,
-                                    std::uint32_t duration, std::string_view what) {
+void AudioEngine::keep_tail_on_disk(const std::string& session_id,
+                                    const std::optional<std::string>& project_id, std::uint32_t duration,
+                                    std::string_view what) {
   auto written = chunk_writer_->write_pending(*pending_, deps_.storage_dir, session_id, *deps_.clock);
   if (!written) {
     engine_log()->error("Could not save the last samples for recovery: {}", written.error());
-    deps_.crash->capture_message(CrashLevel::Error, fmt::format("{}: last chunk write failed: {}", what, written.error()));
+    deps_.crash->capture_message(CrashLevel::Error,
+                                 fmt::format("{}: last chunk write failed: {}", what, written.error()));
   }
-  if (auto st = write_session_file(deps_.storage_dir, session_id, project_id, duration, deps_.clock->unix_seconds());
+  if (auto st = write_session_file(deps_.storage_dir, session_id, project_id, duration,
+                                   deps_.clock->unix_seconds());
       !st) {
     engine_log()->warn("Session metadata update failed: {}", st.error().display());
   }
@@ -417,15 +428,17 @@ Result<RecordingResult, AudioError> AudioEngine::stop() {
       chunks = std::move(listed).value();
     } else {
       engine_log()->error("Failed to list persisted chunks during stop: {}", listed.error().display());
-      deps_.crash->capture_message(CrashLevel::Error,
-                                   fmt::format("persisted chunk listing failed during stop: {}", listed.error().display()));
+      deps_.crash->capture_message(
+          CrashLevel::Error,
+          fmt::format("persisted chunk listing failed during stop: {}", listed.error().display()));
       deps_.warnings->push_unrecoverable();
     }
   }
   // The file grows on disk under a hidden temporary name, so memory does not
   // grow with the recording; it gets its final name only when complete.
   const fs::path temp = deps_.storage_dir / fmt::format(".recording_{}.ogg.partial", random_uuid_v4());
-  if (auto made = create_folder(deps_.storage_dir); !made) return fail(AudioError::recording_failed(made.error()));
+  if (auto made = create_folder(deps_.storage_dir); !made)
+    return fail(AudioError::recording_failed(made.error()));
   auto sink = FileSink::create(temp);
   if (!sink) return fail(AudioError::recording_failed(sink.error()));
   OpusOggEncoder encoder(static_cast<std::int32_t>(OUTPUT_SAMPLE_RATE), 1, std::move(sink).value());
@@ -437,8 +450,8 @@ Result<RecordingResult, AudioError> AudioEngine::stop() {
   if (!stats) return fail(stats.error());
   if (stats->unreadable > 0) {
     engine_log()->error("{} recovery chunk(s) unreadable during stop", stats->unreadable);
-    deps_.crash->capture_message(CrashLevel::Error,
-                                 fmt::format("{} persisted chunk(s) unreadable during stop", stats->unreadable));
+    deps_.crash->capture_message(
+        CrashLevel::Error, fmt::format("{} persisted chunk(s) unreadable during stop", stats->unreadable));
     deps_.warnings->push_unrecoverable();
   }
   auto finished = encoder.finish_to_sink();
@@ -459,7 +472,8 @@ Result<RecordingResult, AudioError> AudioEngine::stop() {
   if (!published) return fail(published.error());
   const fs::path path = *published;
   const std::string path_text = to_utf8_lossy(path.native());
-  engine_log()->info("Recording stopped - duration: {}s, size: {} bytes, saved to {}", audio_seconds, size, path_text);
+  engine_log()->info("Recording stopped - duration: {}s, size: {} bytes, saved to {}", audio_seconds, size,
+                     path_text);
   if (session_id) cleanup_session_files(deps_.storage_dir, *session_id, "stop", *deps_.crash);
   RecordingResult result;
   result.data = path_text;
@@ -486,7 +500,8 @@ Status<AudioError> AudioEngine::save_recovery_chunk() {
     std::shared_lock lock(state_->lock);
     duration = elapsed_seconds(state_->state, deps_.clock->now());
   }
-  if (auto st = write_session_file(deps_.storage_dir, session_id, project_id, duration, deps_.clock->unix_seconds());
+  if (auto st = write_session_file(deps_.storage_dir, session_id, project_id, duration,
+                                   deps_.clock->unix_seconds());
       !st) {
     return st;
   }

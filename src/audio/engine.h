@@ -17,15 +17,15 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio/audio_error.h"
 #include "audio/capture.h"
-#include "platform/audio/engine_env.h"
 #include "audio/engine_state.h"
 #include "audio/mixer.h"
 #include "audio/recording_types.h"
 #include "audio/warnings.h"
 #include "base/result.h"
 #include "platform/audio/audio_backend.h"
+#include "platform/audio/audio_error.h"
+#include "platform/audio/engine_env.h"
 #include "platform/crash_reporter.h"
 #include "platform/sleep_inhibitor.h"
 
@@ -92,7 +92,9 @@ class AudioEngine {
   EngineState snapshot() const;
   RecordingProgress progress_from_snapshot() const;
   const std::filesystem::path& storage_dir() const { return deps_.storage_dir; }
-  std::optional<std::string> default_input_device_name() { return deps_.backend->default_input_device_name(); }
+  std::optional<std::string> default_input_device_name() {
+    return deps_.backend->default_input_device_name();
+  }
   AudioWarnings& warnings() { return *deps_.warnings; }
   CrashReporter& crash_reporter() { return *deps_.crash; }
 

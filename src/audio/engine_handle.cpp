@@ -1,5 +1,7 @@
 #include "audio/engine_handle.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -7,8 +9,6 @@
 #include <set>
 #include <system_error>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "audio/chunk_files.h"
 #include "audio/durable_file.h"
@@ -166,10 +166,12 @@ void cleanup_stale_recovery_in(const fs::path& folder, std::int64_t max_age, std
   // unless a live operation still writes them (it holds the file's lock).
   // Nothing is lost: the session's chunks stay until a final file exists.
   for (const auto& n : *first) {
-    if (!n.ends_with(".ogg.partial") || !(n.starts_with(".recording_") || n.starts_with(".recovered_"))) continue;
+    if (!n.ends_with(".ogg.partial") || !(n.starts_with(".recording_") || n.starts_with(".recovered_")))
+      continue;
     const fs::path path = folder / n;
     if (files.is_locked(path)) continue;
-    if (!files.remove(path)) engine_log()->info("Removed unfinished recording file {}", to_utf8_lossy(path.native()));
+    if (!files.remove(path))
+      engine_log()->info("Removed unfinished recording file {}", to_utf8_lossy(path.native()));
   }
 
   // Stale sessions, by the savedAt inside the file.
@@ -191,7 +193,8 @@ void cleanup_stale_recovery_in(const fs::path& folder, std::int64_t max_age, std
 
 void cleanup_stale_recovery(std::int64_t max_age) {
   const auto now =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   cleanup_stale_recovery_in(recordings_dir(), max_age, now);
 }
 

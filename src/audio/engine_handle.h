@@ -57,7 +57,8 @@ void preserve_live_recording(std::string_view reason);
 
 // Removes recovery data at least `max_age` seconds old (session files by
 // their savedAt, chunks without a session file by their modification time).
-void cleanup_stale_recovery_in(const std::filesystem::path& folder, std::int64_t max_age, std::int64_t now_unix);
+void cleanup_stale_recovery_in(const std::filesystem::path& folder, std::int64_t max_age,
+                               std::int64_t now_unix);
 void cleanup_stale_recovery(std::int64_t max_age);
 
 // The start-up check of the audio system is init_audio_system() in

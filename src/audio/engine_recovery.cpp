@@ -21,7 +21,8 @@ log::Logger engine_log() { return log::logger("quorvel_lib::audio::engine"); }
 Status<AudioError> AudioEngine::ensure_not_live_session(const std::string& session_id) const {
   std::shared_lock lock(state_->lock);
   const EngineState& st = state_->state;
-  if (is_live(st.status) && st.session_id == session_id) return Err(AudioError::unknown("This recording is still running"));
+  if (is_live(st.status) && st.session_id == session_id)
+    return Err(AudioError::unknown("This recording is still running"));
   return {};
 }
 
@@ -38,7 +39,8 @@ AudioEngine::BusySession::~BusySession() {
   engine_.busy_sessions_.erase(*id_);
 }
 
-std::optional<RecoveryInfo> AudioEngine::recovery_info(const std::optional<std::string>& project_filter) const {
+std::optional<RecoveryInfo> AudioEngine::recovery_info(
+    const std::optional<std::string>& project_filter) const {
   std::optional<std::string> live_id;
   {
     std::shared_lock lock(state_->lock);
@@ -136,11 +138,13 @@ Result<bool, AudioError> AudioEngine::stop_for_recovery() {
     }
     auto written = chunk_writer_->write_pending(*pending_, deps_.storage_dir, *session_id, *deps_.clock);
     if (!written) {
-      engine_log()->error("Could not save the last {} samples for recovery: {}", pending_count, written.error());
-      deps_.crash->capture_message(CrashLevel::Error,
-                                   fmt::format("stop_for_recovery: last chunk write failed: {}", written.error()));
+      engine_log()->error("Could not save the last {} samples for recovery: {}", pending_count,
+                          written.error());
+      deps_.crash->capture_message(
+          CrashLevel::Error, fmt::format("stop_for_recovery: last chunk write failed: {}", written.error()));
     }
-    session_written = write_session_file(deps_.storage_dir, *session_id, project_id, duration, deps_.clock->unix_seconds());
+    session_written =
+        write_session_file(deps_.storage_dir, *session_id, project_id, duration, deps_.clock->unix_seconds());
   }
   {
     std::unique_lock lock(state_->lock);

@@ -40,9 +40,10 @@ RecordingProgress progress_of(const EngineState& state, MonoTime now, std::int64
     p.duration_warning = fmt::format("Recording will stop in about {} min", (14459 - s) / 60);
   }
   if (state.last_auto_save) {
-    const auto since = now > *state.last_auto_save
-                           ? std::chrono::duration_cast<std::chrono::seconds>(now - *state.last_auto_save).count()
-                           : 0;
+    const auto since =
+        now > *state.last_auto_save
+            ? std::chrono::duration_cast<std::chrono::seconds>(now - *state.last_auto_save).count()
+            : 0;
     p.last_auto_save_time = unix_now_seconds - since;
   }
   p.estimated_size_kb = static_cast<std::uint32_t>(static_cast<std::uint64_t>(s) * 375 / 128);

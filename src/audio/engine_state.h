@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/engine_env.h"
 #include "audio/level.h"
 #include "audio/recording_types.h"
 #include "base/result.h"
+#include "platform/audio/engine_env.h"
 
 namespace quorvel::audio {
 

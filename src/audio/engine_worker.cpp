@@ -81,11 +81,13 @@ void engine_worker_loop(WorkerContext ctx) {
         if (!written) {
           log->warn("Auto-chunk write failed: {}", written.error());
           // Once per run of failures: the page says the audio is not on disk.
-          if (!chunk_write_failing) ctx.warnings->push(fmt::format(fmt::runtime(CHUNK_WRITE_FAILED_WARNING), written.error()));
+          if (!chunk_write_failing)
+            ctx.warnings->push(fmt::format(fmt::runtime(CHUNK_WRITE_FAILED_WARNING), written.error()));
           chunk_write_failing = true;
         } else if (written->samples > 0) {
           chunk_write_failing = false;
-          log->debug("Auto-chunked {} samples to {}", written->samples, to_utf8_lossy(written->path.native()));
+          log->debug("Auto-chunked {} samples to {}", written->samples,
+                     to_utf8_lossy(written->path.native()));
           if (auto st = write_session_file(ctx.storage_dir, *session_id, project_id, duration,
                                            ctx.clock->unix_seconds());
               !st) {

@@ -62,7 +62,8 @@ class ManualClock final : public EngineClock, public Sleeper {
       Entry* first = nullptr;
       for (auto& e : entries_) {
         if (e.released || e.deadline > mono_) continue;
-        if (!first || e.deadline < first->deadline || (e.deadline == first->deadline && e.duration < first->duration))
+        if (!first || e.deadline < first->deadline ||
+            (e.deadline == first->deadline && e.duration < first->duration))
           first = &e;
       }
       if (!first) break;
@@ -90,7 +91,8 @@ class ManualClock final : public EngineClock, public Sleeper {
   // threads of a start have all reached their first sleep).
   bool wait_for_sleepers(int count, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return static_cast<int>(entries_.size()) == count && awake_ == 0; });
+    return changed_.wait_for(lock, timeout,
+                             [&] { return static_cast<int>(entries_.size()) == count && awake_ == 0; });
   }
   int sleepers() {
     std::lock_guard lock(mutex_);

@@ -105,7 +105,9 @@ FileSink::~FileSink() {
   file_.reset();  // lets go of the lock
 }
 
-bool file_is_owned(const std::filesystem::path& path) { return platform::posix_file_system().is_locked(path); }
+bool file_is_owned(const std::filesystem::path& path) {
+  return platform::posix_file_system().is_locked(path);
+}
 
 Status<std::string> FileSink::write(std::span<const std::uint8_t> bytes) {
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());

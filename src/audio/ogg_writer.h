@@ -74,7 +74,8 @@ class OggPacketWriter {
   OggPacketWriter(std::uint32_t serial, std::unique_ptr<ByteSink> sink);
 
   // Appends one packet; the error text names what failed.
-  Status<std::string> write_packet(std::span<const std::uint8_t> packet, std::uint64_t granule, Ending ending);
+  Status<std::string> write_packet(std::span<const std::uint8_t> packet, std::uint64_t granule,
+                                   Ending ending);
 
   ByteSink& sink() { return *sink_; }
   std::uint32_t pages_written() const { return sequence_; }
@@ -94,8 +95,8 @@ class OggPacketWriter {
   // The page being filled.
   std::vector<std::uint8_t> lacing_;
   std::vector<std::uint8_t> body_;
-  std::int64_t granule_ = -1;  // -1: no packet ends on this page yet
-  bool continued_ = false;     // the page starts inside a packet
+  std::int64_t granule_ = -1;       // -1: no packet ends on this page yet
+  bool continued_ = false;          // the page starts inside a packet
   std::vector<std::uint8_t> page_;  // scratch for the assembled page
 };
 

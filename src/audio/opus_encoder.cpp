@@ -1,9 +1,9 @@
 #include "audio/opus_encoder.h"
 
-#include <cstring>
-
 #include <fmt/format.h>
 #include <opus/opus.h>
+
+#include <cstring>
 
 namespace quorvel::audio {
 
@@ -61,7 +61,8 @@ AudioError audio_write_error(const OggPacketWriter& writer, const std::string& e
 
 OpusOggEncoder::OpusOggEncoder(std::int32_t sample_rate, std::uint8_t channels)
     : sample_rate_(sample_rate), channels_(channels) {}
-OpusOggEncoder::OpusOggEncoder(std::int32_t sample_rate, std::uint8_t channels, std::unique_ptr<ByteSink> sink)
+OpusOggEncoder::OpusOggEncoder(std::int32_t sample_rate, std::uint8_t channels,
+                               std::unique_ptr<ByteSink> sink)
     : sample_rate_(sample_rate), channels_(channels), sink_(std::move(sink)) {}
 OpusOggEncoder::~OpusOggEncoder() = default;
 OpusOggEncoder::OpusOggEncoder(OpusOggEncoder&&) noexcept = default;
@@ -72,7 +73,8 @@ std::uint64_t OpusOggEncoder::granule() const { return stream_ ? stream_->granul
 Result<OpusOggEncoder::Stream*, AudioError> OpusOggEncoder::ensure_stream() {
   if (stream_) return stream_.get();
   if (channels_ != 1 && channels_ != 2) {
-    return Err(AudioError::recording_failed(fmt::format("unsupported channel count for Opus: {}", channels_)));
+    return Err(
+        AudioError::recording_failed(fmt::format("unsupported channel count for Opus: {}", channels_)));
   }
   int err = 0;
   ::OpusEncoder* enc = opus_encoder_create(sample_rate_, channels_, OPUS_APPLICATION_VOIP, &err);
@@ -82,7 +84,8 @@ Result<OpusOggEncoder::Stream*, AudioError> OpusOggEncoder::ensure_stream() {
   }
   if (int rc = opus_encoder_ctl(enc, OPUS_SET_BITRATE(OPUS_BITRATE)); rc < 0) {
     opus_encoder_destroy(enc);
-    return Err(AudioError::recording_failed("opus bitrate: " + opus_error_text("opus_encoder_ctl(OPUS_SET_BITRATE)", rc)));
+    return Err(AudioError::recording_failed("opus bitrate: " +
+                                            opus_error_text("opus_encoder_ctl(OPUS_SET_BITRATE)", rc)));
   }
   std::unique_ptr<ByteSink> sink = std::move(sink_);
   MemorySink* memory = nullptr;
@@ -105,14 +108,18 @@ Result<OpusOggEncoder::Stream*, AudioError> OpusOggEncoder::ensure_stream() {
 }
 
 Status<AudioError> OpusOggEncoder::encode_frame(Stream& stream, const float* frame) {
-  const int n = opus_encode_float(stream.encoder, frame, static_cast<int>(OPUS_FRAME_SAMPLES), stream.scratch.data(),
-                                  static_cast<opus_int32>(OPUS_MAX_PACKET));
-  if (n < 0) return Err(AudioError::recording_failed("opus encode: " + opus_error_text("opus_encode_float", n)));
+  const int n = opus_encode_float(stream.encoder, frame, static_cast<int>(OPUS_FRAME_SAMPLES),
+                                  stream.scratch.data(), static_cast<opus_int32>(OPUS_MAX_PACKET));
+  if (n < 0)
+    return Err(AudioError::recording_failed("opus encode: " + opus_error_text("opus_encode_float", n)));
   stream.granule += OPUS_GRANULE_STEP;
   auto previous = std::move(stream.held);
-  stream.held.emplace(std::vector<std::uint8_t>(stream.scratch.begin(), stream.scratch.begin() + n), stream.granule);
+  stream.held.emplace(std::vector<std::uint8_t>(stream.scratch.begin(), stream.scratch.begin() + n),
+                      stream.granule);
   if (previous) {
-    if (auto st = stream.writer.write_packet(previous->first, previous->second, OggPacketWriter::Ending::Normal); !st)
+    if (auto st =
+            stream.writer.write_packet(previous->first, previous->second, OggPacketWriter::Ending::Normal);
+        !st)
       return Err(audio_write_error(stream.writer, st.error()));
   }
   return {};
@@ -166,7 +173,8 @@ Result<std::uint64_t, AudioError> OpusOggEncoder::finish_to_sink() {
   auto held = std::move(stream.held);
   stream.held.reset();
   if (held) {
-    if (auto st = stream.writer.write_packet(held->first, held->second, OggPacketWriter::Ending::EndOfStream); !st)
+    if (auto st = stream.writer.write_packet(held->first, held->second, OggPacketWriter::Ending::EndOfStream);
+        !st)
       return Err(audio_write_error(stream.writer, st.error()));
   }
   // A failure of the file itself (a full disk) carries the system's text alone.

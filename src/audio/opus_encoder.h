@@ -10,9 +10,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/audio/audio_error.h"
 #include "audio/ogg_writer.h"
 #include "base/result.h"
+#include "platform/audio/audio_error.h"
 
 struct OpusEncoder;
 

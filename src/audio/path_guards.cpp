@@ -19,10 +19,13 @@ bool path_starts_with(const fs::path& path, const fs::path& folder) {
 }
 
 namespace {
-bool same_components(const fs::path& a, const fs::path& b) { return path_starts_with(a, b) && path_starts_with(b, a); }
+bool same_components(const fs::path& a, const fs::path& b) {
+  return path_starts_with(a, b) && path_starts_with(b, a);
+}
 }  // namespace
 
-Result<fs::path, std::string> ensure_inside_recordings_dir(const fs::path& path, const fs::path& canonical_folder) {
+Result<fs::path, std::string> ensure_inside_recordings_dir(const fs::path& path,
+                                                           const fs::path& canonical_folder) {
   std::error_code ec;
   fs::path canonical = fs::canonical(path, ec);
   if (ec) return Err("Failed to read recording file: " + os_error_text(ec));

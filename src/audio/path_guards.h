@@ -19,8 +19,8 @@ Result<std::filesystem::path, std::string> resolve_recording_path(const std::fil
 // The canonical path when it lies inside `canonical_folder` (the folder itself
 // passes), else "Failed to read recording file: {}" (cannot canonicalize) or
 // "Access denied: path is outside the recordings directory" (logged).
-Result<std::filesystem::path, std::string> ensure_inside_recordings_dir(const std::filesystem::path& path,
-                                                                        const std::filesystem::path& canonical_folder);
+Result<std::filesystem::path, std::string> ensure_inside_recordings_dir(
+    const std::filesystem::path& path, const std::filesystem::path& canonical_folder);
 
 // True for a regular file strictly inside the folder whose extension is one of
 // ogg, wav, m4a, mp3, opus, webm (ASCII case ignored). Both paths canonical.

@@ -1,8 +1,8 @@
 #include "audio/recording_types.h"
 
-#include <cstdlib>
-
 #include <fmt/format.h>
+
+#include <cstdlib>
 
 namespace quorvel::audio {
 
@@ -61,22 +61,32 @@ Result<std::vector<AudioSource>, std::string> parse_audio_sources(const Json& va
 
 std::string_view wire_name(RecordingStatus s) {
   switch (s) {
-    case RecordingStatus::Idle: return "idle";
-    case RecordingStatus::RequestingPermission: return "requesting_permission";
-    case RecordingStatus::Recording: return "recording";
-    case RecordingStatus::Paused: return "paused";
-    case RecordingStatus::Stopped: return "stopped";
-    case RecordingStatus::Error: return "error";
+    case RecordingStatus::Idle:
+      return "idle";
+    case RecordingStatus::RequestingPermission:
+      return "requesting_permission";
+    case RecordingStatus::Recording:
+      return "recording";
+    case RecordingStatus::Paused:
+      return "paused";
+    case RecordingStatus::Stopped:
+      return "stopped";
+    case RecordingStatus::Error:
+      return "error";
   }
   return "idle";
 }
 
 std::string_view wire_name(PermissionValue v) {
   switch (v) {
-    case PermissionValue::Granted: return "granted";
-    case PermissionValue::Denied: return "denied";
-    case PermissionValue::Prompt: return "prompt";
-    case PermissionValue::Unavailable: return "unavailable";
+    case PermissionValue::Granted:
+      return "granted";
+    case PermissionValue::Denied:
+      return "denied";
+    case PermissionValue::Prompt:
+      return "prompt";
+    case PermissionValue::Unavailable:
+      return "unavailable";
   }
   return "granted";
 }

@@ -39,7 +39,9 @@ enum class RecordingStatus : std::uint8_t {
   Error = 5,
 };
 std::string_view wire_name(RecordingStatus s);
-inline bool is_live(RecordingStatus s) { return s == RecordingStatus::Recording || s == RecordingStatus::Paused; }
+inline bool is_live(RecordingStatus s) {
+  return s == RecordingStatus::Recording || s == RecordingStatus::Paused;
+}
 
 enum class PermissionValue : std::uint8_t { Granted = 0, Denied = 1, Prompt = 2, Unavailable = 3 };
 std::string_view wire_name(PermissionValue v);

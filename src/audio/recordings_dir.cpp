@@ -1,8 +1,9 @@
 #include "audio/recordings_dir.h"
 
-#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace quorvel::audio {
 namespace {

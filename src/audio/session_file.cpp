@@ -31,8 +31,8 @@ Status<AudioError> write_session_file(const std::filesystem::path& folder, std::
   std::lock_guard guard(writers);
   // The folder may have been deleted meanwhile: made anew.
   if (auto made = create_folder(folder); !made) return Err(AudioError::recording_failed(made.error()));
-  auto st = replace_file_atomically(folder / session_temp_file_name(session_id), folder / session_file_name(session_id),
-                                    text);
+  auto st = replace_file_atomically(folder / session_temp_file_name(session_id),
+                                    folder / session_file_name(session_id), text);
   if (!st) return Err(AudioError::recording_failed(st.error()));
   return {};
 }
@@ -53,9 +53,11 @@ std::optional<ParsedSessionFile> parse_session_file(std::string_view text) {
     out.file.session_id = it->get<std::string>();
     out.has_session_id = true;
   }
-  if (auto it = j.find("projectId"); it != j.end() && it->is_string()) out.file.project_id = it->get<std::string>();
+  if (auto it = j.find("projectId"); it != j.end() && it->is_string())
+    out.file.project_id = it->get<std::string>();
   if (auto it = j.find("savedAt"); it != j.end()) {
-    if (it->is_number_integer() && !it->is_number_unsigned()) out.file.saved_at = it->get<std::int64_t>();
+    if (it->is_number_integer() && !it->is_number_unsigned())
+      out.file.saved_at = it->get<std::int64_t>();
     else if (it->is_number_unsigned() && it->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX))
       out.file.saved_at = static_cast<std::int64_t>(it->get<std::uint64_t>());
   }

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/audio/audio_error.h"
 #include "base/result.h"
+#include "platform/audio/audio_error.h"
 
 namespace quorvel::audio {
 

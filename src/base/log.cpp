@@ -1,11 +1,11 @@
 #include "base/log.h"
 
+#include <spdlog/sinks/ansicolor_sink.h>
+#include <spdlog/sinks/dist_sink.h>
+
 #include <cstdlib>
 #include <mutex>
 #include <unordered_map>
-
-#include <spdlog/sinks/ansicolor_sink.h>
-#include <spdlog/sinks/dist_sink.h>
 
 namespace quorvel::log {
 namespace {
@@ -29,9 +29,8 @@ Registry& registry() {
 
 std::optional<spdlog::level::level_enum> parse_level(std::string_view word) {
   static const std::pair<std::string_view, spdlog::level::level_enum> kLevels[] = {
-      {"trace", spdlog::level::trace}, {"debug", spdlog::level::debug},
-      {"info", spdlog::level::info},   {"warn", spdlog::level::warn},
-      {"error", spdlog::level::err},   {"off", spdlog::level::off},
+      {"trace", spdlog::level::trace}, {"debug", spdlog::level::debug}, {"info", spdlog::level::info},
+      {"warn", spdlog::level::warn},   {"error", spdlog::level::err},   {"off", spdlog::level::off},
   };
   for (const auto& [name, level] : kLevels) {
     if (word == name) return level;
@@ -121,7 +120,7 @@ bool init_logging() {
     r.initialised = true;
     const char* style = std::getenv("QUORVEL_LOG_STYLE");
     std::string_view s = style ? style : "auto";
-    r.sink->set_color_mode(s == "always"   ? spdlog::color_mode::always
+    r.sink->set_color_mode(s == "always"  ? spdlog::color_mode::always
                            : s == "never" ? spdlog::color_mode::never
                                           : spdlog::color_mode::automatic);
   }

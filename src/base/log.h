@@ -10,14 +10,14 @@
 // logger() may be called from any thread, before or after init_logging().
 #pragma once
 
+#include <spdlog/spdlog.h>
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <spdlog/spdlog.h>
 
 namespace quorvel::log {
 

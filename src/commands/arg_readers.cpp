@@ -1,13 +1,13 @@
 #include "commands/arg_readers.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <vector>
-
-#include <fmt/format.h>
 
 namespace quorvel::commands {
 namespace {
@@ -55,7 +55,8 @@ Result<std::string> read_source_word(const Json& v) {
     return word;
   }
   if (v.is_object()) {
-    if (v.size() != 1) return Err(fmt::format("invalid value: a map with {} entries, expected a single key", v.size()));
+    if (v.size() != 1)
+      return Err(fmt::format("invalid value: a map with {} entries, expected a single key", v.size()));
     const auto member = v.begin();
     if (!is_one_of(kSourceWords, member.key())) return Err(unknown_variant(kSourceWords));
     if (!member.value().is_null()) return Err(invalid_type(member.value(), "unit variant"));
@@ -167,8 +168,10 @@ bool is_vault_kind(ArgKind kind) {
     case ArgKind::VaultName:
     case ArgKind::VaultBytes:
     case ArgKind::VaultSecretText:
-    case ArgKind::VaultSecretBytes: return true;
-    default: return false;
+    case ArgKind::VaultSecretBytes:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -184,7 +187,8 @@ Result<ArgValue> read_plugin_value(std::string_view command, const ArgSpec& spec
     if (value == nullptr || !value->is_number_integer()) return ArgValue(std::int64_t{0});
     return ArgValue(static_cast<std::int64_t>(value->get<int>()));
   }
-  if (value == nullptr || !value->is_string()) return Err(argument_error(spec.key, command, "expected a string"));
+  if (value == nullptr || !value->is_string())
+    return Err(argument_error(spec.key, command, "expected a string"));
   return ArgValue(value->get<std::string>());
 }
 
@@ -194,7 +198,8 @@ std::optional<std::vector<std::uint8_t>> vault_byte_array(const Json& v) {
   std::vector<std::uint8_t> out;
   out.reserve(v.size());
   for (const Json& b : v) {
-    if (!b.is_number_integer() || b.get<std::int64_t>() < 0 || b.get<std::int64_t>() > 255) return std::nullopt;
+    if (!b.is_number_integer() || b.get<std::int64_t>() < 0 || b.get<std::int64_t>() > 255)
+      return std::nullopt;
     out.push_back(static_cast<std::uint8_t>(b.get<std::int64_t>()));
   }
   return out;
@@ -203,11 +208,15 @@ std::optional<std::vector<std::uint8_t>> vault_byte_array(const Json& v) {
 // The secret store's arguments: the payload must be an object and null is
 // as good as absent.
 Result<ArgValue> read_vault_value(std::string_view command, const ArgSpec& spec, const Json& body) {
-  if (!body.is_object()) return Err(fmt::format("invalid args for command `{}`: expected an object", command));
+  if (!body.is_object())
+    return Err(fmt::format("invalid args for command `{}`: expected an object", command));
   auto it = body.find(spec.key);
-  if (it == body.end() || it->is_null()) return Err(fmt::format("command {} missing required key {}", command, spec.key));
+  if (it == body.end() || it->is_null())
+    return Err(fmt::format("command {} missing required key {}", command, spec.key));
   const Json& v = *it;
-  auto invalid = [&](std::string_view why) -> Result<ArgValue> { return Err(argument_error(spec.key, command, why)); };
+  auto invalid = [&](std::string_view why) -> Result<ArgValue> {
+    return Err(argument_error(spec.key, command, why));
+  };
   switch (spec.kind) {
     case ArgKind::VaultText:
       if (!v.is_string()) return invalid("expected a string");
@@ -233,7 +242,8 @@ Result<ArgValue> read_vault_value(std::string_view command, const ArgSpec& spec,
       if (!raw) return invalid("expected an array of bytes");
       return ArgValue(std::make_shared<SecretBytes>(std::move(*raw)));
     }
-    default: break;
+    default:
+      break;
   }
   return Err(std::string("unsupported argument kind"));
 }
@@ -242,16 +252,25 @@ Result<ArgValue> read_vault_value(std::string_view command, const ArgSpec& spec,
 
 std::string_view describe_json_type(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "a boolean";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "an integer";
-    case Json::value_t::number_float: return "a floating-point number";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::array: return "a sequence";
-    case Json::value_t::object: return "a map";
-    case Json::value_t::binary: return "bytes";
-    case Json::value_t::discarded: break;
+    case Json::value_t::number_unsigned:
+      return "an integer";
+    case Json::value_t::number_float:
+      return "a floating-point number";
+    case Json::value_t::string:
+      return "a string";
+    case Json::value_t::array:
+      return "a sequence";
+    case Json::value_t::object:
+      return "a map";
+    case Json::value_t::binary:
+      return "bytes";
+    case Json::value_t::discarded:
+      break;
   }
   return "a value";
 }
@@ -262,8 +281,8 @@ std::string argument_error(std::string_view key, std::string_view command, std::
 
 std::string state_error(std::string_view field, std::string_view command) {
   return fmt::format(
-      "state not managed for field `{}` on command `{}`. You must call `.manage()` before using this command", field,
-      command);
+      "state not managed for field `{}` on command `{}`. You must call `.manage()` before using this command",
+      field, command);
 }
 
 Result<Json> decode_enqueue_request(const Json& value) {
@@ -316,8 +335,8 @@ Result<ArgValue> read_argument(std::string_view command, const ArgSpec& spec, co
     return Err(argument_error(spec.key, command, reason));
   };
   if (std::holds_alternative<std::vector<std::uint8_t>>(payload)) {
-    return fail(fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload", command,
-                            spec.key));
+    return fail(fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
+                            command, spec.key));
   }
   const Json& body = std::get<Json>(payload);
   if (is_plugin_kind(spec.kind)) return read_plugin_value(command, spec, body);
@@ -345,21 +364,36 @@ Result<ArgValue> read_argument(std::string_view command, const ArgSpec& spec, co
 
 std::string_view arg_kind_name(ArgKind kind) {
   switch (kind) {
-    case ArgKind::Text: return "text";
-    case ArgKind::OptText: return "text?";
-    case ArgKind::Sources: return "sources";
-    case ArgKind::U32: return "u32";
-    case ArgKind::Bytes: return "bytes";
-    case ArgKind::Retention: return "retention";
-    case ArgKind::Request: return "request";
-    case ArgKind::Channel: return "channel";
-    case ArgKind::PluginText: return "plugin text";
-    case ArgKind::PluginExitCode: return "exit code";
-    case ArgKind::VaultText: return "vault text";
-    case ArgKind::VaultName: return "vault name";
-    case ArgKind::VaultBytes: return "vault bytes";
-    case ArgKind::VaultSecretText: return "vault secret text";
-    case ArgKind::VaultSecretBytes: return "vault secret bytes";
+    case ArgKind::Text:
+      return "text";
+    case ArgKind::OptText:
+      return "text?";
+    case ArgKind::Sources:
+      return "sources";
+    case ArgKind::U32:
+      return "u32";
+    case ArgKind::Bytes:
+      return "bytes";
+    case ArgKind::Retention:
+      return "retention";
+    case ArgKind::Request:
+      return "request";
+    case ArgKind::Channel:
+      return "channel";
+    case ArgKind::PluginText:
+      return "plugin text";
+    case ArgKind::PluginExitCode:
+      return "exit code";
+    case ArgKind::VaultText:
+      return "vault text";
+    case ArgKind::VaultName:
+      return "vault name";
+    case ArgKind::VaultBytes:
+      return "vault bytes";
+    case ArgKind::VaultSecretText:
+      return "vault secret text";
+    case ArgKind::VaultSecretBytes:
+      return "vault secret bytes";
   }
   return "?";
 }

@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 
-#include "commands/command.h"
-#include "commands/dispatcher.h"
 #include "base/json.h"
 #include "base/result.h"
+#include "commands/command.h"
+#include "commands/dispatcher.h"
 
 namespace quorvel::commands {
 

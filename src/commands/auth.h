@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "commands/maintenance.h"
 #include "commands/command.h"
+#include "commands/maintenance.h"
 #include "platform/machine_id.h"
 #include "vault_key/vault_key.h"
 

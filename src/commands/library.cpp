@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "platform/app.h"
 #include "base/log.h"
 #include "library/file_names.h"
 #include "library/minutes.h"
@@ -10,6 +9,7 @@
 #include "library/retention.h"
 #include "library/text.h"
 #include "library/unique_files.h"
+#include "platform/app.h"
 #include "store/store.h"
 
 namespace quorvel::commands {
@@ -129,8 +129,8 @@ std::vector<Command> library_commands(LibraryCommandDeps deps) {
                     const auto retention = library::parse_retention_name(args.retention("retention"));
                     if (!retention)
                       return Outcome::error("unknown variant `" + args.retention("retention") + "`");
-                    auto st =
-                        db->settings().set_setting(library::LOCAL_RETENTION_KEY, library::retention_name(*retention));
+                    auto st = db->settings().set_setting(library::LOCAL_RETENTION_KEY,
+                                                         library::retention_name(*retention));
                     if (!st) return Outcome::error(st.error().display());
                     return Outcome::ok(library::to_json(library::apply_local_retention(*db, *clock)));
                   }});

@@ -120,7 +120,8 @@ Result<std::string, UploadError> enqueue_upload(UploadQueue& queue, const Enqueu
   if (inside) local = NewLocalRecording{request.meeting_id, request.user_id, entry.file_path, now};
   // 10. One transaction.
   if (auto tx = entries.enqueue_upload_tx(entry, local); !tx) {
-    if (final_path != resolved) (void)platform::posix_file_system().publish_without_replacing(final_path, resolved);
+    if (final_path != resolved)
+      (void)platform::posix_file_system().publish_without_replacing(final_path, resolved);
     return Err(tx.error());
   }
   // 11-14.

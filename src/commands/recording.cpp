@@ -7,8 +7,8 @@
 #include "audio/durable_file.h"
 #include "audio/path_guards.h"
 #include "audio/recordings_dir.h"
-#include "platform/app.h"
 #include "base/log.h"
+#include "platform/app.h"
 
 namespace quorvel::commands {
 namespace fs = std::filesystem;
@@ -23,7 +23,9 @@ class Bodies {
  public:
   explicit Bodies(RecordingCommandContext context) : context_(std::move(context)) {}
 
-  std::shared_ptr<EngineHandle> engine() const { return context_.engine ? context_.engine : audio::audio_engine(); }
+  std::shared_ptr<EngineHandle> engine() const {
+    return context_.engine ? context_.engine : audio::audio_engine();
+  }
   audio::AudioWarnings& warnings() const {
     return context_.warnings ? *context_.warnings : audio::audio_warnings();
   }

@@ -18,7 +18,9 @@ using transcribe::PrivateModeError;
 
 namespace {
 
-Outcome reject(const PrivateModeError& error) { return Outcome::error_value(transcribe::private_error_json(error)); }
+Outcome reject(const PrivateModeError& error) {
+  return Outcome::error_value(transcribe::private_error_json(error));
+}
 
 struct Context {
   TranscribeDeps deps;

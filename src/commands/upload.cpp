@@ -1,7 +1,7 @@
 #include "commands/upload.h"
 
-#include "upload/header_values.h"
 #include "commands/queue_commands.h"
+#include "upload/header_values.h"
 #include "upload/upload_json.h"
 
 namespace quorvel::commands {

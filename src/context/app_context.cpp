@@ -1,6 +1,5 @@
 #include "context/app_context.h"
 
-
 namespace quorvel::context {
 namespace detail {
 // Defined in the source generated from config/ (tools/context_gen).

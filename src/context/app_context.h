@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json.h"
+#include "base/result.h"
 #include "context/asset_server.h"
 #include "context/asset_table.h"
 #include "context/context_error.h"
@@ -22,8 +24,6 @@
 #include "context/semver.h"
 #include "context/shell_open.h"
 #include "context/window_config.h"
-#include "base/json.h"
-#include "base/result.h"
 
 namespace quorvel::context {
 
@@ -68,7 +68,7 @@ struct UpdaterSettings {
 };
 
 struct PluginSettings {
-  Json raw;  // keyed by plugin name: "deep-link", "shell", "updater"
+  Json raw;                                    // keyed by plugin name: "deep-link", "shell", "updater"
   std::vector<std::string> deep_link_schemes;  // ["quorvel"]
   ShellOpenPattern shell_open;                 // SHELL_OPEN_PATTERN, compiled
   UpdaterSettings updater;

@@ -14,10 +14,20 @@ inline std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 
 struct Sip {
   std::uint64_t v0, v1, v2, v3;
   void round() {
-    v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
-    v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
-    v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
-    v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+    v0 += v1;
+    v1 = rotl(v1, 13);
+    v1 ^= v0;
+    v0 = rotl(v0, 32);
+    v2 += v3;
+    v3 = rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = rotl(v1, 17);
+    v1 ^= v2;
+    v2 = rotl(v2, 32);
   }
 };
 
@@ -28,13 +38,15 @@ std::uint64_t siphash13(std::uint64_t k0, std::uint64_t k1, std::string_view dat
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     std::uint64_t m = 0;
-    for (int b = 0; b < 8; ++b) m |= static_cast<std::uint64_t>(static_cast<unsigned char>(data[i + b])) << (8 * b);
+    for (int b = 0; b < 8; ++b)
+      m |= static_cast<std::uint64_t>(static_cast<unsigned char>(data[i + b])) << (8 * b);
     s.v3 ^= m;
     s.round();
     s.v0 ^= m;
   }
   std::uint64_t last = static_cast<std::uint64_t>(n & 0xff) << 56;
-  for (std::size_t b = 0; i + b < n; ++b) last |= static_cast<std::uint64_t>(static_cast<unsigned char>(data[i + b])) << (8 * b);
+  for (std::size_t b = 0; i + b < n; ++b)
+    last |= static_cast<std::uint64_t>(static_cast<unsigned char>(data[i + b])) << (8 * b);
   s.v3 ^= last;
   s.round();
   s.v0 ^= last;
@@ -126,7 +138,8 @@ std::optional<BuiltIndex> build_index(std::span<const std::string_view> paths) {
   // A fixed sequence of keys keeps builds reproducible; the first key almost
   // always works.
   std::uint64_t key = 0x51756f7276656c31ULL;
-  for (int attempt = 0; attempt < 64; ++attempt, key = key * 6364136223846793005ULL + 1442695040888963407ULL) {
+  for (int attempt = 0; attempt < 64;
+       ++attempt, key = key * 6364136223846793005ULL + 1442695040888963407ULL) {
     if (auto built = try_build(key, paths)) return built;
   }
   return std::nullopt;

@@ -1,7 +1,7 @@
 #include "context/asset_server.h"
 
-#include "context/content_type.h"
 #include "base/log.h"
+#include "context/content_type.h"
 
 namespace quorvel::context {
 namespace {

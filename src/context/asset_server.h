@@ -26,8 +26,8 @@ std::string normalize_request_path(std::string_view request_path);
 std::vector<std::string> lookup_candidates(std::string_view normalized);
 
 struct ResolvedAsset {
-  std::string path;                 // the bundle path that answered
-  std::vector<std::uint8_t> body;   // decompressed
+  std::string path;                // the bundle path that answered
+  std::vector<std::uint8_t> body;  // decompressed
 };
 
 // The first candidate that exists (and decompresses); none when even

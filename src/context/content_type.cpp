@@ -38,7 +38,8 @@ std::optional<std::string> sniff_content_type(std::span<const std::uint8_t> b) {
   if (starts(b, 0, "RIFF") && starts(b, 8, "WEBP")) return "image/webp";
   if (starts(b, 0, "RIFF") && starts(b, 8, "WAVE")) return "audio/x-wav";
   if (starts(b, 0, "RIFF") && starts(b, 8, "AVI ")) return "video/x-msvideo";
-  if (starts(b, 0, {0x00, 0x00, 0x01, 0x00}) && b.size() >= 6 && (b[4] | b[5]) != 0) return "image/vnd.microsoft.icon";
+  if (starts(b, 0, {0x00, 0x00, 0x01, 0x00}) && b.size() >= 6 && (b[4] | b[5]) != 0)
+    return "image/vnd.microsoft.icon";
   // "BM", a file size and four reserved zero bytes: a bitmap, not a text starting "BM".
   if (starts(b, 0, "BM") && starts(b, 6, {0, 0, 0, 0}) && b.size() >= 26) return "image/bmp";
   if (starts(b, 0, "%PDF-")) return "application/pdf";
@@ -58,7 +59,8 @@ std::optional<std::string> sniff_content_type(std::span<const std::uint8_t> b) {
   }
   if (starts(b, 0, "OggS")) return "audio/ogg";
   if (starts(b, 0, "fLaC")) return "audio/x-flac";
-  if (starts(b, 0, "ID3") || starts(b, 0, {0xFF, 0xFB}) || starts(b, 0, {0xFF, 0xF3}) || starts(b, 0, {0xFF, 0xF2}))
+  if (starts(b, 0, "ID3") || starts(b, 0, {0xFF, 0xFB}) || starts(b, 0, {0xFF, 0xF3}) ||
+      starts(b, 0, {0xFF, 0xF2}))
     return "audio/mpeg";
   if (starts(b, 0, {'P', 'K', 0x03, 0x04})) return "application/zip";
   if (starts(b, 0, {0x1F, 0x8B, 0x08})) return "application/gzip";

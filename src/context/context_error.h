@@ -23,9 +23,12 @@ class ContextError {
 
   std::string text() const {
     switch (kind_) {
-      case Kind::NotAllowedByAcl: return "Command " + subject_ + " not allowed by ACL";
-      case Kind::CommandNotFound: return "Command " + subject_ + " not found";
-      case Kind::UrlNotAllowed: return "Not allowed to open url " + subject_;
+      case Kind::NotAllowedByAcl:
+        return "Command " + subject_ + " not allowed by ACL";
+      case Kind::CommandNotFound:
+        return "Command " + subject_ + " not found";
+      case Kind::UrlNotAllowed:
+        return "Not allowed to open url " + subject_;
     }
     return {};
   }

@@ -49,11 +49,16 @@ std::string document_policy(const ContentSecurityPolicy& policy, const AssetReco
 std::string with_policy_meta(std::string_view html, std::string_view policy) {
   std::string escaped;
   for (char c : policy) {
-    if (c == '&') escaped += "&amp;";
-    else if (c == '"') escaped += "&quot;";
-    else if (c == '<') escaped += "&lt;";
-    else if (c == '>') escaped += "&gt;";
-    else escaped += c;
+    if (c == '&')
+      escaped += "&amp;";
+    else if (c == '"')
+      escaped += "&quot;";
+    else if (c == '<')
+      escaped += "&lt;";
+    else if (c == '>')
+      escaped += "&gt;";
+    else
+      escaped += c;
   }
   const std::string meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" + escaped + "\">";
 
@@ -61,7 +66,8 @@ std::string with_policy_meta(std::string_view html, std::string_view policy) {
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (std::size_t pos = lower.find("<head"); pos != std::string::npos; pos = lower.find("<head", pos + 5)) {
     const std::size_t after = pos + 5;
-    if (after < lower.size() && (lower[after] == '>' || std::isspace(static_cast<unsigned char>(lower[after])))) {
+    if (after < lower.size() &&
+        (lower[after] == '>' || std::isspace(static_cast<unsigned char>(lower[after])))) {
       const std::size_t close = lower.find('>', after);
       if (close == std::string::npos) break;
       std::string out(html.substr(0, close + 1));

@@ -32,7 +32,8 @@ struct ContentSecurityPolicy {
 // every script hash of the bundle, then by "'nonce-<nonce>'" when a nonce is
 // given (style-src gets the nonce too).
 std::string document_policy(const ContentSecurityPolicy& policy, const AssetRecord& assets,
-                            std::string_view document_path, std::optional<std::string_view> nonce = std::nullopt);
+                            std::string_view document_path,
+                            std::optional<std::string_view> nonce = std::nullopt);
 
 // The HTML text with the policy as a <meta http-equiv="Content-Security-Policy">
 // element at the start of its <head> (after the doctype when it has none), so

@@ -18,8 +18,9 @@ bool PermissionTable::contains(std::string_view key) const {
 
 Status<ContextError> PermissionTable::check(std::string_view key, std::string_view window_label) const {
   // The granted windows are label patterns ("main"; "*" would stand for any run).
-  const bool window_granted = std::any_of(windows_.begin(), windows_.end(),
-                                          [&](const std::string& pattern) { return glob_matches(pattern, window_label); });
+  const bool window_granted = std::any_of(windows_.begin(), windows_.end(), [&](const std::string& pattern) {
+    return glob_matches(pattern, window_label);
+  });
   if (window_granted && contains(key)) return {};
   return Err(ContextError::not_allowed(std::string(key)));
 }
@@ -47,7 +48,8 @@ bool glob_matches(std::string_view pattern, std::string_view text) {
 
 Status<ContextError> OpenerScope::check_url(std::string_view url) const {
   auto any = [&](const std::vector<std::string>& patterns) {
-    return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& g) { return glob_matches(g, url); });
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [&](const std::string& g) { return glob_matches(g, url); });
   };
   if (any(allow) && !any(deny)) return {};
   return Err(ContextError::url_not_allowed(std::string(url)));

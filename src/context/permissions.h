@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "context/context_error.h"
 #include "base/result.h"
+#include "context/context_error.h"
 
 namespace quorvel::context {
 

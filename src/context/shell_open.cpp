@@ -1,9 +1,9 @@
 #include "context/shell_open.h"
 
 #include <locale.h>
-#include <cctype>
 #include <wctype.h>
 
+#include <cctype>
 #include <utility>
 
 namespace quorvel::context {
@@ -31,17 +31,32 @@ using Op = Inst::Op;
 // Decodes one UTF-8 code point at `i`; a malformed byte reads as U+FFFD.
 char32_t decode(std::string_view s, std::size_t& i) {
   const auto b0 = static_cast<unsigned char>(s[i]);
-  auto cont = [&](std::size_t k) { return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; };
+  auto cont = [&](std::size_t k) {
+    return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+  };
   auto at = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]) & 0x3F); };
-  if (b0 < 0x80) { i += 1; return b0; }
-  if ((b0 & 0xE0) == 0xC0 && b0 >= 0xC2 && cont(1)) { char32_t c = (static_cast<char32_t>(b0 & 0x1F) << 6) | at(1); i += 2; return c; }
+  if (b0 < 0x80) {
+    i += 1;
+    return b0;
+  }
+  if ((b0 & 0xE0) == 0xC0 && b0 >= 0xC2 && cont(1)) {
+    char32_t c = (static_cast<char32_t>(b0 & 0x1F) << 6) | at(1);
+    i += 2;
+    return c;
+  }
   if ((b0 & 0xF0) == 0xE0 && cont(1) && cont(2)) {
     char32_t c = (static_cast<char32_t>(b0 & 0x0F) << 12) | (at(1) << 6) | at(2);
-    if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) { i += 3; return c; }
+    if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
+      i += 3;
+      return c;
+    }
   }
   if ((b0 & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
     char32_t c = (static_cast<char32_t>(b0 & 0x07) << 18) | (at(1) << 12) | (at(2) << 6) | at(3);
-    if (c >= 0x10000 && c <= 0x10FFFF) { i += 4; return c; }
+    if (c >= 0x10000 && c <= 0x10FFFF) {
+      i += 4;
+      return c;
+    }
   }
   i += 1;
   return 0xFFFD;
@@ -95,7 +110,10 @@ class Parser {
       auto branch = concatenation();
       if (!branch) return branch;
       alt.kids.push_back(std::move(*branch));
-      if (more() && peek() == '|') { ++pos_; continue; }
+      if (more() && peek() == '|') {
+        ++pos_;
+        continue;
+      }
       break;
     }
     if (alt.kids.size() == 1) return std::move(alt.kids[0]);
@@ -136,23 +154,46 @@ class Parser {
   // The class of a \-escape letter, or false when the escape is a literal.
   static bool escape_class(char c, CharClass& cls) {
     switch (c) {
-      case 'w': cls.word = true; return true;
-      case 'W': cls.not_word = true; return true;
-      case 'd': cls.digit = true; return true;
-      case 'D': cls.not_digit = true; return true;
-      case 's': cls.space = true; return true;
-      case 'S': cls.not_space = true; return true;
-      default: return false;
+      case 'w':
+        cls.word = true;
+        return true;
+      case 'W':
+        cls.not_word = true;
+        return true;
+      case 'd':
+        cls.digit = true;
+        return true;
+      case 'D':
+        cls.not_digit = true;
+        return true;
+      case 's':
+        cls.space = true;
+        return true;
+      case 'S':
+        cls.not_space = true;
+        return true;
+      default:
+        return false;
     }
   }
 
   Result<char32_t> escaped_literal() {
     if (!more()) return Err(error("trailing backslash"));
     const char c = peek();
-    if (c == 'n') { ++pos_; return U'\n'; }
-    if (c == 't') { ++pos_; return U'\t'; }
-    if (c == 'r') { ++pos_; return U'\r'; }
-    if (std::isalnum(static_cast<unsigned char>(c))) return Err(error(std::string("unsupported escape \\") + c));
+    if (c == 'n') {
+      ++pos_;
+      return U'\n';
+    }
+    if (c == 't') {
+      ++pos_;
+      return U'\t';
+    }
+    if (c == 'r') {
+      ++pos_;
+      return U'\r';
+    }
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      return Err(error(std::string("unsupported escape \\") + c));
     return next();
   }
 
@@ -160,8 +201,10 @@ class Parser {
     const char c = peek();
     if (c == '(') {
       ++pos_;
-      if (p_.substr(pos_, 2) == "?:") pos_ += 2;
-      else if (more() && peek() == '?') return Err(error("unsupported group"));
+      if (p_.substr(pos_, 2) == "?:")
+        pos_ += 2;
+      else if (more() && peek() == '?')
+        return Err(error("unsupported group"));
       auto inner = alternation();
       if (!inner) return inner;
       if (!more() || peek() != ')') return Err(error("missing ')'"));
@@ -169,14 +212,26 @@ class Parser {
       return inner;
     }
     if (c == '*' || c == '+' || c == '?') return Err(error("quantifier without a target"));
-    if (c == '^') { ++pos_; return atom_of(Inst{Op::Begin}); }
-    if (c == '$') { ++pos_; return atom_of(Inst{Op::End}); }
-    if (c == '.') { ++pos_; return atom_of(Inst{Op::Any}); }
+    if (c == '^') {
+      ++pos_;
+      return atom_of(Inst{Op::Begin});
+    }
+    if (c == '$') {
+      ++pos_;
+      return atom_of(Inst{Op::End});
+    }
+    if (c == '.') {
+      ++pos_;
+      return atom_of(Inst{Op::Any});
+    }
     if (c == '[') return bracket();
     if (c == '\\') {
       ++pos_;
       Inst inst{Op::Class};
-      if (more() && escape_class(peek(), inst.cls)) { ++pos_; return atom_of(std::move(inst)); }
+      if (more() && escape_class(peek(), inst.cls)) {
+        ++pos_;
+        return atom_of(std::move(inst));
+      }
       auto lit = escaped_literal();
       if (!lit) return Err(lit.error());
       return atom_of(Inst{Op::Char, *lit});
@@ -187,16 +242,25 @@ class Parser {
   Result<Node> bracket() {
     ++pos_;  // '['
     Inst inst{Op::Class};
-    if (more() && peek() == '^') { inst.cls.negated = true; ++pos_; }
+    if (more() && peek() == '^') {
+      inst.cls.negated = true;
+      ++pos_;
+    }
     bool first = true;
     for (;;) {
       if (!more()) return Err(error("missing ']'"));
-      if (peek() == ']' && !first) { ++pos_; break; }
+      if (peek() == ']' && !first) {
+        ++pos_;
+        break;
+      }
       first = false;
       char32_t lo;
       if (peek() == '\\') {
         ++pos_;
-        if (more() && escape_class(peek(), inst.cls)) { ++pos_; continue; }
+        if (more() && escape_class(peek(), inst.cls)) {
+          ++pos_;
+          continue;
+        }
         auto lit = escaped_literal();
         if (!lit) return Err(lit.error());
         lo = *lit;
@@ -229,8 +293,11 @@ class Parser {
 void emit(const Node& n, std::vector<Inst>& prog) {
   auto at = [&] { return static_cast<int>(prog.size()); };
   switch (n.kind) {
-    case Node::Kind::Empty: return;
-    case Node::Kind::Atom: prog.push_back(n.atom); return;
+    case Node::Kind::Empty:
+      return;
+    case Node::Kind::Atom:
+      prog.push_back(n.atom);
+      return;
     case Node::Kind::Concat:
       for (const Node& k : n.kids) emit(k, prog);
       return;
@@ -287,7 +354,10 @@ void emit(const Node& n, std::vector<Inst>& prog) {
 class ThreadList {
  public:
   explicit ThreadList(std::size_t n) : mark_(n, 0) {}
-  void clear() { pcs_.clear(); ++gen_; }
+  void clear() {
+    pcs_.clear();
+    ++gen_;
+  }
   // Adds `pc` and everything it reaches without reading a character; the
   // stack is explicit, bounded by the program's size.
   void add(const std::vector<Inst>& prog, int pc, bool at_begin, bool at_end) {
@@ -299,11 +369,22 @@ class ThreadList {
       mark_[p] = gen_;
       const Inst& in = prog[p];
       switch (in.op) {
-        case Op::Jmp: stack_.push_back(in.x); break;
-        case Op::Split: stack_.push_back(in.y); stack_.push_back(in.x); break;
-        case Op::Begin: if (at_begin) stack_.push_back(p + 1); break;
-        case Op::End: if (at_end) stack_.push_back(p + 1); break;
-        default: pcs_.push_back(p); break;
+        case Op::Jmp:
+          stack_.push_back(in.x);
+          break;
+        case Op::Split:
+          stack_.push_back(in.y);
+          stack_.push_back(in.x);
+          break;
+        case Op::Begin:
+          if (at_begin) stack_.push_back(p + 1);
+          break;
+        case Op::End:
+          if (at_end) stack_.push_back(p + 1);
+          break;
+        default:
+          pcs_.push_back(p);
+          break;
       }
     }
   }

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "context/window_config_keys.h"
 #include "base/json.h"
+#include "context/window_config_keys.h"
 
 namespace quorvel::context {
 

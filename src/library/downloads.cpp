@@ -28,8 +28,8 @@ std::optional<fs::path> XdgKnownFolders::profile() const {
   std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384);
   passwd pw{};
   passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr && pw.pw_dir != nullptr &&
-      *pw.pw_dir != '\0') {
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr &&
+      pw.pw_dir != nullptr && *pw.pw_dir != '\0') {
     return fs::path(pw.pw_dir);
   }
   return std::nullopt;
@@ -44,7 +44,8 @@ std::optional<fs::path> parse_user_dirs_download(const std::string& text, const 
     std::size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
     std::string value = line.substr(start + key.size());
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) value.pop_back();
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
+      value.pop_back();
     if (value.size() < 2 || value.front() != '"' || value.back() != '"') continue;
     value = value.substr(1, value.size() - 2);
     if (value.starts_with("$HOME/")) {
@@ -61,8 +62,8 @@ std::optional<fs::path> parse_user_dirs_download(const std::string& text, const 
 std::optional<fs::path> XdgKnownFolders::downloads() const {
   auto home = profile();
   if (!home) return std::nullopt;
-  fs::path config = getenv_("XDG_CONFIG_HOME").has_value() ? fs::path(*getenv_("XDG_CONFIG_HOME"))
-                                                            : *home / ".config";
+  fs::path config =
+      getenv_("XDG_CONFIG_HOME").has_value() ? fs::path(*getenv_("XDG_CONFIG_HOME")) : *home / ".config";
   std::ifstream file(config / "user-dirs.dirs");
   if (file) {
     std::stringstream ss;

@@ -86,7 +86,8 @@ std::string sanitize_file_name(std::string_view name) {
 
   if (cps.size() > MAX_FILE_NAME_CHARS || utf8_len(cps) > MAX_FILE_NAME_BYTES) {
     const std::size_t dot = cps.rfind(U'.');
-    if (dot != std::u32string::npos && utf8_len(std::u32string_view(cps).substr(dot)) <= MAX_KEPT_EXTENSION_BYTES) {
+    if (dot != std::u32string::npos &&
+        utf8_len(std::u32string_view(cps).substr(dot)) <= MAX_KEPT_EXTENSION_BYTES) {
       const std::u32string ext = cps.substr(dot);
       std::u32string stem = head(std::u32string_view(cps).substr(0, dot), MAX_FILE_NAME_CHARS - ext.size(),
                                  MAX_FILE_NAME_BYTES - utf8_len(ext));

@@ -90,8 +90,9 @@ std::string blake3_hex(std::string_view bytes) {
 }
 
 std::string local_date_text(platform::WallTime t) {
-  const std::time_t secs = std::chrono::system_clock::to_time_t(
-      std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::floor<std::chrono::seconds>(t)));
+  const std::time_t secs =
+      std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+          std::chrono::floor<std::chrono::seconds>(t)));
   std::tm tm{};
   localtime_r(&secs, &tm);
   char buf[32];
@@ -100,8 +101,8 @@ std::string local_date_text(platform::WallTime t) {
 }
 
 Result<fs::path> write_meeting_markdown(store::Store& db, const platform::WallClock& clock,
-                                        const fs::path& folder, std::string_view meeting_id, std::string_view stem,
-                                        std::string_view contents) {
+                                        const fs::path& folder, std::string_view meeting_id,
+                                        std::string_view stem, std::string_view contents) {
   std::lock_guard lock(minutes_mutex());
   const std::string hash = blake3_hex(contents);
   auto note = db.minutes_notes().get_vault_note(meeting_id);

@@ -4,10 +4,10 @@
 #include <array>
 #include <cerrno>
 
+#include "audio/path_guards.h"
 #include "audio/recordings_dir.h"
 #include "base/log.h"
 #include "library/file_names.h"
-#include "audio/path_guards.h"
 #include "library/text.h"
 #include "library/unique_files.h"
 
@@ -27,7 +27,8 @@ bool iequals_ascii(std::string_view a, std::string_view b) {
 }
 
 bool is_audio_extension(std::string_view ext) {
-  static constexpr std::array<std::string_view, 8> kAudio = {"ogg", "wav", "m4a", "mp3", "aac", "mp4", "webm", "flac"};
+  static constexpr std::array<std::string_view, 8> kAudio = {"ogg", "wav", "m4a",  "mp3",
+                                                             "aac", "mp4", "webm", "flac"};
   return std::any_of(kAudio.begin(), kAudio.end(), [&](auto a) { return iequals_ascii(ext, a); });
 }
 
@@ -94,7 +95,7 @@ bool is_engine_recording_name(const fs::path& path) {
 }
 
 Result<fs::path> rename_recording_for_meeting(const fs::path& path, std::string_view display_name,
-                                             platform::FileSystem& files) {
+                                              platform::FileSystem& files) {
   if (!path.has_parent_path()) return Err(path_text(path) + " has no folder");
   const fs::path folder = path.parent_path();
   std::optional<std::string> ext = name_extension(path.filename().native());
@@ -130,7 +131,8 @@ Status<> discard_recording_file(store::Store& db, const fs::path& file_path) {
   return discard_unsaved_recording(db, *folder, file_path);
 }
 
-Status<> discard_unsaved_recording(store::Store& db, const fs::path& canonical_folder, const fs::path& file_path) {
+Status<> discard_unsaved_recording(store::Store& db, const fs::path& canonical_folder,
+                                   const fs::path& file_path) {
   if (file_path.empty()) return Err(std::string(kNoRecordingPathGiven));
   std::error_code ec;
   fs::path canonical = fs::canonical(file_path, ec);
@@ -177,7 +179,8 @@ Result<std::string> register_local_recording(store::Store& db, const platform::W
   }
 
   const std::string text = path_text(registered);
-  auto st = db.local_recordings().register_skipped_recording({request.meeting_id, request.user_id, text, clock.now()});
+  auto st = db.local_recordings().register_skipped_recording(
+      {request.meeting_id, request.user_id, text, clock.now()});
   if (!st) {
     if (registered != *canonical) (void)files.publish_without_replacing(registered, *canonical);
     return Err(st.error().display());
@@ -224,7 +227,8 @@ Json to_json(const MeetingLocalRecording& recording) {
   return j;
 }
 
-std::optional<MeetingLocalRecording> get_meeting_local_recording(store::Store& db, std::string_view meeting_id) {
+std::optional<MeetingLocalRecording> get_meeting_local_recording(store::Store& db,
+                                                                 std::string_view meeting_id) {
   auto path = meeting_recording_path(db, meeting_id);
   if (!path) return std::nullopt;
   std::error_code ec;

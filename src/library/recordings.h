@@ -45,12 +45,13 @@ bool is_engine_recording_name(const std::filesystem::path& path);
 // sanitized, first free candidate; a hard link first, then a rename that
 // never replaces. Errors: "{path} has no folder", "Refusing to rename outside
 // {folder}", "Could not rename {path}: {os}", "Too many recordings named {name}".
-Result<std::filesystem::path> rename_recording_for_meeting(const std::filesystem::path& path,
-                                                           std::string_view display_name,
-                                                           platform::FileSystem& files = platform::posix_file_system());
+Result<std::filesystem::path> rename_recording_for_meeting(
+    const std::filesystem::path& path, std::string_view display_name,
+    platform::FileSystem& files = platform::posix_file_system());
 
 // The reply to an empty path handed to a discard: nothing is looked at.
-inline constexpr std::string_view kNoRecordingPathGiven = "Could not discard the recording: no file path was given";
+inline constexpr std::string_view kNoRecordingPathGiven =
+    "Could not discard the recording: no file path was given";
 
 // The discard command's body: refuses an empty path before the folder is
 // touched, then ensures the folder and discards as below.
@@ -69,9 +70,9 @@ struct RegisterRequest {
   std::optional<std::string> display_name;
 };
 // Confines the file to the folder (a recording file as the path guards know
-// it, not a session's chunk or session file, nor minutes or any other file), renames it after the meeting when a display name is
-// given, and writes the meeting's kept-local row; on a database error the
-// file gets its name back. Returns the registered path's text.
+// it, not a session's chunk or session file, nor minutes or any other file), renames it after the meeting
+// when a display name is given, and writes the meeting's kept-local row; on a database error the file gets
+// its name back. Returns the registered path's text.
 Result<std::string> register_local_recording(store::Store& db, const platform::WallClock& clock,
                                              const RegisterRequest& request,
                                              platform::FileSystem& files = platform::posix_file_system());
@@ -91,6 +92,7 @@ struct MeetingLocalRecording {
 };
 Json to_json(const MeetingLocalRecording& recording);
 // The meeting's file and size; none on any failure.
-std::optional<MeetingLocalRecording> get_meeting_local_recording(store::Store& db, std::string_view meeting_id);
+std::optional<MeetingLocalRecording> get_meeting_local_recording(store::Store& db,
+                                                                 std::string_view meeting_id);
 
 }  // namespace quorvel::library

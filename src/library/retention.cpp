@@ -8,8 +8,8 @@
 #include <limits>
 #include <unordered_set>
 
-#include "base/log.h"
 #include "audio/path_guards.h"
+#include "base/log.h"
 #include "library/recordings.h"
 #include "library/text.h"
 #include "library/unique_files.h"
@@ -41,15 +41,19 @@ bool is_candidate(const store::LocalRecording& row, LocalRetention retention, Ti
 
 std::string_view retention_name(LocalRetention retention) {
   switch (retention) {
-    case LocalRetention::KeepUntilDeleted: return "keep_until_deleted";
-    case LocalRetention::Days30: return "days_30";
-    case LocalRetention::AfterUploadAndTranscription: return "after_upload_and_transcription";
+    case LocalRetention::KeepUntilDeleted:
+      return "keep_until_deleted";
+    case LocalRetention::Days30:
+      return "days_30";
+    case LocalRetention::AfterUploadAndTranscription:
+      return "after_upload_and_transcription";
   }
   return "keep_until_deleted";
 }
 
 std::optional<LocalRetention> parse_retention_name(std::string_view name) {
-  for (auto r : {LocalRetention::KeepUntilDeleted, LocalRetention::Days30, LocalRetention::AfterUploadAndTranscription}) {
+  for (auto r : {LocalRetention::KeepUntilDeleted, LocalRetention::Days30,
+                 LocalRetention::AfterUploadAndTranscription}) {
     if (retention_name(r) == name) return r;
   }
   return std::nullopt;
@@ -72,8 +76,8 @@ Json to_json(const SweepReport& report) {
 }
 
 std::string debug_text(const SweepReport& r) {
-  return "SweepReport { deleted: " + std::to_string(r.deleted) + ", already_gone: " + std::to_string(r.already_gone) +
-         ", failed: " + std::to_string(r.failed) + " }";
+  return "SweepReport { deleted: " + std::to_string(r.deleted) +
+         ", already_gone: " + std::to_string(r.already_gone) + ", failed: " + std::to_string(r.failed) + " }";
 }
 
 SweepReport apply_local_retention(store::Store& db, const platform::WallClock& clock) {
@@ -162,7 +166,8 @@ std::uint32_t sweep_orphan_recordings(store::Store& db, const platform::WallCloc
   TimePoint since{};
   if (!stored->has_value()) {
     since = clock.now();
-    if (!db.settings().set_setting(ORPHAN_SWEEP_SINCE_KEY, store::format_rfc3339(since, store::UtcSuffix::PlusZero))) {
+    if (!db.settings().set_setting(ORPHAN_SWEEP_SINCE_KEY,
+                                   store::format_rfc3339(since, store::UtcSuffix::PlusZero))) {
       return 0;
     }
   } else {
@@ -186,7 +191,8 @@ std::uint32_t sweep_orphan_recordings(store::Store& db, const platform::WallCloc
     if (known_paths_contains(path, *known)) continue;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    const TimePoint written{std::chrono::seconds{st.st_mtim.tv_sec} + std::chrono::nanoseconds{st.st_mtim.tv_nsec}};
+    const TimePoint written{std::chrono::seconds{st.st_mtim.tv_sec} +
+                            std::chrono::nanoseconds{st.st_mtim.tv_nsec}};
     if (written < since) continue;
     if (now - written < std::chrono::seconds{ORPHAN_MIN_AGE_SECONDS}) continue;
     if (::unlink(path.c_str()) != 0) {

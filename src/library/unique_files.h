@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/result.h"
 #include "base/os_error.h"
+#include "base/result.h"
 #include "platform/file_system.h"
 
 namespace quorvel::library {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/shell.h"
 #include "platform/crash_reporter.h"
 #include "platform/runtime.h"
+#include "platform/shell.h"
 
 namespace quorvel {
 namespace upload {
@@ -23,7 +23,8 @@ class Store;
 
 class App {
  public:
-  App(Shell& shell, Runtime& runtime, CrashReporter& crash) : shell_(shell), runtime_(runtime), crash_(crash) {}
+  App(Shell& shell, Runtime& runtime, CrashReporter& crash)
+      : shell_(shell), runtime_(runtime), crash_(crash) {}
 
   Shell& shell() { return shell_; }
   Runtime& runtime() { return runtime_; }

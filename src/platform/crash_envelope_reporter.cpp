@@ -1,12 +1,12 @@
 #include "platform/crash_envelope_reporter.h"
 
-#include <chrono>
-#include <mutex>
-#include <random>
-
 #include <curl/curl.h>
 #include <fmt/chrono.h>
 #include <fmt/format.h>
+
+#include <chrono>
+#include <mutex>
+#include <random>
 
 #include "base/build_config.h"
 
@@ -40,11 +40,16 @@ void init_curl_once() {
 
 std::string_view crash_level_word(CrashLevel level) {
   switch (level) {
-    case CrashLevel::Debug: return "debug";
-    case CrashLevel::Info: return "info";
-    case CrashLevel::Warning: return "warning";
-    case CrashLevel::Error: return "error";
-    case CrashLevel::Fatal: return "fatal";
+    case CrashLevel::Debug:
+      return "debug";
+    case CrashLevel::Info:
+      return "info";
+    case CrashLevel::Warning:
+      return "warning";
+    case CrashLevel::Error:
+      return "error";
+    case CrashLevel::Fatal:
+      return "fatal";
   }
   return "error";
 }
@@ -53,8 +58,9 @@ CrashEnvelopeReporter::CrashEnvelopeReporter(CrashSettings settings, CrashEnvelo
     : settings_(std::move(settings)),
       options_(options),
       url_(settings_.dsn ? settings_.dsn->envelope_url() : std::string()),
-      auth_header_(fmt::format("X-Sentry-Auth: Sentry sentry_version=7, sentry_client=quorvel/{}, sentry_key={}",
-                               settings_.release, settings_.dsn ? settings_.dsn->public_key : std::string())) {
+      auth_header_(
+          fmt::format("X-Sentry-Auth: Sentry sentry_version=7, sentry_client=quorvel/{}, sentry_key={}",
+                      settings_.release, settings_.dsn ? settings_.dsn->public_key : std::string())) {
   init_curl_once();
   worker_ = std::thread([this] { run(); });
 }

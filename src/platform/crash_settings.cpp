@@ -19,7 +19,9 @@ bool plain_text(std::string_view s) {
 
 }  // namespace
 
-std::string CrashDsn::envelope_url() const { return scheme + "://" + host + path + "/api/" + project_id + "/envelope/"; }
+std::string CrashDsn::envelope_url() const {
+  return scheme + "://" + host + path + "/api/" + project_id + "/envelope/";
+}
 
 std::optional<CrashDsn> parse_dsn(std::string_view text) {
   CrashDsn dsn;
@@ -32,7 +34,8 @@ std::optional<CrashDsn> parse_dsn(std::string_view text) {
 
   auto at = rest.find('@');
   auto first_slash = rest.find('/');
-  if (at == std::string_view::npos || (first_slash != std::string_view::npos && first_slash < at)) return std::nullopt;
+  if (at == std::string_view::npos || (first_slash != std::string_view::npos && first_slash < at))
+    return std::nullopt;
   std::string_view userinfo = rest.substr(0, at);
   dsn.public_key = std::string(userinfo.substr(0, userinfo.find(':')));
   if (dsn.public_key.empty()) return std::nullopt;
@@ -73,7 +76,8 @@ CrashSettings crash_settings_from_env(const EnvLookup& env, std::string_view bui
     settings.dsn = parse_dsn(*dsn);
   }
   auto environment = env("SENTRY_ENVIRONMENT");
-  if (environment && !environment->empty() && is_valid_utf8(*environment)) settings.environment = *environment;
+  if (environment && !environment->empty() && is_valid_utf8(*environment))
+    settings.environment = *environment;
   return settings;
 }
 

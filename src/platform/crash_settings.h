@@ -31,11 +31,11 @@ std::optional<CrashDsn> parse_dsn(std::string_view text);
 inline constexpr const char* kCrashRelease = "1.1.3";
 
 struct CrashSettings {
-  std::optional<CrashDsn> dsn;          // none: reporting is off
+  std::optional<CrashDsn> dsn;  // none: reporting is off
   std::string environment = "production";
   std::string release = kCrashRelease;
-  double sample_rate = 1.0;             // error and message events: every one is sent
-  double traces_sample_rate = 0.2;      // performance traces
+  double sample_rate = 1.0;         // error and message events: every one is sent
+  double traces_sample_rate = 0.2;  // performance traces
 };
 
 // Reads one environment variable; none when it is unset.

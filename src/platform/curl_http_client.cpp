@@ -35,7 +35,8 @@ std::string lower(std::string_view s) {
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -46,13 +47,27 @@ std::string display_url(const std::string& url) { return url.substr(0, url.find_
 HttpError make_error(Kind kind, const std::string& url, std::string_view detail) {
   std::string what;
   switch (kind) {
-    case Kind::Connect: what = "error connecting to"; break;
-    case Kind::Timeout: what = "request timed out for"; break;
-    case Kind::Tls: what = "TLS error for"; break;
-    case Kind::Aborted: what = "transfer aborted for"; break;
-    case Kind::Io: what = "file error for"; break;
-    case Kind::Refused: what = "request refused for"; break;
-    case Kind::Other: what = "error sending request for"; break;
+    case Kind::Connect:
+      what = "error connecting to";
+      break;
+    case Kind::Timeout:
+      what = "request timed out for";
+      break;
+    case Kind::Tls:
+      what = "TLS error for";
+      break;
+    case Kind::Aborted:
+      what = "transfer aborted for";
+      break;
+    case Kind::Io:
+      what = "file error for";
+      break;
+    case Kind::Refused:
+      what = "request refused for";
+      break;
+    case Kind::Other:
+      what = "error sending request for";
+      break;
   }
   return HttpError{kind, what + " url (" + display_url(url) + "): " + std::string(detail)};
 }
@@ -128,7 +143,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   if (t.head_done) return line.size();  // trailers are not kept
   auto colon = line.find(':');
   if (colon == std::string_view::npos) return line.size();
-  t.pending_headers.emplace_back(lower(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+  t.pending_headers.emplace_back(lower(trim(line.substr(0, colon))),
+                                 std::string(trim(line.substr(colon + 1))));
   return line.size();
 }
 
@@ -180,7 +196,8 @@ int on_seek(void* user, curl_off_t offset, int origin) {
   auto& t = *static_cast<Transfer*>(user);
   if (origin != SEEK_SET || offset < 0) return CURL_SEEKFUNC_CANTSEEK;
   if (t.body_file) {
-    return ::fseeko(t.body_file, static_cast<off_t>(offset), SEEK_SET) == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+    return ::fseeko(t.body_file, static_cast<off_t>(offset), SEEK_SET) == 0 ? CURL_SEEKFUNC_OK
+                                                                            : CURL_SEEKFUNC_FAIL;
   }
   if (static_cast<std::size_t>(offset) > t.memory_body.size()) return CURL_SEEKFUNC_FAIL;
   t.memory_offset = static_cast<std::size_t>(offset);
@@ -191,9 +208,10 @@ int on_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ult
   auto& t = *static_cast<Transfer*>(user);
   if (!t.request->on_progress) return 0;
   // A request with a body reports the bytes sent, one without the bytes received.
-  bool ok = t.sends_body
-                ? t.request->on_progress(static_cast<std::uint64_t>(ulnow), static_cast<std::uint64_t>(ultotal))
-                : t.request->on_progress(static_cast<std::uint64_t>(dlnow), static_cast<std::uint64_t>(dltotal));
+  bool ok =
+      t.sends_body
+          ? t.request->on_progress(static_cast<std::uint64_t>(ulnow), static_cast<std::uint64_t>(ultotal))
+          : t.request->on_progress(static_cast<std::uint64_t>(dlnow), static_cast<std::uint64_t>(dltotal));
   if (!ok) t.progress_aborted = true;
   return ok ? 0 : 1;
 }
@@ -202,8 +220,10 @@ Kind kind_of(CURLcode code) {
   switch (code) {
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return Kind::Connect;
-    case CURLE_OPERATION_TIMEDOUT: return Kind::Timeout;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return Kind::Connect;
+    case CURLE_OPERATION_TIMEDOUT:
+      return Kind::Timeout;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
@@ -211,10 +231,14 @@ Kind kind_of(CURLcode code) {
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS: return Kind::Tls;
-    case CURLE_ABORTED_BY_CALLBACK: return Kind::Aborted;
-    case CURLE_UNSUPPORTED_PROTOCOL: return Kind::Refused;
-    default: return Kind::Other;
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return Kind::Tls;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return Kind::Aborted;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return Kind::Refused;
+    default:
+      return Kind::Other;
   }
 }
 
@@ -253,14 +277,13 @@ Status<HttpError> check_request_target(const std::string& url, bool release_buil
   if (!ok) return Err(make_error(Kind::Refused, url, "not a valid absolute URL"));
   if (scheme_text == "https") return {};
   if (scheme_text == "http" && !release_build && is_loopback_host(host_text)) return {};
-  return Err(make_error(Kind::Refused, url,
-                        release_build ? "only https is allowed" : "only https, or plain http to a loopback host, is allowed"));
+  return Err(make_error(
+      Kind::Refused, url,
+      release_build ? "only https is allowed" : "only https, or plain http to a loopback host, is allowed"));
 }
 
 Status<HttpError> check_header(const std::string& name, const std::string& value) {
-  auto refuse = [&](const char* why) {
-    return Err(HttpError{Kind::Refused, "header " + name + " " + why});
-  };
+  auto refuse = [&](const char* why) { return Err(HttpError{Kind::Refused, "header " + name + " " + why}); };
   if (name.empty()) return Err(HttpError{Kind::Refused, "empty header name"});
   for (unsigned char c : name) {
     if (c <= 0x20 || c >= 0x7f || c == ':') return Err(HttpError{Kind::Refused, "invalid header name"});
@@ -302,7 +325,8 @@ void CurlHttpClient::give_back(void* handle) {
 Result<HttpResponse, HttpError> CurlHttpClient::send(const HttpRequest& request) {
   if (auto st = check_request_target(request.url, build::kRelease); !st) return Err(st.error());
   for (const auto& [name, value] : request.headers) {
-    if (auto st = check_header(name, value); !st) return Err(make_error(Kind::Refused, request.url, st.error().message));
+    if (auto st = check_header(name, value); !st)
+      return Err(make_error(Kind::Refused, request.url, st.error().message));
   }
   for (char c : request.method) {
     if (c < 'A' || c > 'Z') return Err(make_error(Kind::Refused, request.url, "invalid method"));
@@ -333,12 +357,14 @@ Result<HttpResponse, HttpError> CurlHttpClient::send(const HttpRequest& request)
     body_file.f = std::fopen(request.body_file->c_str(), "rb");
     struct stat st {};
     if (!body_file.f || ::fstat(::fileno(body_file.f), &st) != 0) {
-      return Err(make_error(Kind::Io, request.url, "cannot read " + request.body_file->string() + ": " + std::strerror(errno)));
+      return Err(make_error(Kind::Io, request.url,
+                            "cannot read " + request.body_file->string() + ": " + std::strerror(errno)));
     }
     t.body_file = body_file.f;
     body_size = static_cast<curl_off_t>(st.st_size);
     has_body = true;
-  } else if (!request.body.empty() || (request.method != "GET" && request.method != "HEAD" && request.method != "DELETE")) {
+  } else if (!request.body.empty() ||
+             (request.method != "GET" && request.method != "HEAD" && request.method != "DELETE")) {
     t.memory_body = request.body;
     body_size = static_cast<curl_off_t>(request.body.size());
     has_body = true;
@@ -382,7 +408,8 @@ Result<HttpResponse, HttpError> CurlHttpClient::send(const HttpRequest& request)
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, millis(request.connect_timeout, options_.connect_timeout));
   if (options_.stall_timeout.count() > 0) {
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((options_.stall_timeout.count() + 999) / 1000));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>((options_.stall_timeout.count() + 999) / 1000));
   }
   if (t.follow_redirects) {
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
@@ -421,13 +448,17 @@ Result<HttpResponse, HttpError> CurlHttpClient::send(const HttpRequest& request)
   }
   if (code != CURLE_OK) {
     if (t.body_read_failed) {
-      return Err(make_error(Kind::Io, request.url, "cannot read " + request.body_file->string() + ": " + std::strerror(t.file_errno)));
+      return Err(
+          make_error(Kind::Io, request.url,
+                     "cannot read " + request.body_file->string() + ": " + std::strerror(t.file_errno)));
     }
     if (t.response_write_failed) {
-      return Err(make_error(Kind::Io, request.url,
-                            "cannot write " + request.response_file->string() + ": " + std::strerror(t.file_errno)));
+      return Err(
+          make_error(Kind::Io, request.url,
+                     "cannot write " + request.response_file->string() + ": " + std::strerror(t.file_errno)));
     }
-    if (t.body_stopped || t.progress_aborted) return Err(make_error(Kind::Aborted, request.url, "stopped by the caller"));
+    if (t.body_stopped || t.progress_aborted)
+      return Err(make_error(Kind::Aborted, request.url, "stopped by the caller"));
     std::string detail = error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code));
     return Err(make_error(kind_of(code), request.url, trim(detail)));
   }
@@ -436,7 +467,8 @@ Result<HttpResponse, HttpError> CurlHttpClient::send(const HttpRequest& request)
     t.response.headers = std::move(t.pending_headers);
   }
   if (response_file.f && std::fflush(response_file.f) != 0) {
-    return Err(make_error(Kind::Io, request.url, "cannot write " + request.response_file->string() + ": " + std::strerror(errno)));
+    return Err(make_error(Kind::Io, request.url,
+                          "cannot write " + request.response_file->string() + ": " + std::strerror(errno)));
   }
   return std::move(t.response);
 }

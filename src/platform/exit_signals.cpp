@@ -1,10 +1,11 @@
 #include "platform/exit_signals.h"
 
-#include <csignal>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "base/log.h"
 

@@ -24,14 +24,14 @@ using HttpFields = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpRequest {
   std::string method = "GET";
-  std::string url;    // absolute; path segments already percent-encoded by the caller
-  HttpFields query;   // appended in order, each name and value form-encoded by the client
+  std::string url;   // absolute; path segments already percent-encoded by the caller
+  HttpFields query;  // appended in order, each name and value form-encoded by the client
   HttpFields headers;
-  std::string body;   // raw body bytes (ignored when body_file is set)
+  std::string body;                                    // raw body bytes (ignored when body_file is set)
   std::optional<std::filesystem::path> body_file;      // streamed from disk
   std::optional<std::filesystem::path> response_file;  // response body streamed to disk (appended)
-  std::chrono::milliseconds timeout{0};          // total; 0 = the client's default
-  std::chrono::milliseconds connect_timeout{0};  // 0 = the client's default
+  std::chrono::milliseconds timeout{0};                // total; 0 = the client's default
+  std::chrono::milliseconds connect_timeout{0};        // 0 = the client's default
   // Called as bytes move: for a request with a body the bytes sent of it, else
   // the answer's bytes received (total 0 while unknown). Return false to abort.
   std::function<bool(std::uint64_t done, std::uint64_t total)> on_progress;

@@ -74,7 +74,8 @@ constexpr std::pair<long, std::string_view> kPhrases[] = {
 
 std::string_view http_reason_phrase(long code) {
   if (code <= 0) return {};
-  auto it = std::find_if(std::begin(kPhrases), std::end(kPhrases), [code](const auto& p) { return p.first == code; });
+  auto it = std::find_if(std::begin(kPhrases), std::end(kPhrases),
+                         [code](const auto& p) { return p.first == code; });
   return it == std::end(kPhrases) ? std::string_view{} : it->second;
 }
 

@@ -51,10 +51,13 @@ Status<std::string> LogindSleepInhibitor::acquire(const KeepAwakeRequest& reques
   BusCall call;
   if (auto opened = open_bus(&call.bus, bus_address_); !opened) return opened;
   sd_bus_set_method_call_timeout(call.bus, static_cast<std::uint64_t>(call_timeout_.count()) * 1000);
-  const int r = sd_bus_call_method(call.bus, "org.freedesktop.login1", "/org/freedesktop/login1",
-                                   "org.freedesktop.login1.Manager", "Inhibit", &call.error, &call.reply, "ssss",
-                                   "sleep:idle", request.app_name.c_str(), request.reason.c_str(), "block");
-  if (r < 0) return Err("logind inhibitor request failed: " + (call.error.message ? std::string(call.error.message) : errno_text(r)));
+  const int r =
+      sd_bus_call_method(call.bus, "org.freedesktop.login1", "/org/freedesktop/login1",
+                         "org.freedesktop.login1.Manager", "Inhibit", &call.error, &call.reply, "ssss",
+                         "sleep:idle", request.app_name.c_str(), request.reason.c_str(), "block");
+  if (r < 0)
+    return Err("logind inhibitor request failed: " +
+               (call.error.message ? std::string(call.error.message) : errno_text(r)));
   int received = -1;
   if (const int rr = sd_bus_message_read(call.reply, "h", &received); rr < 0) return Err(errno_text(rr));
   // The descriptor belongs to the reply message; keep a copy of our own.

@@ -13,6 +13,7 @@ namespace quorvel {
 
 inline constexpr std::chrono::milliseconds kExitFlushLimit{2000};
 
-[[noreturn]] void end_process(int code, CrashReporter& crash, std::chrono::milliseconds flush_limit = kExitFlushLimit);
+[[noreturn]] void end_process(int code, CrashReporter& crash,
+                              std::chrono::milliseconds flush_limit = kExitFlushLimit);
 
 }  // namespace quorvel

@@ -4,13 +4,12 @@
 // Created once per process; tests create their own. Thread-safe.
 #pragma once
 
-#include <cstddef>
-#include <functional>
-#include <memory>
-
 #include <asio/any_io_executor.hpp>
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
+#include <cstddef>
+#include <functional>
+#include <memory>
 
 namespace quorvel {
 

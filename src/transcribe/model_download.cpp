@@ -18,7 +18,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max()
+                                                           : a + b;
 }
 
 // Sends DownloadProgress for the current model; a page that has gone is ignored.
@@ -37,7 +38,6 @@ struct ProgressContext {
 // The partial file while a body streams into it.
 class PartialFile {
  public:
-
   Status<PrivateModeError> open(const fs::path& path, bool append) {
     auto file = platform::posix_file_system().open_for_append(path, !append);
     if (!file) return Err(PrivateModeError::from_io(file.error()));
@@ -69,7 +69,8 @@ class PartialFile {
 
 class ModelRun {
  public:
-  ModelRun(const ModelDownloadContext& context, const SpeakerModel& model, std::uint64_t& base, std::uint64_t total)
+  ModelRun(const ModelDownloadContext& context, const SpeakerModel& model, std::uint64_t& base,
+           std::uint64_t total)
       : context_(context),
         model_(model),
         base_(base),
@@ -215,7 +216,8 @@ class ModelRun {
       return Err(PrivateModeError::hash_mismatch());
     }
     // A folder that cannot be synced costs only durability.
-    auto moved = platform::posix_file_system().move_into_place(partial_, model_path(context_.models_dir, model_));
+    auto moved =
+        platform::posix_file_system().move_into_place(partial_, model_path(context_.models_dir, model_));
     if (!moved && !moved.error().only_folder_sync) return Err(PrivateModeError::from_io(moved.error().code));
     base_ = saturating_add(base_, model_.size);
     return {};
@@ -254,7 +256,8 @@ Status<PrivateModeError> download_models(const ModelDownloadContext& context) {
   return {};
 }
 
-Status<PrivateModeError> run_model_download(const ModelDownloadDeps& deps, std::shared_ptr<ChannelSender> progress) {
+Status<PrivateModeError> run_model_download(const ModelDownloadDeps& deps,
+                                            std::shared_ptr<ChannelSender> progress) {
   if (deps.flags.model_download_active.exchange(true)) return Err(PrivateModeError::busy());
   deps.flags.model_download_cancel.store(false);
 
@@ -263,8 +266,9 @@ Status<PrivateModeError> run_model_download(const ModelDownloadDeps& deps, std::
     deps.flags.model_download_active.store(false);
     return Err(PrivateModeError::download(client.error()));
   }
-  ModelDownloadContext context{deps.catalogue, deps.models_dir, **client, deps.disk,
-                               deps.flags.model_download_cancel, std::move(progress), deps.now};
+  ModelDownloadContext context{
+      deps.catalogue,      deps.models_dir, **client, deps.disk, deps.flags.model_download_cancel,
+      std::move(progress), deps.now};
   Status<PrivateModeError> result = download_models(context);
   if (!result) add_private_mode_breadcrumb(deps.crash, "model download failed", result.error().code());
   deps.flags.model_download_active.store(false);

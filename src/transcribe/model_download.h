@@ -17,8 +17,8 @@
 #include <string>
 
 #include "base/result.h"
-#include "platform/shell.h"
 #include "platform/http_client.h"
+#include "platform/shell.h"
 #include "transcribe/disk_space.h"
 #include "transcribe/models.h"
 #include "transcribe/private_mode_error.h"
@@ -82,6 +82,7 @@ struct ModelDownloadDeps {
 // holds the download flag; otherwise clears the cancel flag, builds the client,
 // runs download_models, leaves the breadcrumb "model download failed: {code}"
 // for a failed model and releases the flag on every end.
-Status<PrivateModeError> run_model_download(const ModelDownloadDeps& deps, std::shared_ptr<ChannelSender> progress);
+Status<PrivateModeError> run_model_download(const ModelDownloadDeps& deps,
+                                            std::shared_ptr<ChannelSender> progress);
 
 }  // namespace quorvel::transcribe

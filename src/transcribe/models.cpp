@@ -1,12 +1,12 @@
 #include "transcribe/models.h"
 
+#include <sodium.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <system_error>
-
-#include <sodium.h>
 
 #include "audio/recordings_dir.h"
 #include "transcribe/model_sources.h"
@@ -18,15 +18,16 @@ namespace fs = std::filesystem;
 const std::array<SpeakerModel, 2> SPEAKER_MODELS = {{
     {"pyannote-segmentation-3.0", "pyannote-segmentation-3.0.onnx", QUORVEL_SEGMENTATION_MODEL_URL,
      QUORVEL_SEGMENTATION_MODEL_SHA256, "Speech segmentation (pyannote 3.0, MIT)", 5992913},
-    {"nemo-titanet-small", "nemo-titanet-small.onnx", QUORVEL_EMBEDDING_MODEL_URL, QUORVEL_EMBEDDING_MODEL_SHA256,
-     "Voice fingerprints (NVIDIA NeMo TitaNet small, CC BY 4.0)", 40257283},
+    {"nemo-titanet-small", "nemo-titanet-small.onnx", QUORVEL_EMBEDDING_MODEL_URL,
+     QUORVEL_EMBEDDING_MODEL_SHA256, "Voice fingerprints (NVIDIA NeMo TitaNet small, CC BY 4.0)", 40257283},
 }};
 
 std::uint64_t catalogue_bytes(ModelCatalogue catalogue) {
   std::uint64_t total = 0;
   for (const SpeakerModel& model : catalogue) {
-    total = model.size > std::numeric_limits<std::uint64_t>::max() - total ? std::numeric_limits<std::uint64_t>::max()
-                                                                            : total + model.size;
+    total = model.size > std::numeric_limits<std::uint64_t>::max() - total
+                ? std::numeric_limits<std::uint64_t>::max()
+                : total + model.size;
   }
   return total;
 }
@@ -110,14 +111,16 @@ std::vector<SpeakerModelStatus> model_statuses(ModelCatalogue catalogue, const f
   rows.reserve(catalogue.size());
   for (const SpeakerModel& model : catalogue) {
     SpeakerModelStatus row{model.id, model.label, model.size, false, 0};
-    if (auto length = regular_file_length(model_path(models_dir, model))) row.installed = *length == model.size;
+    if (auto length = regular_file_length(model_path(models_dir, model)))
+      row.installed = *length == model.size;
     row.partial_bytes = regular_file_length(partial_model_path(models_dir, model)).value_or(0);
     rows.push_back(std::move(row));
   }
   return rows;
 }
 
-Result<std::uint64_t, PrivateModeError> delete_model_files(ModelCatalogue catalogue, const fs::path& models_dir) {
+Result<std::uint64_t, PrivateModeError> delete_model_files(ModelCatalogue catalogue,
+                                                           const fs::path& models_dir) {
   std::uint64_t freed = 0;
   for (const SpeakerModel& model : catalogue) {
     for (const fs::path& path : {model_path(models_dir, model), partial_model_path(models_dir, model)}) {

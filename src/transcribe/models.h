@@ -21,11 +21,11 @@ namespace quorvel::transcribe {
 
 // One catalogue entry; fixed at build time.
 struct SpeakerModel {
-  std::string id;      // stable id, sent to the page
-  std::string file;    // name of the complete file in the models folder
-  std::string url;     // where it is downloaded from
-  std::string sha256;  // expected digest, 64 lower-case hex characters
-  std::string label;   // shown by the page
+  std::string id;          // stable id, sent to the page
+  std::string file;        // name of the complete file in the models folder
+  std::string url;         // where it is downloaded from
+  std::string sha256;      // expected digest, 64 lower-case hex characters
+  std::string label;       // shown by the page
   std::uint64_t size = 0;  // exact length of the complete file
 };
 
@@ -67,15 +67,16 @@ struct SpeakerModelStatus {
   std::string id;
   std::string label;
   std::uint64_t bytes = 0;
-  bool installed = false;          // complete file present at exactly its size (digest not checked)
-  std::uint64_t partial_bytes = 0; // where the next download resumes
+  bool installed = false;           // complete file present at exactly its size (digest not checked)
+  std::uint64_t partial_bytes = 0;  // where the next download resumes
 };
 // {"id", "label", "bytes", "installed", "partialBytes"}
 Json to_json(const SpeakerModelStatus& status);
 
 // One row per entry, in catalogue order; a file that cannot be inspected
 // counts as absent.
-std::vector<SpeakerModelStatus> model_statuses(ModelCatalogue catalogue, const std::filesystem::path& models_dir);
+std::vector<SpeakerModelStatus> model_statuses(ModelCatalogue catalogue,
+                                               const std::filesystem::path& models_dir);
 
 // Removes each entry's complete file, then its partial file (regular files
 // only) and answers the summed lengths removed. The first failed removal ends

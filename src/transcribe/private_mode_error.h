@@ -38,12 +38,16 @@ class PrivateModeError {
   };
 
   static PrivateModeError unavailable() { return PrivateModeError(Kind::Unavailable); }
-  static PrivateModeError locale_unsupported(std::string detail) { return {Kind::LocaleUnsupported, std::move(detail)}; }
+  static PrivateModeError locale_unsupported(std::string detail) {
+    return {Kind::LocaleUnsupported, std::move(detail)};
+  }
   static PrivateModeError decode(std::string detail) { return {Kind::Decode, std::move(detail)}; }
   static PrivateModeError not_a_recording() { return PrivateModeError(Kind::NotARecording); }
   static PrivateModeError model_missing() { return PrivateModeError(Kind::ModelMissing); }
   static PrivateModeError engine(std::string detail) { return {Kind::Engine, std::move(detail)}; }
-  static PrivateModeError engine_crashed(std::string detail) { return {Kind::EngineCrashed, std::move(detail)}; }
+  static PrivateModeError engine_crashed(std::string detail) {
+    return {Kind::EngineCrashed, std::move(detail)};
+  }
   static PrivateModeError busy() { return PrivateModeError(Kind::Busy); }
   static PrivateModeError cancelled() { return PrivateModeError(Kind::Cancelled); }
   static PrivateModeError insufficient_disk(std::uint64_t needed, std::uint64_t free);

@@ -28,8 +28,8 @@ PrivateModeStatus private_mode_status(ModelCatalogue catalogue, const std::files
   if (!ec) {
     if (auto free = disk.free_bytes(models_dir)) status.free_disk_bytes = *free;
   }
-  status.models_installed =
-      std::all_of(status.models.begin(), status.models.end(), [](const SpeakerModelStatus& row) { return row.installed; });
+  status.models_installed = std::all_of(status.models.begin(), status.models.end(),
+                                        [](const SpeakerModelStatus& row) { return row.installed; });
   status.models_bytes = catalogue_bytes(catalogue);
   status.downloading = flags.model_download_active.load();
   status.transcribing = flags.transcription_active.load();

@@ -33,7 +33,8 @@ bool is_ogg(std::string_view extension) {
 
 }  // namespace
 
-Result<fs::path, PrivateModeError> check_transcribable_recording(const fs::path& given, const fs::path& recordings_dir) {
+Result<fs::path, PrivateModeError> check_transcribable_recording(const fs::path& given,
+                                                                 const fs::path& recordings_dir) {
   const auto refuse = [] { return Err(PrivateModeError::not_a_recording()); };
   std::error_code ec;
   if (given.empty()) return refuse();

@@ -57,7 +57,8 @@ Result<WorkerArgs> parse_worker_args(const std::vector<std::string>& args) {
     }
   }
   if (!audio) return Err(std::string("--audio is required"));
-  return WorkerArgs{std::move(*audio), std::move(locale), std::clamp<std::uint32_t>(speakers, 1, kMaxSpeakers)};
+  return WorkerArgs{std::move(*audio), std::move(locale),
+                    std::clamp<std::uint32_t>(speakers, 1, kMaxSpeakers)};
 }
 
 Json worker_message_json(const WorkerMessage& message) {
@@ -101,6 +102,8 @@ int transcribe_worker_main(const std::vector<std::string>& args, std::FILE* out)
   return kWorkerExitUnavailable;
 }
 
-int transcribe_worker_main(const std::vector<std::string>& args) { return transcribe_worker_main(args, stdout); }
+int transcribe_worker_main(const std::vector<std::string>& args) {
+  return transcribe_worker_main(args, stdout);
+}
 
 }  // namespace quorvel::transcribe

@@ -12,7 +12,9 @@ bool sendable(const char* field, std::string value) { return check_header(field,
 
 }  // namespace
 
-bool usable_auth_token(std::string_view token) { return sendable("Authorization", "Bearer " + std::string(token)); }
+bool usable_auth_token(std::string_view token) {
+  return sendable("Authorization", "Bearer " + std::string(token));
+}
 
 Status<UploadError> check_auth_token(std::string_view token) {
   if (usable_auth_token(token)) return {};

@@ -10,12 +10,12 @@
 #include <cerrno>
 #include <system_error>
 
-#include "platform/app.h"
 #include "base/log.h"
-#include "upload/upload_error.h"
+#include "platform/app.h"
 #include "upload/header_values.h"
 #include "upload/queue.h"
 #include "upload/run_blocking.h"
+#include "upload/upload_error.h"
 
 namespace quorvel::upload {
 namespace {
@@ -79,8 +79,9 @@ void UploadQueue::ask_for_token(const UploadEntry& entry) {
   // Nobody answered: let the other users' entries go first.
   auto database = db;
   const auto delay = timing_.auth_defer;
-  (void)run_blocking(runtime(),
-                     [database, id = entry.id, delay] { return database->upload_entries().defer_entry(id, delay); });
+  (void)run_blocking(runtime(), [database, id = entry.id, delay] {
+    return database->upload_entries().defer_entry(id, delay);
+  });
 }
 
 void UploadQueue::sync_failed(const UploadEntry& entry, const std::string& token, const char* context) {
@@ -109,7 +110,8 @@ void UploadQueue::process_entry(const UploadEntry& entry) {
       log->error("Failed to mark entry {} as uploading: {}", id, error.display());
       auto database = db;
       (void)run_blocking(runtime(), [database, id] {
-        return database->upload_entries().schedule_retry(id, "could not mark entry as uploading", ErrorCategory::Retriable);
+        return database->upload_entries().schedule_retry(id, "could not mark entry as uploading",
+                                                         ErrorCategory::Retriable);
       });
       return;
     }
@@ -152,7 +154,9 @@ void UploadQueue::process_entry(const UploadEntry& entry) {
   if (!audio_file_exists(entry.file_path)) {
     log->error("File no longer exists: {}", entry.file_path);
     auto w = write_outcome(
-        entry, [&](store::UploadEntries& d) { return d.mark_failed(id, "Audio file no longer exists on disk"); }, &error);
+        entry,
+        [&](store::UploadEntries& d) { return d.mark_failed(id, "Audio file no longer exists on disk"); },
+        &error);
     if (w == Write::Cancelled) return;
     if (w == Write::Failed)
       log->error("upload queue: failed to mark_failed (file missing): {}", error.display());
@@ -186,7 +190,8 @@ void UploadQueue::process_entry(const UploadEntry& entry) {
   if (stopping()) return;
   if (allowed && !*allowed) {
     auto w = write_outcome(
-        entry, [&](store::UploadEntries& d) { return d.mark_failed(id, "Upload validation rejected by server"); },
+        entry,
+        [&](store::UploadEntries& d) { return d.mark_failed(id, "Upload validation rejected by server"); },
         &error);
     if (w == Write::Cancelled) return;
     if (w == Write::Failed)
@@ -270,7 +275,8 @@ void UploadQueue::handle_upload_failure(const UploadEntry& entry, const std::str
   const std::string& id = entry.id;
   switch (classify_upload_error(error)) {
     case ErrorCategory::Permanent: {
-      if (write_outcome(entry, [&](store::UploadEntries& d) { return d.mark_failed(id, msg); }) == Write::Cancelled)
+      if (write_outcome(entry, [&](store::UploadEntries& d) { return d.mark_failed(id, msg); }) ==
+          Write::Cancelled)
         return;
       (void)backend_.update_meeting_sync(token, entry.meeting_id, "failed");
       emit_progress(entry, UploadStatus::Failed, msg);
@@ -300,7 +306,8 @@ void UploadQueue::handle_upload_failure(const UploadEntry& entry, const std::str
         log->warn("Upload attempt {}/{} failed for {}: {}", attempt, entry.max_retries, entry.meeting_id,
                   msg);
       } else {
-        if (write_outcome(entry, [&](store::UploadEntries& d) { return d.mark_failed(id, msg); }) == Write::Cancelled)
+        if (write_outcome(entry, [&](store::UploadEntries& d) { return d.mark_failed(id, msg); }) ==
+            Write::Cancelled)
           return;
         (void)backend_.update_meeting_sync(token, entry.meeting_id, "failed");
         emit_progress(entry, UploadStatus::Failed, msg);
@@ -347,7 +354,8 @@ void run_upload_processor(std::shared_ptr<UploadQueue> queue) {
   } else if (*reset > 0) {
     log->info("Reset {} stale uploading entries to pending", *reset);
   }
-  auto cleaned = run_blocking(rt, [database] { return database->upload_entries().cleanup_old_entries(kQueueCleanupDays); });
+  auto cleaned = run_blocking(
+      rt, [database] { return database->upload_entries().cleanup_old_entries(kQueueCleanupDays); });
   if (!cleaned) {
     log->error("Failed to clean up old entries: {}", cleaned.error().display());
   } else if (*cleaned > 0) {

@@ -3,9 +3,9 @@
 #include <mutex>
 #include <system_error>
 
-#include "platform/app.h"
 #include "base/log.h"
 #include "base/uuid.h"
+#include "platform/app.h"
 #include "platform/curl_http_client.h"
 #include "upload/header_values.h"
 #include "upload/upload_json.h"

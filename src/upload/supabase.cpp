@@ -31,20 +31,27 @@ Result<Json, std::string> decode(const std::string& body) {
 
 const char* json_kind(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
-    case Json::value_t::object: return "a map";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::array: return "a sequence";
-    default: return "a number";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "a boolean";
+    case Json::value_t::object:
+      return "a map";
+    case Json::value_t::string:
+      return "a string";
+    case Json::value_t::array:
+      return "a sequence";
+    default:
+      return "a number";
   }
 }
 
 Result<Json, std::string> decode_array(const std::string& body) {
   auto v = decode(body);
   if (!v) return v;
-  if (!v->is_array()) return Err(std::string("error decoding response body: invalid type: ") + json_kind(*v) +
-                                 ", expected a sequence");
+  if (!v->is_array())
+    return Err(std::string("error decoding response body: invalid type: ") + json_kind(*v) +
+               ", expected a sequence");
   return v;
 }
 
@@ -82,7 +89,8 @@ Result<HttpResponse, UploadError> SupabaseClient::send(const HttpRequest& reques
   };
   auto r = client_.send(sent);
   if (r) return std::move(r).value();
-  const bool stopped_here = r.error().kind == HttpError::Kind::Aborted || r.error().kind == HttpError::Kind::Io;
+  const bool stopped_here =
+      r.error().kind == HttpError::Kind::Aborted || r.error().kind == HttpError::Kind::Io;
   if (head && !stopped_here) return std::move(*head);
   return Err(UploadError::http(r.error().message));
 }
@@ -95,14 +103,16 @@ Result<bool, UploadError> SupabaseClient::meeting_exists(const std::string& acce
   if (!r) return Err(r.error());
   if (r->status == 401) return Err(UploadError::auth_expired());
   if (!is_success(r->status)) {
-    return Err(UploadError::other("meeting lookup failed (" + http_status_text(r->status) + "): " + to_utf8_lossy(r->body)));
+    return Err(UploadError::other("meeting lookup failed (" + http_status_text(r->status) +
+                                  "): " + to_utf8_lossy(r->body)));
   }
   auto rows = decode_array(r->body);
   if (!rows) return Err(UploadError::other("meeting lookup decode failed: " + rows.error()));
   return !rows->empty();
 }
 
-Result<bool, UploadError> SupabaseClient::validate_upload(const std::string& access_token, std::uint64_t file_size_bytes,
+Result<bool, UploadError> SupabaseClient::validate_upload(const std::string& access_token,
+                                                          std::uint64_t file_size_bytes,
                                                           const std::string& project_id) const {
   HttpRequest req = request("POST", "/functions/v1/validate-upload", access_token);
   req.headers.emplace_back("Content-Type", "application/json");
@@ -113,7 +123,8 @@ Result<bool, UploadError> SupabaseClient::validate_upload(const std::string& acc
   auto r = send(req);
   if (!r) return Err(r.error());
   if (r->status == 401) return Err(UploadError::auth_expired());
-  if (!is_success(r->status)) return Err(UploadError::other("Validation call failed: " + to_utf8_lossy(r->body)));
+  if (!is_success(r->status))
+    return Err(UploadError::other("Validation call failed: " + to_utf8_lossy(r->body)));
   auto answer = decode(r->body);
   if (!answer) return Err(UploadError::http(answer.error()));
   if (answer->is_object()) {
@@ -147,15 +158,16 @@ Result<bool, UploadError> SupabaseClient::object_exists(const std::string& acces
   return false;
 }
 
-Status<UploadError> SupabaseClient::upload_object(const std::string& access_token, const std::string& file_name,
-                                                  const std::string& mime_type, const std::filesystem::path& file,
-                                                  std::function<bool(std::uint64_t, std::uint64_t)> on_progress) const {
+Status<UploadError> SupabaseClient::upload_object(
+    const std::string& access_token, const std::string& file_name, const std::string& mime_type,
+    const std::filesystem::path& file, std::function<bool(std::uint64_t, std::uint64_t)> on_progress) const {
   if (auto key = check_storage_key(file_name); !key) return Err(key.error());
   std::string path = std::string("/storage/v1/object/") + kStorageBucket + "/";
   std::size_t start = 0;
   while (true) {
     auto slash = file_name.find('/', start);
-    path += percent_encode_segment(file_name.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    path += percent_encode_segment(
+        file_name.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
     if (slash == std::string::npos) break;
     path += '/';
     start = slash + 1;
@@ -170,10 +182,12 @@ Status<UploadError> SupabaseClient::upload_object(const std::string& access_toke
   if (!r) return Err(r.error());
   if (is_success(r->status) || r->status == 409) return {};
   if (r->status == 401) return Err(UploadError::auth_expired());
-  return Err(UploadError::other("Storage upload failed: " + http_status_text(r->status) + " - " + to_utf8_lossy(r->body)));
+  return Err(UploadError::other("Storage upload failed: " + http_status_text(r->status) + " - " +
+                                to_utf8_lossy(r->body)));
 }
 
-Status<UploadError> SupabaseClient::update_meeting_sync(const std::string& access_token, const std::string& meeting_id,
+Status<UploadError> SupabaseClient::update_meeting_sync(const std::string& access_token,
+                                                        const std::string& meeting_id,
                                                         const std::string& sync_status) const {
   HttpRequest req = request("PATCH", "/rest/v1/meetings", access_token);
   req.query = {{"id", "eq." + meeting_id}};
@@ -186,7 +200,8 @@ Status<UploadError> SupabaseClient::update_meeting_sync(const std::string& acces
   if (!r) return Err(r.error());
   if (is_success(r->status)) return {};
   if (r->status == 401) return Err(UploadError::auth_expired());
-  logger()->warn("Failed to update meeting {} sync_status to {}: {}", meeting_id, sync_status, to_utf8_lossy(r->body));
+  logger()->warn("Failed to update meeting {} sync_status to {}: {}", meeting_id, sync_status,
+                 to_utf8_lossy(r->body));
   return {};
 }
 

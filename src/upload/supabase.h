@@ -43,7 +43,8 @@ class SupabaseClient {
   SupabaseClient(HttpClient& client, BackendSettings settings);
 
   // GET /rest/v1/meetings?id=eq.{id}&select=id: true when a row comes back.
-  Result<bool, UploadError> meeting_exists(const std::string& access_token, const std::string& meeting_id) const;
+  Result<bool, UploadError> meeting_exists(const std::string& access_token,
+                                           const std::string& meeting_id) const;
 
   // POST /functions/v1/validate-upload {"fileSize": MiB, "projectId"}: false only
   // when the answer is an object whose "allowed" is the boolean false.
@@ -53,7 +54,8 @@ class SupabaseClient {
   // POST /storage/v1/object/list/meeting-files {"prefix", "search"} around the
   // key's first "/": true when an entry's "name" equals the search exactly. A
   // key without "/" answers false without a request.
-  Result<bool, UploadError> object_exists(const std::string& access_token, const std::string& file_name) const;
+  Result<bool, UploadError> object_exists(const std::string& access_token,
+                                          const std::string& file_name) const;
 
   // POST /storage/v1/object/meeting-files/{key} with the file streamed from disk
   // (never read into memory). 2xx and 409 (already stored) are done. The key is
@@ -69,7 +71,8 @@ class SupabaseClient {
                                           const std::string& sync_status) const;
 
  private:
-  HttpRequest request(const std::string& method, const std::string& path, const std::string& access_token) const;
+  HttpRequest request(const std::string& method, const std::string& path,
+                      const std::string& access_token) const;
   Result<HttpResponse, UploadError> send(const HttpRequest& request) const;
 
   HttpClient& client_;

@@ -1,7 +1,7 @@
 // The JSON form of UploadEntry; kept apart from upload_json.cpp because it needs
 // the time formatter.
-#include "upload/upload_types.h"
 #include "upload/upload_json.h"
+#include "upload/upload_types.h"
 
 namespace quorvel::upload {
 namespace {

@@ -7,9 +7,9 @@
 
 namespace quorvel::upload {
 
+using quorvel::os_error_text;
 using store::DbResult;
 using store::DbStatus;
-using quorvel::os_error_text;
 using store::UploadError;
 
 }  // namespace quorvel::upload

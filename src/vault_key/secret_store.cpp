@@ -65,14 +65,16 @@ Result<std::optional<std::vector<std::uint8_t>>> read_snapshot_file(const fs::pa
 
 }  // namespace
 
-Status<> write_file_atomically(const fs::path& path, std::span<const std::uint8_t> bytes, platform::FileSystem& files) {
+Status<> write_file_atomically(const fs::path& path, std::span<const std::uint8_t> bytes,
+                               platform::FileSystem& files) {
   fs::path temp = path;
   temp += ".tmp";
   auto st = files.replace_atomically(temp, path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
                                      {.mode = 0600, .exact_mode = true});
   if (st) return {};
   // The rename itself is durable only once the folder is synced.
-  if (st.error().only_folder_sync) return Err("Failed to sync the vault folder: " + os_error_text(st.error().code));
+  if (st.error().only_folder_sync)
+    return Err("Failed to sync the vault folder: " + os_error_text(st.error().code));
   return Err("Failed to write the vault file: " + os_error_text(st.error().code));
 }
 

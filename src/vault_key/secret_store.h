@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
 #include "base/result.h"
+#include "platform/file_system.h"
 #include "vault_key/random_source.h"
 #include "vault_key/snapshot_codec.h"
 #include "vault_key/vault_key.h"

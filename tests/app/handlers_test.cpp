@@ -16,11 +16,10 @@ class HandlersTest : public ::testing::Test {
  public:
   HandlersTest() {
     main = std::dynamic_pointer_cast<FakeWindow>(shell.window("main"));
-    install_handlers(hooks, app,
-                     {[this] { return recording; }, [this](std::string_view reason) {
-                        preserved.emplace_back(reason);
-                      },
-                      "https://site.example/"});
+    install_handlers(
+        hooks, app,
+        {[this] { return recording; }, [this](std::string_view reason) { preserved.emplace_back(reason); },
+         "https://site.example/"});
     (void)shell.run(hooks);  // hands the hooks to the shell; no setup here
   }
 
@@ -176,7 +175,8 @@ TEST_F(HandlersTest, SecondInstanceForwardsTheFirstLinkOnly) {
     App fresh_app(fresh, runtime, crash);
     on_second_instance(fresh_app, c.argv);
     std::vector<std::string> forwarded;
-    for (const auto& e : fresh.emitted("deep-link-received")) forwarded.push_back(e.payload.get<std::string>());
+    for (const auto& e : fresh.emitted("deep-link-received"))
+      forwarded.push_back(e.payload.get<std::string>());
     EXPECT_EQ(forwarded, c.forwarded);
     EXPECT_EQ(window->calls(), (Calls{"show", "unminimize", "set_focus"}));
   }

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -7,11 +8,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "app/context_thread.h"
-#include "base/json.h"
 #include "app/worker_switch.h"
+#include "base/json.h"
 
 namespace quorvel {
 namespace {
@@ -92,9 +91,13 @@ TEST(ContextThread, FailureLinesAndExitCodes) {
     std::string line;
   };
   const Case cases[] = {
-      {"builder failed", {ContextThreadError::Kind::Failed, "asset table corrupt"}, 101,
+      {"builder failed",
+       {ContextThreadError::Kind::Failed, "asset table corrupt"},
+       101,
        "the generated application context failed during its creation\n"},
-      {"no thread", {ContextThreadError::Kind::CannotCreate, "unable to create thread with 8MiB stack: x"}, 1,
+      {"no thread",
+       {ContextThreadError::Kind::CannotCreate, "unable to create thread with 8MiB stack: x"},
+       1,
        "unable to create thread with 8MiB stack: x\n"},
   };
   for (const auto& c : cases) {
@@ -114,8 +117,8 @@ TEST(ContextThread, FailureLinesAndExitCodes) {
 std::pair<int, std::string> run_executable(const std::string& args) {
   const char* bin = std::getenv("QUORVEL_BINARY_DIR");
   // Under CTest the build folder is given; run by hand, it is two levels up.
-  std::filesystem::path build =
-      bin ? std::filesystem::path(bin) : std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../..";
+  std::filesystem::path build = bin ? std::filesystem::path(bin)
+                                    : std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../..";
   std::filesystem::path exe = build / "src/app/quorvel";
   EXPECT_TRUE(std::filesystem::exists(exe)) << exe;
   std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + exe.string() + " " + args + " 2>/dev/null";

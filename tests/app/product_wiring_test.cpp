@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/dispatcher_test_support.h"
 #include "commands/registry.h"
+#include "support/dispatcher_test_support.h"
 
 namespace quorvel::testing {
 namespace {
@@ -19,7 +19,8 @@ TEST_F(ProductWiring, EveryPageCommandGetsItsAreasBody) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(std::string(page[i].name));
     EXPECT_EQ(rows[i].key(), page[i].key());
-    EXPECT_TRUE(std::get<commands::CommandBody>(rows[i].body)) << "every page command answers before it returns";
+    EXPECT_TRUE(std::get<commands::CommandBody>(rows[i].body))
+        << "every page command answers before it returns";
   }
   // The dispatcher takes them all and knows no other name.
   commands::Dispatcher product(app, std::move(rows));

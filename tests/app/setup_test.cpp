@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/dispatcher_test_support.h"
 #include "app/menu_spec.h"
+#include "support/dispatcher_test_support.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -37,7 +37,8 @@ class SetupTest : public DispatcherFixture {
     s.cleanup_stale_recovery = [this](std::chrono::seconds age) {
       steps.push_back("cleanup_stale_recovery " + std::to_string(age.count()));
     };
-    s.open_upload_queue = [this](App&, const std::filesystem::path& path) -> Result<QueuePtr, upload::UploadError> {
+    s.open_upload_queue = [this](App&,
+                                 const std::filesystem::path& path) -> Result<QueuePtr, upload::UploadError> {
       steps.push_back("open_upload_queue");
       db_path = path;
       if (db_error) return Err(*db_error);
@@ -64,7 +65,7 @@ class SetupTest : public DispatcherFixture {
 };
 
 const std::vector<std::string> kAllSteps = {
-    "init_audio_system",      "cleanup_stale_recovery 604800", "open_upload_queue",      "spawn_upload_processor",
+    "init_audio_system",     "cleanup_stale_recovery 604800", "open_upload_queue", "spawn_upload_processor",
     "apply_local_retention", "sweep_orphan_recordings",       "register_queue",
 };
 
@@ -135,27 +136,37 @@ TEST_P(SetupFailureTest, StartUpContinues) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, SetupFailureTest,
     ::testing::Values(
-        FailureCase{"no_tray_host", [](SetupTest& t) { t.shell.fail("set_tray", "no tray host"); }, true,
-                    {warn, "Failed to create tray icon: no tray host"}, {}},
-        FailureCase{"no_audio_system", [](SetupTest& t) { t.audio_error = "no capture device"; }, true,
+        FailureCase{"no_tray_host",
+                    [](SetupTest& t) { t.shell.fail("set_tray", "no tray host"); },
+                    true,
+                    {warn, "Failed to create tray icon: no tray host"},
+                    {}},
+        FailureCase{"no_audio_system",
+                    [](SetupTest& t) { t.audio_error = "no capture device"; },
+                    true,
                     {err, "Failed to initialize audio system: no capture device"},
                     {"Failed to initialize audio system: no capture device"}},
-        FailureCase{"database_does_not_open",
-                    [](SetupTest& t) { t.db_error = upload::UploadError::database("unable to open database file"); },
-                    false, {err, "Failed to initialize upload queue: Database error: unable to open database file"},
-                    {"Failed to initialize upload queue: Database error: unable to open database file"}},
+        FailureCase{
+            "database_does_not_open",
+            [](SetupTest& t) { t.db_error = upload::UploadError::database("unable to open database file"); },
+            false,
+            {err, "Failed to initialize upload queue: Database error: unable to open database file"},
+            {"Failed to initialize upload queue: Database error: unable to open database file"}},
         FailureCase{"deep_links_refused",
-                    [](SetupTest& t) { t.shell.fail("register_deep_link_schemes", "denied"); }, true,
-                    {warn, "Failed to register deep link protocol: denied"}, {}}),
+                    [](SetupTest& t) { t.shell.fail("register_deep_link_schemes", "denied"); },
+                    true,
+                    {warn, "Failed to register deep link protocol: denied"},
+                    {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SetupTest, WithoutTheDatabaseOnlyQueueCommandsAreRefused) {
   db_error = upload::UploadError::database("unable to open database file");
   ASSERT_TRUE(run_setup(app, recording_steps()).ok());
   auto refused = invoke_and_wait("retry_upload", Json::object());  // entryId missing too
-  EXPECT_EQ(refused->only().error,
-            Json("state not managed for field `queue` on command `retry_upload`. You must call `.manage()` before "
-                 "using this command"));
+  EXPECT_EQ(
+      refused->only().error,
+      Json("state not managed for field `queue` on command `retry_upload`. You must call `.manage()` before "
+           "using this command"));
   auto local = invoke_and_wait("get_local_retention", Json::object());
   EXPECT_EQ(local->only().error.get<std::string>().rfind("state not managed for field `queue`", 0), 0u);
   auto recording = invoke_and_wait("get_status", Json::object());
@@ -178,15 +189,24 @@ TEST(MenuSpec, ApplicationMenuAndTray) {
   using K = MenuItem::Kind;
   auto describe = [](const MenuItem& item) {
     switch (item.kind) {
-      case K::Custom: return item.id + "|" + item.label + "|" + item.accelerator;
-      case K::Separator: return std::string("---");
-      case K::CloseWindow: return std::string("<close>");
-      case K::Undo: return std::string("<undo>");
-      case K::Redo: return std::string("<redo>");
-      case K::Cut: return std::string("<cut>");
-      case K::Copy: return std::string("<copy>");
-      case K::Paste: return std::string("<paste>");
-      case K::SelectAll: return std::string("<select-all>");
+      case K::Custom:
+        return item.id + "|" + item.label + "|" + item.accelerator;
+      case K::Separator:
+        return std::string("---");
+      case K::CloseWindow:
+        return std::string("<close>");
+      case K::Undo:
+        return std::string("<undo>");
+      case K::Redo:
+        return std::string("<redo>");
+      case K::Cut:
+        return std::string("<cut>");
+      case K::Copy:
+        return std::string("<copy>");
+      case K::Paste:
+        return std::string("<paste>");
+      case K::SelectAll:
+        return std::string("<select-all>");
     }
     return std::string("?");
   };
@@ -195,17 +215,34 @@ TEST(MenuSpec, ApplicationMenuAndTray) {
     menu.push_back("[" + sub.title + "]");
     for (const auto& item : sub.items) menu.push_back(describe(item));
   }
-  EXPECT_EQ(menu, (std::vector<std::string>{
-                      "[File]", "new-project|New Project|CmdOrCtrl+N", "import-audio|Import Audio|", "---",
-                      "<close>", "[Edit]", "<undo>", "<redo>", "---", "<cut>", "<copy>", "<paste>", "<select-all>",
-                      "[View]", "zoom-in|Zoom In|CmdOrCtrl+=", "zoom-out|Zoom Out|CmdOrCtrl+-",
-                      "zoom-actual|Actual Size|CmdOrCtrl+0", "---", "toggle-fullscreen|Toggle Fullscreen|F11",
-                      "[Help]", "documentation|Documentation|", "send-feedback|Send Feedback|"}));
+  EXPECT_EQ(menu, (std::vector<std::string>{"[File]",
+                                            "new-project|New Project|CmdOrCtrl+N",
+                                            "import-audio|Import Audio|",
+                                            "---",
+                                            "<close>",
+                                            "[Edit]",
+                                            "<undo>",
+                                            "<redo>",
+                                            "---",
+                                            "<cut>",
+                                            "<copy>",
+                                            "<paste>",
+                                            "<select-all>",
+                                            "[View]",
+                                            "zoom-in|Zoom In|CmdOrCtrl+=",
+                                            "zoom-out|Zoom Out|CmdOrCtrl+-",
+                                            "zoom-actual|Actual Size|CmdOrCtrl+0",
+                                            "---",
+                                            "toggle-fullscreen|Toggle Fullscreen|F11",
+                                            "[Help]",
+                                            "documentation|Documentation|",
+                                            "send-feedback|Send Feedback|"}));
   auto tray = menu::tray_menu();
   EXPECT_EQ(tray.tooltip, "Quorvel");
   std::vector<std::string> items;
   for (const auto& item : tray.items) items.push_back(describe(item));
-  EXPECT_EQ(items, (std::vector<std::string>{"show-hide|Show / Hide Window|", "---", "tray-quit|Quit Quorvel|"}));
+  EXPECT_EQ(items,
+            (std::vector<std::string>{"show-hide|Show / Hide Window|", "---", "tray-quit|Quit Quorvel|"}));
 }
 
 }  // namespace

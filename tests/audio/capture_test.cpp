@@ -1,9 +1,10 @@
 // The capture's pure conversions and the capture handle's own rules.
+#include "audio/capture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "audio/capture.h"
 #include "audio/manual_clock.h"
 #include "platform/audio/synthetic_backend.h"
 
@@ -37,10 +38,8 @@ TEST(CaptureConversionTest, ResampleLinear) {
     std::uint32_t from, to;
     std::size_t expected_frames;
   } cases[] = {
-      {"44.1 kHz packet", 441, 44100, 48000, 480},
-      {"same rate", 480, 48000, 48000, 480},
-      {"one frame", 1, 44100, 48000, 1},
-      {"no frames", 0, 44100, 48000, 0},
+      {"44.1 kHz packet", 441, 44100, 48000, 480}, {"same rate", 480, 48000, 48000, 480},
+      {"one frame", 1, 44100, 48000, 1},           {"no frames", 0, 44100, 48000, 0},
       {"zero rate copies", 10, 0, 48000, 10},
   };
   for (const auto& c : cases) {

@@ -21,7 +21,8 @@ using testing_ogg::read_ogg;
 
 std::vector<float> tone(std::size_t n, double freq, double rate, float amp) {
   std::vector<float> v(n);
-  for (std::size_t i = 0; i < n; ++i) v[i] = amp * static_cast<float>(std::sin(2 * std::numbers::pi * freq * i / rate));
+  for (std::size_t i = 0; i < n; ++i)
+    v[i] = amp * static_cast<float>(std::sin(2 * std::numbers::pi * freq * i / rate));
   return v;
 }
 
@@ -77,11 +78,11 @@ TEST(OpusOggEncoderTest, GranulesAndEndOfStream) {
 TEST(OpusOggEncoderTest, HeaderPacketsByteForByte) {
   auto file = read_ogg(encode({}));
   ASSERT_GE(file.packets.size(), 2u);
-  const std::vector<std::uint8_t> head = {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, 1, 0, 0,
-                                          0x80, 0x3E, 0, 0, 0, 0, 0};
+  const std::vector<std::uint8_t> head = {'O', 'p', 'u',  's',  'H', 'e', 'a', 'd', 1, 1,
+                                          0,   0,   0x80, 0x3E, 0,   0,   0,   0,   0};
   EXPECT_EQ(file.packets[0].data, head);
   const std::vector<std::uint8_t> tags = {'O', 'p', 'u', 's', 'T', 'a', 'g', 's', 7, 0, 0, 0,
-                                          'Q', 'u', 'o', 'r', 'v', 'e', 'l', 0, 0, 0, 0};
+                                          'Q', 'u', 'o', 'r', 'v', 'e', 'l', 0,   0, 0, 0};
   EXPECT_EQ(file.packets[1].data, tags);
   EXPECT_EQ(opus_tags_packet().size(), 23u);
 }
@@ -159,7 +160,9 @@ TEST(OggWriterTest, LargePacketsContinueOnTheNextPage) {
 
 TEST(OggWriterTest, FailingSinkStopsTheEncoder) {
   struct FailingSink : ByteSink {
-    Status<std::string> write(std::span<const std::uint8_t>) override { return Err(std::string("disk full")); }
+    Status<std::string> write(std::span<const std::uint8_t>) override {
+      return Err(std::string("disk full"));
+    }
   };
   OggPacketWriter w(1, std::make_unique<FailingSink>());
   const std::uint8_t p[] = {1, 2, 3};

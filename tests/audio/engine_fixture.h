@@ -7,11 +7,11 @@
 
 #include <filesystem>
 #include <future>
-#include <shared_mutex>
-#include <thread>
 #include <memory>
 #include <set>
+#include <shared_mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/engine_handle.h"
@@ -53,11 +53,12 @@ inline SyntheticScript two_tone_script() {
 // encoding does) until released.
 class ExclusiveHolder {
  public:
-  explicit ExclusiveHolder(std::shared_mutex& lock) : thread_([&] {
-    std::unique_lock held(lock);
-    held_.set_value();
-    release_.get_future().wait();
-  }) {
+  explicit ExclusiveHolder(std::shared_mutex& lock)
+      : thread_([&] {
+          std::unique_lock held(lock);
+          held_.set_value();
+          release_.get_future().wait();
+        }) {
     held_.get_future().wait();
   }
   ~ExclusiveHolder() { release(); }
@@ -101,7 +102,8 @@ class EngineTest : public ::testing::Test {
   std::filesystem::path folder() const { return storage.empty() ? dir.path() / "recordings" : storage; }
 
   // Starts and waits until the worker and `captures` capture threads sleep.
-  void start(std::vector<AudioSource> sources, int captures, std::optional<std::string> project = std::nullopt) {
+  void start(std::vector<AudioSource> sources, int captures,
+             std::optional<std::string> project = std::nullopt) {
     ASSERT_TRUE(engine().start(sources, std::move(project)).ok());
     ASSERT_TRUE(clock->wait_for_sleepers(1 + captures));
   }

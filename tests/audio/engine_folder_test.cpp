@@ -2,11 +2,10 @@
 // and before every chunk or session write; when it cannot be made, start
 // refuses with a clear error and a running recording warns once and keeps its
 // audio in memory until a write works again or it stops.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
-
-#include <fmt/format.h>
 
 #include "audio/durable_file.h"
 #include "engine_fixture.h"
@@ -27,8 +26,8 @@ TEST_F(EngineTest, ADeletedFolderIsMadeAnewAndTheRecordingKept) {
   struct Case {
     const char* name;
     bool delete_before_start;
-    double delete_at;       // seconds into the recording; < 0: not during it
-    double saved_seconds;   // what the file holds (chunks deleted with the folder are gone)
+    double delete_at;      // seconds into the recording; < 0: not during it
+    double saved_seconds;  // what the file holds (chunks deleted with the folder are gone)
   } cases[] = {
       {"deleted between recordings", true, -1, 25},
       {"deleted while recording, after the first chunk", false, 12, 15},
@@ -63,9 +62,10 @@ TEST_F(EngineTest, AFolderThatCannotBeMadeRefusesStartAndKeepsARunningRecordingI
   make();
   auto refused = engine().start({AudioSource::Microphone}, std::nullopt);
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().display(), fmt::format("Recording error: the recordings folder {} cannot be created: "
-                                                   "Not a directory (os error 20)",
-                                                   folder().string()));
+  EXPECT_EQ(refused.error().display(),
+            fmt::format("Recording error: the recordings folder {} cannot be created: "
+                        "Not a directory (os error 20)",
+                        folder().string()));
   EXPECT_EQ(engine().status(), RecordingStatus::Idle);
 
   // While recording: the folder goes and cannot be made for a while.
@@ -76,9 +76,10 @@ TEST_F(EngineTest, AFolderThatCannotBeMadeRefusesStartAndKeepsARunningRecordingI
   std::ofstream(dir.path() / "blocked") << "x";
   run(std::chrono::seconds(25), 2);  // two chunk writes fail: one warning
   ASSERT_EQ(warnings.pushed(), 1u);
-  EXPECT_EQ(warnings.take_oldest(),
-            "Recording could not be saved to disk (Not a directory (os error 20)); the audio is kept in memory "
-            "until saving works again.");
+  EXPECT_EQ(
+      warnings.take_oldest(),
+      "Recording could not be saved to disk (Not a directory (os error 20)); the audio is kept in memory "
+      "until saving works again.");
   EXPECT_FALSE(engine().save_recovery_chunk().ok());
   fs::remove(dir.path() / "blocked");  // the disk is back
   run(std::chrono::seconds(10), 2);

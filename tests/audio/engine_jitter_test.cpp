@@ -23,7 +23,8 @@ std::vector<float> decode_file(const std::string& path) {
 
 std::string describe(const quorvel::testing::ToneGapReport& r) {
   std::string out;
-  for (const auto& g : r.gaps) out += " " + std::to_string(g.seconds * 1000) + " ms at " + std::to_string(g.at_seconds) + " s;";
+  for (const auto& g : r.gaps)
+    out += " " + std::to_string(g.seconds * 1000) + " ms at " + std::to_string(g.at_seconds) + " s;";
   return out;
 }
 
@@ -54,7 +55,8 @@ TEST_F(EngineTest, StallsWithinTheAllowanceLeaveNoGapInEitherSource) {
       run(std::chrono::milliseconds(2000), 3);
       run(std::chrono::milliseconds(20), 2);  // the system capture ends at its next read
       ASSERT_TRUE(warnings.wait_for_pushed(1, std::chrono::seconds(10)));
-      EXPECT_EQ(warnings.take_oldest(), "System-audio capture failed: Recording error: synthetic device stopped");
+      EXPECT_EQ(warnings.take_oldest(),
+                "System-audio capture failed: Recording error: synthetic device stopped");
       run(std::chrono::milliseconds(2980), 2);
     } else {
       run(std::chrono::seconds(5), 3);

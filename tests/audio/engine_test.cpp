@@ -1,13 +1,13 @@
 // The recording engine end to end with the synthetic backend: recording,
 // pause and resume, the limits, keep-awake, chunks, and crash safety.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
 #include <numbers>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "audio/chunk_files.h"
 #include "audio/durable_file.h"
@@ -315,7 +315,8 @@ TEST_F(EngineTest, LiveSessionCannotBeRecoveredOrDismissed) {
   start({AudioSource::Microphone}, 1);
   const std::string id = *engine().snapshot().session_id;
   EXPECT_EQ(engine().recover_session(id).error().display(), "Unknown error: This recording is still running");
-  EXPECT_EQ(engine().dismiss_recovery(id).error().display(), "Unknown error: This recording is still running");
+  EXPECT_EQ(engine().dismiss_recovery(id).error().display(),
+            "Unknown error: This recording is still running");
   EXPECT_EQ(files("session_").size(), 1u);
   EXPECT_TRUE(engine().dismiss_recovery("no-such-session").ok());
 }

@@ -1,10 +1,9 @@
 // The engine's pure rules: active time, progress, the chunk writer's order,
 // the choice of a recoverable session and the start-up sweep.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
-
-#include <fmt/format.h>
 
 #include "audio/chunk_files.h"
 #include "audio/durable_file.h"
@@ -86,8 +85,8 @@ TEST(ChunkWriterTest, NamesRiseWithinOneMillisecondAndFailuresPutSamplesBack) {
 class RecoveryFolderTest : public ::testing::Test {
  protected:
   void session(const std::string& id, const char* project_json, std::int64_t saved_at, int chunks) {
-    std::ofstream(dir / ("session_" + id + ".json"))
-        << fmt::format(R"({{"duration":7,"projectId":{},"savedAt":{},"sessionId":"{}"}})", project_json, saved_at, id);
+    std::ofstream(dir / ("session_" + id + ".json")) << fmt::format(
+        R"({{"duration":7,"projectId":{},"savedAt":{},"sessionId":"{}"}})", project_json, saved_at, id);
     for (int i = 0; i < chunks; ++i) {
       const float s[] = {0.1f, 0.1f};
       ASSERT_TRUE(write_chunk_file(dir / chunk_file_name(id, i), s).ok());
@@ -130,7 +129,8 @@ TEST_F(RecoveryFolderTest, StaleSweepByAge) {
   // Orphaned chunks, aged by modification time.
   auto orphan = [&](const std::string& name, std::int64_t age) {
     std::ofstream(dir / name) << "x";
-    fs::last_write_time(dir / name, std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(now - age))));
+    fs::last_write_time(dir / name, std::chrono::file_clock::from_sys(
+                                        std::chrono::sys_seconds(std::chrono::seconds(now - age))));
   };
   orphan("chunk_gone_1.bin", 604800);
   orphan("chunk_young_1.bin", 604799);
@@ -140,7 +140,7 @@ TEST_F(RecoveryFolderTest, StaleSweepByAge) {
   std::set<std::string> left;
   for (auto& e : fs::directory_iterator(dir.path())) left.insert(e.path().filename());
   EXPECT_EQ(left, (std::set<std::string>{"session_fresh.json", chunk_file_name("fresh", 0), "recording_1.ogg",
-                                          "chunk_young_1.bin"}));
+                                         "chunk_young_1.bin"}));
 }
 
 // An unfinished output goes at once, unless a live operation still writes it;
@@ -156,8 +156,9 @@ TEST_F(RecoveryFolderTest, UnfinishedOutputsGoAtOnceUnlessOwned) {
   cleanup_stale_recovery_in(dir.path(), STALE_RECOVERY_MAX_AGE_SECS, now);
   std::set<std::string> left;
   for (auto& e : fs::directory_iterator(dir.path())) left.insert(e.path().filename());
-  EXPECT_EQ(left, (std::set<std::string>{"session_s1.json", chunk_file_name("s1", 0), chunk_file_name("s1", 1),
-                                          ".recording_live.ogg.partial", "other.ogg.partial"}));
+  EXPECT_EQ(left,
+            (std::set<std::string>{"session_s1.json", chunk_file_name("s1", 0), chunk_file_name("s1", 1),
+                                   ".recording_live.ogg.partial", "other.ogg.partial"}));
   live->reset();  // the live writer gives up: its file goes with it
   EXPECT_FALSE(fs::exists(dir / ".recording_live.ogg.partial"));
 }

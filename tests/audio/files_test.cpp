@@ -1,11 +1,10 @@
 // Chunk and session files in a temporary recordings folder.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
 #include <set>
-
-#include <fmt/format.h>
 
 #include "audio/chunk_files.h"
 #include "audio/durable_file.h"
@@ -31,9 +30,16 @@ TEST(ChunkNameTest, NumberRule) {
   struct Case {
     const char* text;
     std::optional<std::int64_t> value;
-  } cases[] = {{"10", 10},   {"+7", 7},          {"-5", -5}, {"", std::nullopt}, {"-", std::nullopt},
-               {"abc", std::nullopt}, {"1a", std::nullopt}, {"9223372036854775807", INT64_MAX},
-               {"-9223372036854775808", INT64_MIN}, {"9223372036854775808", std::nullopt}};
+  } cases[] = {{"10", 10},
+               {"+7", 7},
+               {"-5", -5},
+               {"", std::nullopt},
+               {"-", std::nullopt},
+               {"abc", std::nullopt},
+               {"1a", std::nullopt},
+               {"9223372036854775807", INT64_MAX},
+               {"-9223372036854775808", INT64_MIN},
+               {"9223372036854775808", std::nullopt}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(parse_chunk_number(c.text), c.value);
@@ -85,7 +91,8 @@ class SessionFolderTest : public ::testing::Test {
 };
 
 TEST_F(SessionFolderTest, ListsChunksInNumericOrder) {
-  for (const char* middle : {"100", "9", "abc", "", "-", "10", "-5"}) touch(dir / fmt::format("chunk_{}_{}.bin", ID, middle));
+  for (const char* middle : {"100", "9", "abc", "", "-", "10", "-5"})
+    touch(dir / fmt::format("chunk_{}_{}.bin", ID, middle));
   touch(dir / "chunk_other_1.bin");
   touch(dir / fmt::format("chunk_{}_3.txt", ID));
   auto chunks = list_session_chunks(dir.path(), ID);
@@ -110,8 +117,8 @@ TEST_F(SessionFolderTest, DeleteRemovesOnlyThisSessionsFiles) {
   ASSERT_TRUE(delete_session_files(dir.path(), ID).ok());
   std::set<std::string> left;
   for (auto& e : fs::directory_iterator(dir.path())) left.insert(e.path().filename());
-  EXPECT_EQ(left, (std::set<std::string>{session_temp_file_name(ID), "chunk_other_1.bin", "session_other.json",
-                                          "recording_1.ogg"}));
+  EXPECT_EQ(left, (std::set<std::string>{session_temp_file_name(ID), "chunk_other_1.bin",
+                                         "session_other.json", "recording_1.ogg"}));
   EXPECT_TRUE(delete_session_files(dir.path(), ID).ok());  // nothing left to match
   auto missing = delete_session_files(dir / "missing", ID);
   EXPECT_EQ(missing.error().display(),
@@ -122,7 +129,8 @@ TEST_F(SessionFolderTest, SessionFileRoundTripAndForm) {
   ASSERT_TRUE(write_session_file(dir.path(), ID, std::nullopt, 0, 1700000000).ok());
   auto text = read_whole_file(dir / session_file_name(ID));
   ASSERT_TRUE(text.ok());
-  EXPECT_EQ(*text, fmt::format(R"({{"duration":0,"projectId":null,"savedAt":1700000000,"sessionId":"{}"}})", ID));
+  EXPECT_EQ(*text,
+            fmt::format(R"({{"duration":0,"projectId":null,"savedAt":1700000000,"sessionId":"{}"}})", ID));
   ASSERT_TRUE(write_session_file(dir.path(), ID, std::string("p1"), 42, 5).ok());
   auto parsed = parse_session_file(*read_whole_file(dir / session_file_name(ID)));
   ASSERT_TRUE(parsed);

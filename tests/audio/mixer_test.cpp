@@ -1,11 +1,12 @@
 // The mixer's sum, gain and soft limiter, the sample callbacks and the meter.
+#include "audio/mixer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "audio/level.h"
-#include "audio/mixer.h"
 
 namespace quorvel::audio {
 namespace {
@@ -69,7 +70,10 @@ TEST(MixerTest, WaitsForALaggingSourceUpToTheAllowance) {
   } cases[] = {
       {"both in step", {{TICK, TICK, TICK, 0, 0}, {TICK, TICK, TICK, 0, 0}}},
       {"the system late by 40 ms, then catching up",
-       {{TICK, TICK, TICK, 0, 0}, {TICK, 0, 0, TICK, 0}, {TICK, 0, 0, 2 * TICK, 0}, {TICK, 3 * TICK, 3 * TICK, 0, 0}}},
+       {{TICK, TICK, TICK, 0, 0},
+        {TICK, 0, 0, TICK, 0},
+        {TICK, 0, 0, 2 * TICK, 0},
+        {TICK, 3 * TICK, 3 * TICK, 0, 0}}},
       {"the system late up to the allowance", {{TICK, TICK, TICK, 0, 0}, {A, 0, 0, A, 0}, {0, A, A, 0, 0}}},
       {"the system gone: silence beyond the allowance",
        {{TICK, TICK, TICK, 0, 0}, {A + TICK, 0, TICK, A, 0}, {TICK, 0, TICK, A, 0}}},
@@ -110,7 +114,7 @@ TEST(MixerTest, ASourceIsWaitedForOnlyOnceItDelivers) {
   append_samples(m, MICROPHONE_KEY, std::vector<float>(1920, 0.1f));
   auto block = mix_sources(m);
   ASSERT_EQ(block.size(), 480u);
-  EXPECT_NEAR(block[0], 0.9f, 1e-6);  // both: 0.1 x 4 + 0.5
+  EXPECT_NEAR(block[0], 0.9f, 1e-6);    // both: 0.1 x 4 + 0.5
   EXPECT_TRUE(mix_sources(m).empty());  // now the system is waited for
   restart_source(m, MICROPHONE_KEY);    // a new microphone capture
   append_samples(m, SYSTEM_KEY, std::vector<float>(3840, 0.5f));

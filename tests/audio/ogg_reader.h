@@ -2,12 +2,12 @@
 // and decodes its Opus packets back with libopus.
 #pragma once
 
+#include <ogg/ogg.h>
+#include <opus/opus.h>
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-#include <ogg/ogg.h>
-#include <opus/opus.h>
 
 namespace quorvel::audio::testing_ogg {
 
@@ -62,8 +62,8 @@ inline OggFile read_ogg(const std::vector<std::uint8_t>& bytes) {
     ogg_stream_pagein(&stream, &page);
     ogg_packet packet;
     while (ogg_stream_packetout(&stream, &packet) == 1) {
-      out.packets.push_back({std::vector<std::uint8_t>(packet.packet, packet.packet + packet.bytes), packet.granulepos,
-                             packet.e_o_s != 0});
+      out.packets.push_back({std::vector<std::uint8_t>(packet.packet, packet.packet + packet.bytes),
+                             packet.granulepos, packet.e_o_s != 0});
     }
   }
   if (stream_ready) ogg_stream_clear(&stream);
@@ -79,7 +79,8 @@ inline std::vector<float> decode_mono16k(const OggFile& file) {
   std::vector<float> frame(5760);
   for (std::size_t i = 2; i < file.packets.size(); ++i) {
     const auto& p = file.packets[i];
-    int n = opus_decode_float(dec, p.data.data(), static_cast<opus_int32>(p.data.size()), frame.data(), 5760, 0);
+    int n =
+        opus_decode_float(dec, p.data.data(), static_cast<opus_int32>(p.data.size()), frame.data(), 5760, 0);
     if (n > 0) pcm.insert(pcm.end(), frame.begin(), frame.begin() + n);
   }
   opus_decoder_destroy(dec);

@@ -1,9 +1,10 @@
 // Path guards over a real recordings folder with links and sibling folders.
+#include "audio/path_guards.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "audio/path_guards.h"
 #include "support/temp_dir.h"
 
 namespace quorvel::audio {
@@ -37,11 +38,13 @@ TEST_F(PathGuardTest, ResolveAcceptsFilesInsideOnly) {
       {"plain file", folder / "a.ogg", nullptr},
       {"chunk file", folder / "c.bin", nullptr},
       {"dot-dot back inside", folder / "sub" / ".." / "a.ogg", nullptr},
-      {"dot-dot outside", folder / ".." / ".." / "outside.ogg", "Access denied: path is outside the recordings directory"},
+      {"dot-dot outside", folder / ".." / ".." / "outside.ogg",
+       "Access denied: path is outside the recordings directory"},
       {"link outside", folder / "link.ogg", "Access denied: path is outside the recordings directory"},
       {"sibling prefix", root / "Quorvel" / "recordings-evil" / "x.ogg",
        "Access denied: path is outside the recordings directory"},
-      {"missing", folder / "nope.ogg", "Failed to read recording file: No such file or directory (os error 2)"},
+      {"missing", folder / "nope.ogg",
+       "Failed to read recording file: No such file or directory (os error 2)"},
       {"a folder", folder / "sub", "Failed to read recording file: Is a directory (os error 21)"},
   };
   for (const auto& c : cases) {
@@ -70,10 +73,14 @@ TEST_F(PathGuardTest, OnlyRecordingExtensionsMayBeDeleted) {
     fs::path path;
     bool allowed;
   } cases[] = {
-      {"ogg", canonical / "a.ogg", true},   {"capital OGG", canonical / "b.OGG", true},
-      {"bin", canonical / "c.bin", false},  {"json", canonical / "s.json", false},
-      {"folder itself", canonical, false},  {"sub-folder", canonical / "sub", false},
-      {"dot only", canonical / ".ogg", false}, {"missing", canonical / "none.ogg", false},
+      {"ogg", canonical / "a.ogg", true},
+      {"capital OGG", canonical / "b.OGG", true},
+      {"bin", canonical / "c.bin", false},
+      {"json", canonical / "s.json", false},
+      {"folder itself", canonical, false},
+      {"sub-folder", canonical / "sub", false},
+      {"dot only", canonical / ".ogg", false},
+      {"missing", canonical / "none.ogg", false},
       {"outside", fs::canonical(root / "outside.ogg"), false},
   };
   for (const auto& c : cases) {

@@ -1,17 +1,14 @@
 // The recording command bodies, called as the dispatcher calls them.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <thread>
 
-#include <fmt/format.h>
-
 #include "audio/chunk_files.h"
-
 #include "audio/recordings_dir.h"
 #include "commands/recording.h"
 #include "engine_fixture.h"
@@ -75,7 +72,9 @@ class RecordingCommandsTest : public EngineTest {
     for (auto& [k, v] : values) args.set(k, v);
     return bodies.at(name)(args);
   }
-  static std::string error_text(const Outcome& o) { return o.kind == Outcome::Kind::Error ? o.json.get<std::string>() : ""; }
+  static std::string error_text(const Outcome& o) {
+    return o.kind == Outcome::Kind::Error ? o.json.get<std::string>() : "";
+  }
 
   std::map<std::string, commands::CommandBody> bodies;
   MiniShell shell;
@@ -86,12 +85,29 @@ class RecordingCommandsTest : public EngineTest {
 
 TEST_F(RecordingCommandsTest, RegistersEveryRecordingCommand) {
   EXPECT_EQ(bodies.size(), 23u);
-  for (const char* name : {"get_status", "get_progress", "get_audio_level", "get_capabilities", "check_permissions",
-                           "get_platform_info", "get_recovery_info", "get_system_audio_capturing", "request_permissions",
-                           "start_recording", "pause_recording", "resume_recording", "stop_recording",
-                           "cancel_recording", "save_chunk", "restart_microphone_capture", "stop_recording_for_recovery",
-                           "recover_session", "dismiss_recovery", "close_main_window", "read_recording_file",
-                           "delete_recording_file", "get_capture_error"})
+  for (const char* name : {"get_status",
+                           "get_progress",
+                           "get_audio_level",
+                           "get_capabilities",
+                           "check_permissions",
+                           "get_platform_info",
+                           "get_recovery_info",
+                           "get_system_audio_capturing",
+                           "request_permissions",
+                           "start_recording",
+                           "pause_recording",
+                           "resume_recording",
+                           "stop_recording",
+                           "cancel_recording",
+                           "save_chunk",
+                           "restart_microphone_capture",
+                           "stop_recording_for_recovery",
+                           "recover_session",
+                           "dismiss_recovery",
+                           "close_main_window",
+                           "read_recording_file",
+                           "delete_recording_file",
+                           "get_capture_error"})
     EXPECT_TRUE(bodies.count(name)) << name;
 }
 
@@ -156,7 +172,8 @@ TEST_F(RecordingCommandsTest, DeleteRecordingFileRules) {
       {"recording", folder() / "a.ogg", nullptr, true},
       {"capital extension", folder() / "b.OGG", nullptr, true},
       {"chunk", folder() / "c.bin", "Access denied: not a recording in the recordings directory", false},
-      {"session file", folder() / "s.json", "Access denied: not a recording in the recordings directory", false},
+      {"session file", folder() / "s.json", "Access denied: not a recording in the recordings directory",
+       false},
       {"the folder", folder(), "Access denied: not a recording in the recordings directory", false},
       {"a sub-folder", folder() / "sub", "Access denied: not a recording in the recordings directory", false},
       {"outside", dir / "outside.ogg", "Access denied: not a recording in the recordings directory", false},
@@ -181,7 +198,8 @@ TEST_F(RecordingCommandsTest, ReadRecordingFileGuards) {
   auto chunk = call("read_recording_file", {{"filePath", (folder() / "chunk_x_1.bin").string()}});
   ASSERT_EQ(chunk.kind, Outcome::Kind::Bytes);
   EXPECT_EQ(chunk.bytes, (std::vector<std::uint8_t>{'a', 'b', 'c'}));
-  EXPECT_EQ(error_text(call("read_recording_file", {{"filePath", (folder() / ".." / ".." / "secret.txt").string()}})),
+  EXPECT_EQ(error_text(call("read_recording_file",
+                            {{"filePath", (folder() / ".." / ".." / "secret.txt").string()}})),
             "Access denied: path is outside the recordings directory");
   EXPECT_EQ(error_text(call("read_recording_file", {{"filePath", (folder() / "link.ogg").string()}})),
             "Access denied: path is outside the recordings directory");
@@ -191,8 +209,9 @@ TEST_F(RecordingCommandsTest, ReadRecordingFileGuards) {
 
 TEST_F(RecordingCommandsTest, DeleteRecordingFileFailuresCarryTheSystemError) {
   std::ofstream(folder() / "a.ogg") << "x";
-  EXPECT_EQ(error_text(call("delete_recording_file", {{"filePath", (folder() / "a.ogg" / "x.ogg").string()}})),
-            "Failed to delete recording file: Not a directory (os error 20)");
+  EXPECT_EQ(
+      error_text(call("delete_recording_file", {{"filePath", (folder() / "a.ogg" / "x.ogg").string()}})),
+      "Failed to delete recording file: Not a directory (os error 20)");
   std::ofstream(dir / "elsewhere.ogg") << "x";
   fs::remove_all(folder());
   EXPECT_EQ(error_text(call("delete_recording_file", {{"filePath", (dir / "elsewhere.ogg").string()}})),
@@ -229,7 +248,9 @@ TEST_F(RecordingCommandsTest, ASessionBeingRecoveredIsNotOffered) {
   session("newer", 200);
   const fs::path pipe = folder() / chunk_file_name("newer", 1);
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  auto offered = [&] { return call("get_recovery_info", {{"projectId", std::optional<std::string>()}}).json; };
+  auto offered = [&] {
+    return call("get_recovery_info", {{"projectId", std::optional<std::string>()}}).json;
+  };
   ASSERT_EQ(offered()["id"], "newer");
 
   std::thread recovery([&] {

@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 
-#include "platform/audio/audio_error.h"
 #include "audio/recording_types.h"
 #include "audio/warnings.h"
+#include "platform/audio/audio_error.h"
 
 namespace quorvel::audio {
 namespace {
@@ -26,7 +26,8 @@ TEST(AudioErrorTest, DisplayAndDebugTexts) {
       {"duration", AudioError::duration_exceeded(14400), "Maximum recording duration exceeded (14400s)",
        "DurationExceeded(14400)"},
       {"size", AudioError::file_size_limit_exceeded(209715201, 209715200),
-       "File size exceeds limit (209715201 bytes > 209715200 bytes)", "FileSizeLimitExceeded(209715201, 209715200)"},
+       "File size exceeds limit (209715201 bytes > 209715200 bytes)",
+       "FileSizeLimitExceeded(209715201, 209715200)"},
       {"unknown", AudioError::unknown("No recovery data found"), "Unknown error: No recovery data found",
        "Unknown(\"No recovery data found\")"},
   };
@@ -68,8 +69,9 @@ TEST(AudioSourceTest, ReaderAcceptsStringsAndUnitObjectsOnly) {
 
 TEST(WireTypesTest, JsonFormsKeepKeyOrder) {
   EXPECT_EQ(to_json(PermissionState{}).dump(), R"({"microphone":"granted","system_audio":"granted"})");
-  EXPECT_EQ(to_json(RecordingProgress{3600, 10546, std::nullopt, 1700000000}).dump(),
-            R"({"duration":3600,"estimatedSizeKb":10546,"durationWarning":null,"lastAutoSaveTime":1700000000})");
+  EXPECT_EQ(
+      to_json(RecordingProgress{3600, 10546, std::nullopt, 1700000000}).dump(),
+      R"({"duration":3600,"estimatedSizeKb":10546,"durationWarning":null,"lastAutoSaveTime":1700000000})");
   RecordingResult r{"/x/recording_1.ogg", true, {2, 16000, 1, "audio/ogg", false, 1234}};
   EXPECT_EQ(to_json(r).dump(),
             R"({"data":"/x/recording_1.ogg","isFilePath":true,"metadata":{"duration":2,"sampleRate":16000,)"
@@ -90,9 +92,8 @@ TEST(WireTypesTest, PlatformInfoReadsOsEachCall) {
   ::setenv("OS", "Windows_NT", 1);
   Json info = platform_info_json();
   ::unsetenv("OS");
-  EXPECT_EQ(info.dump(),
-            R"({"platform":"desktop-windows","displayName":"Windows","version":"Windows_NT",)"
-            R"("isFullySupported":true,"isPartiallySupported":true,"limitations":[]})");
+  EXPECT_EQ(info.dump(), R"({"platform":"desktop-windows","displayName":"Windows","version":"Windows_NT",)"
+                         R"("isFullySupported":true,"isPartiallySupported":true,"limitations":[]})");
 }
 
 TEST(AudioWarningsTest, KeepsTheNewestSixteenOldestFirst) {
@@ -107,7 +108,9 @@ TEST(AudioWarningsTest, KeepsTheNewestSixteenOldestFirst) {
 TEST(AudioWarningsTest, ReportsEachWarningOnce) {
   struct Recorder : CrashReporter {
     std::vector<std::pair<CrashLevel, std::string>> messages;
-    void capture_message(CrashLevel l, std::string_view m) override { messages.emplace_back(l, std::string(m)); }
+    void capture_message(CrashLevel l, std::string_view m) override {
+      messages.emplace_back(l, std::string(m));
+    }
     void add_breadcrumb(std::string_view, std::string_view) override {}
   };
   auto recorder = std::make_shared<Recorder>();

@@ -1,12 +1,12 @@
 #include "commands/dispatcher.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "commands/arg_readers.h"
 #include "commands/registry.h"
@@ -55,7 +55,8 @@ const Expected kContract[] = {
     {"delete_recording_file", "A", "", "filePath:text", "json|text"},
     {"close_main_window", "A", "app", "", "json|text"},
     {"discard_recording_file", "A", "queue", "filePath:text", "json|text"},
-    {"register_local_recording", "A", "queue", "meetingId:text userId:text filePath:text displayName:text?", "json|text"},
+    {"register_local_recording", "A", "queue", "meetingId:text userId:text filePath:text displayName:text?",
+     "json|text"},
     {"get_meeting_local_recording", "A", "queue", "meetingId:text", "json"},
     {"reveal_meeting_recording", "A", "app,queue", "meetingId:text", "json|text"},
     {"reveal_recordings_folder", "A", "app", "", "json|text"},
@@ -79,7 +80,8 @@ const Expected kContract[] = {
     {"download_speaker_models", "A", "", "onProgress:channel", "json|object"},
     {"cancel_model_download", "S", "", "", "json"},
     {"delete_speaker_models", "S", "", "", "json|object"},
-    {"transcribe_recording", "A", "", "filePath:text speakers:u32 locale:text? onProgress:channel", "json|object"},
+    {"transcribe_recording", "A", "", "filePath:text speakers:u32 locale:text? onProgress:channel",
+     "json|object"},
     {"cancel_transcription", "S", "", "", "json"},
     {"prepare_vault_key", "S", "app", "", "json|text"},
     {"legacy_vault_exists", "S", "app", "", "json|text"},
@@ -112,8 +114,8 @@ std::string describe_reply(const commands::Command& spec) {
   return out;
 }
 
-const Json kValidRequest = {{"meetingId", "m"}, {"projectId", "p"}, {"userId", "u"},     {"filePath", "/f.ogg"},
-                            {"fileName", "u/m.ogg"}, {"authToken", "t"}};
+const Json kValidRequest = {{"meetingId", "m"},     {"projectId", "p"},      {"userId", "u"},
+                            {"filePath", "/f.ogg"}, {"fileName", "u/m.ogg"}, {"authToken", "t"}};
 
 // A payload that every reader of the command accepts.
 Json valid_payload(const commands::Command& spec) {
@@ -121,15 +123,32 @@ Json valid_payload(const commands::Command& spec) {
   for (const auto& a : spec.args) {
     std::string key(a.key);
     switch (a.kind) {
-      case ArgKind::Text: payload[key] = "x"; break;
-      case ArgKind::OptText: break;  // absent is fine
-      case ArgKind::Sources: payload[key] = {"microphone", "system"}; break;
-      case ArgKind::U32: payload[key] = 2; break;
-      case ArgKind::Bytes: payload[key] = {1, 2, 255}; break;
-      case ArgKind::Retention: payload[key] = "days_30"; break;
-      case ArgKind::Request: payload[key] = kValidRequest; break;
-      case ArgKind::Channel: payload[key] = "__CHANNEL__:1"; break;
-      default: ADD_FAILURE() << "a plugin kind in a page row: " << key; break;
+      case ArgKind::Text:
+        payload[key] = "x";
+        break;
+      case ArgKind::OptText:
+        break;  // absent is fine
+      case ArgKind::Sources:
+        payload[key] = {"microphone", "system"};
+        break;
+      case ArgKind::U32:
+        payload[key] = 2;
+        break;
+      case ArgKind::Bytes:
+        payload[key] = {1, 2, 255};
+        break;
+      case ArgKind::Retention:
+        payload[key] = "days_30";
+        break;
+      case ArgKind::Request:
+        payload[key] = kValidRequest;
+        break;
+      case ArgKind::Channel:
+        payload[key] = "__CHANNEL__:1";
+        break;
+      default:
+        ADD_FAILURE() << "a plugin kind in a page row: " << key;
+        break;
     }
   }
   return payload;
@@ -184,14 +203,15 @@ TEST(Registry, ARowWithoutABodyOrTwoRowsWithOneKeyAreRefused) {
   auto answer = [](const CommandArgs&) { return Outcome::ok(); };
   using Rows = std::vector<commands::Command>;
   EXPECT_THROW(commands::Dispatcher(app, Rows{{.name = "no_body"}}), std::invalid_argument);
-  EXPECT_THROW(commands::Dispatcher(app, Rows{{.name = "twice", .body = answer}, {.name = "twice", .body = answer}}),
-               std::invalid_argument);
+  EXPECT_THROW(
+      commands::Dispatcher(app, Rows{{.name = "twice", .body = answer}, {.name = "twice", .body = answer}}),
+      std::invalid_argument);
   EXPECT_THROW(commands::Dispatcher(app, Rows{{.name = "check", .plugin = "updater", .body = answer},
                                               {.name = "check", .plugin = "updater", .body = answer}}),
                std::invalid_argument);
   // One name as a page command and as a plugin call are two keys.
-  commands::Dispatcher both(app, Rows{{.name = "check", .body = answer},
-                                      {.name = "check", .plugin = "updater", .body = answer}});
+  commands::Dispatcher both(
+      app, Rows{{.name = "check", .body = answer}, {.name = "check", .plugin = "updater", .body = answer}});
   EXPECT_EQ(both.rows().size(), 2u);
   runtime.shutdown();
 }
@@ -199,7 +219,8 @@ TEST(Registry, ARowWithoutABodyOrTwoRowsWithOneKeyAreRefused) {
 // --------------------------------------------------------------- dispatching
 
 TEST_F(DispatcherFixture, UnknownNamesAreLeftToTheShellUntouched) {
-  for (const char* name : {"Get_status", "get_status ", " get_status", "", "GET_STATUS", "get_stat", "nope"}) {
+  for (const char* name :
+       {"Get_status", "get_status ", " get_status", "", "GET_STATUS", "get_stat", "nope"}) {
     SCOPED_TRACE(std::string("name: '") + name + "'");
     Json payload = {{"keep", "me"}};
     auto [call, log] = make_call(name, payload);
@@ -317,8 +338,9 @@ TEST_F(DispatcherFixture, BodiesReceiveDecodedArgumentsAndInjectedValues) {
 
 TEST_F(DispatcherFixture, CommandsWithoutKeysIgnoreThePayload) {
   set_body("get_status", [](const CommandArgs&) { return Outcome::ok("idle"); });
-  for (const commands::Payload& payload : {commands::Payload(Json::object()), commands::Payload(Json{{"x", 1}}),
-                                           commands::Payload(Json(5)), commands::Payload(std::vector<std::uint8_t>{1})}) {
+  for (const commands::Payload& payload :
+       {commands::Payload(Json::object()), commands::Payload(Json{{"x", 1}}), commands::Payload(Json(5)),
+        commands::Payload(std::vector<std::uint8_t>{1})}) {
     auto log = invoke_and_wait("get_status", payload);
     EXPECT_EQ(log->only().json_text, "\"idle\"");
   }
@@ -348,20 +370,26 @@ TEST_F(DispatcherFixture, ArgumentErrorsByKind) {
        "invalid args `sessionId` for command `recover_session`: command recover_session missing required key "
        "sessionId"},
       {"bytes payload", "open_auth_window", Bytes{1, 2},
-       "invalid args `url` for command `open_auth_window`: command open_auth_window expected a value for key url "
+       "invalid args `url` for command `open_auth_window`: command open_auth_window expected a value for key "
+       "url "
        "but the IPC call used a bytes payload"},
       {"bytes payload for an optional key", "get_recovery_info", Bytes{1},
-       "invalid args `projectId` for command `get_recovery_info`: command get_recovery_info expected a value for "
+       "invalid args `projectId` for command `get_recovery_info`: command get_recovery_info expected a value "
+       "for "
        "key projectId but the IPC call used a bytes payload"},
       {"optional text of the wrong type", "get_recovery_info", Json{{"projectId", 5}},
-       "invalid args `projectId` for command `get_recovery_info`: invalid type: an integer, expected a string"},
+       "invalid args `projectId` for command `get_recovery_info`: invalid type: an integer, expected a "
+       "string"},
       {"sources not an array", "request_permissions", Json{{"sources", "microphone"}},
-       "invalid args `sources` for command `request_permissions`: invalid type: a string, expected a sequence"},
+       "invalid args `sources` for command `request_permissions`: invalid type: a string, expected a "
+       "sequence"},
       {"sources with an unknown word", "start_recording", Json{{"sources", {"microphone", "SECRET"}}},
-       "invalid args `sources` for command `start_recording`: unknown variant (not shown), expected `microphone` "
+       "invalid args `sources` for command `start_recording`: unknown variant (not shown), expected "
+       "`microphone` "
        "or `system`"},
       {"sources element not a word", "start_recording", Json{{"sources", {true}}},
-       "invalid args `sources` for command `start_recording`: invalid type: a boolean, expected a string or a map"},
+       "invalid args `sources` for command `start_recording`: invalid type: a boolean, expected a string or "
+       "a map"},
       {"u32 negative", "transcribe_recording", Json{{"filePath", "f"}, {"speakers", -1}},
        "invalid args `speakers` for command `transcribe_recording`: invalid value: an integer out of range, "
        "expected u32"},
@@ -372,22 +400,27 @@ TEST_F(DispatcherFixture, ArgumentErrorsByKind) {
        "invalid args `speakers` for command `transcribe_recording`: invalid value: an integer out of range, "
        "expected u32"},
       {"first failing argument decides", "transcribe_recording", Json{{"speakers", -1}},
-       "invalid args `filePath` for command `transcribe_recording`: command transcribe_recording missing required "
+       "invalid args `filePath` for command `transcribe_recording`: command transcribe_recording missing "
+       "required "
        "key filePath"},
       {"channel missing", "download_speaker_models", Json::object(),
-       "invalid args `onProgress` for command `download_speaker_models`: command download_speaker_models missing "
+       "invalid args `onProgress` for command `download_speaker_models`: command download_speaker_models "
+       "missing "
        "required key onProgress"},
       {"channel not a channel", "download_speaker_models", Json{{"onProgress", "SECRET"}},
        "invalid args `onProgress` for command `download_speaker_models`: invalid channel reference"},
       {"bytes element above 255", "save_download", Json{{"fileName", "f"}, {"contents", {1, 256}}},
-       "invalid args `contents` for command `save_download`: invalid value: an integer out of range, expected u8"},
+       "invalid args `contents` for command `save_download`: invalid value: an integer out of range, "
+       "expected u8"},
       {"bytes not an array", "save_download", Json{{"fileName", "f"}, {"contents", "SECRET"}},
        "invalid args `contents` for command `save_download`: invalid type: a string, expected a sequence"},
       {"retention unknown word", "set_local_retention", Json{{"retention", "SECRET"}},
-       "invalid args `retention` for command `set_local_retention`: unknown variant (not shown), expected one of "
+       "invalid args `retention` for command `set_local_retention`: unknown variant (not shown), expected "
+       "one of "
        "`keep_until_deleted`, `days_30`, `after_upload_and_transcription`"},
       {"request missing", "enqueue_upload", Json::object(),
-       "invalid args `request` for command `enqueue_upload`: command enqueue_upload missing required key request"},
+       "invalid args `request` for command `enqueue_upload`: command enqueue_upload missing required key "
+       "request"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -432,8 +465,9 @@ TEST_F(DispatcherFixture, MissingQueueStateWinsOverArgumentErrors) {
       auto log = invoke_and_wait(std::string(spec.name), payload, channel_resolver());
       const auto reply = log->only();
       if (spec.injects_queue) {
-        EXPECT_EQ(reply.error, Json("state not managed for field `queue` on command `" + std::string(spec.name) +
-                                    "`. You must call `.manage()` before using this command"));
+        EXPECT_EQ(reply.error,
+                  Json("state not managed for field `queue` on command `" + std::string(spec.name) +
+                       "`. You must call `.manage()` before using this command"));
       } else {
         EXPECT_EQ(reply.value().dump().find("state not managed"), std::string::npos);
       }
@@ -453,17 +487,20 @@ TEST_F(DispatcherFixture, FailingBodiesStillAnswerOnce) {
     RecordedReply::Kind kind;
   };
   const Case cases[] = {
-      {"sync body throws", "get_status", [](const CommandArgs&) -> Outcome { throw std::runtime_error("SECRET"); },
-       RecordedReply::Kind::Error},
+      {"sync body throws", "get_status",
+       [](const CommandArgs&) -> Outcome { throw std::runtime_error("SECRET"); }, RecordedReply::Kind::Error},
       {"async body throws", "check_maintenance",
        [](const CommandArgs&) -> Outcome { throw std::runtime_error("SECRET"); }, RecordedReply::Kind::Error},
       {"result that is not valid JSON text", "get_machine_id",
        [](const CommandArgs&) { return Outcome::ok(std::string("\xff\xfe")); }, RecordedReply::Kind::Error},
       {"private-mode error object", "delete_speaker_models",
-       [](const CommandArgs&) { return Outcome::error_value(Json{{"code", "busy"}, {"message", "m"}}); },
+       [](const CommandArgs&) {
+         return Outcome::error_value(Json{{"code", "busy"}, {"message", "m"}});
+       },
        RecordedReply::Kind::Error},
       {"wrong accessor in a body", "get_recovery_info",
-       [](const CommandArgs& args) { return Outcome::ok(args.text("projectId")); }, RecordedReply::Kind::Error},
+       [](const CommandArgs& args) { return Outcome::ok(args.text("projectId")); },
+       RecordedReply::Kind::Error},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -491,14 +528,22 @@ class PluginRows : public ::testing::Test {
   std::vector<commands::Command> rows() {
     using enum ArgKind;
     return {
-        {.name = "open_url", .plugin = "opener", .args = {{"url", PluginText}}, .error = commands::ErrorForm::Text,
+        {.name = "open_url",
+         .plugin = "opener",
+         .args = {{"url", PluginText}},
+         .error = commands::ErrorForm::Text,
          .body = [](const CommandArgs& a) { return Outcome::ok(a.text("url")); }},
-        {.name = "exit", .plugin = "process", .args = {{"code", PluginExitCode}},
-         .body = [](const CommandArgs& a, commands::Answer answer) { answer(Outcome::ok(a.exit_code("code"))); }},
-        {.name = "check", .plugin = "updater",
+        {.name = "exit",
+         .plugin = "process",
+         .args = {{"code", PluginExitCode}},
+         .body = [](const CommandArgs& a,
+                    commands::Answer answer) { answer(Outcome::ok(a.exit_code("code"))); }},
+        {.name = "check",
+         .plugin = "updater",
          .body = [this](const CommandArgs&, commands::Answer answer) { later = std::move(answer); }},
         {.name = "forgets", .plugin = "updater", .body = [](const CommandArgs&, commands::Answer) {}},
-        {.name = "title", .plugin = "window",
+        {.name = "title",
+         .plugin = "window",
          .body = [](const CommandArgs&) { return Outcome::ok(std::string("T\xff")); }},
     };
   }
@@ -530,7 +575,9 @@ TEST_F(PluginRows, RepliesByKind) {
       {"text read", "plugin:opener|open_url", {{"url", "https://x.test"}}, "https://x.test"},
       {"text missing", "plugin:opener|open_url", Json::object(),
        "invalid args `url` for command `open_url`: expected a string"},
-      {"text of the wrong type", "plugin:opener|open_url", {{"url", 5}},
+      {"text of the wrong type",
+       "plugin:opener|open_url",
+       {{"url", 5}},
        "invalid args `url` for command `open_url`: expected a string"},
       {"arguments not an object", "plugin:opener|open_url", Json::array({"url"}),
        "invalid args `url` for command `open_url`: expected a string"},
@@ -555,7 +602,8 @@ TEST_F(PluginRows, RefusedWithoutTheWindowsGrantAndUnknownKeysAreLeftToTheShell)
   other_key.permitted = [](std::string_view key) { return key == "plugin:updater|check"; };
   EXPECT_TRUE(dispatcher.invoke(other_key));
   EXPECT_EQ(log->only().error, Json("Command plugin:opener|open_url not allowed by ACL"));
-  for (const char* name : {"plugin:opener|nope", "open_url", "plugin:opener|open_url ", "plugin:Opener|open_url"}) {
+  for (const char* name :
+       {"plugin:opener|nope", "open_url", "plugin:opener|open_url ", "plugin:Opener|open_url"}) {
     auto [c, unknown] = make_call(name);
     c.permitted = [](std::string_view) { return true; };
     EXPECT_FALSE(dispatcher.invoke(c)) << name;

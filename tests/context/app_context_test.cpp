@@ -2,11 +2,11 @@
 // "main", plugin settings, the policy and the default window icon.
 #include "context/app_context.h"
 
-#include "app/context_thread.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include "app/context_thread.h"
 
 namespace quorvel::context {
 namespace {
@@ -55,13 +55,27 @@ TEST_F(AppContextTest, TheOneWindowIsMainWithItsEffectiveValues) {
     bool value;
   };
   const Flag flags[] = {
-      {"resizable", true},         {"maximizable", true},       {"minimizable", true},
-      {"closable", true},          {"fullscreen", false},       {"maximized", false},
-      {"focus", true},             {"focusable", true},         {"visible", true},
-      {"decorations", true},       {"shadow", true},            {"transparent", false},
-      {"alwaysOnTop", false},      {"alwaysOnBottom", false},   {"skipTaskbar", false},
-      {"contentProtected", false}, {"visibleOnAllWorkspaces", false}, {"dragDropEnabled", true},
-      {"incognito", false},        {"browserExtensionsEnabled", false}, {"allowLinkPreview", true},
+      {"resizable", true},
+      {"maximizable", true},
+      {"minimizable", true},
+      {"closable", true},
+      {"fullscreen", false},
+      {"maximized", false},
+      {"focus", true},
+      {"focusable", true},
+      {"visible", true},
+      {"decorations", true},
+      {"shadow", true},
+      {"transparent", false},
+      {"alwaysOnTop", false},
+      {"alwaysOnBottom", false},
+      {"skipTaskbar", false},
+      {"contentProtected", false},
+      {"visibleOnAllWorkspaces", false},
+      {"dragDropEnabled", true},
+      {"incognito", false},
+      {"browserExtensionsEnabled", false},
+      {"allowLinkPreview", true},
       {"generalAutofillEnabled", true},
   };
   const Json j = w.to_json();
@@ -77,7 +91,7 @@ TEST_F(AppContextTest, TheOneWindowIsMainWithItsEffectiveValues) {
 TEST_F(AppContextTest, BuildLocationsAndPackagingMetadata) {
   EXPECT_EQ(ctx.build.dev_url, "http://localhost:8080/");
   EXPECT_EQ(ctx.build.frontend_dist, "../dist");
-  const std::vector<std::string> icons = {"icons/32x32.png", "icons/64x64.png", "icons/128x128.png",
+  const std::vector<std::string> icons = {"icons/32x32.png",      "icons/64x64.png", "icons/128x128.png",
                                           "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico",
                                           "icons/icon.png"};
   EXPECT_EQ(ctx.bundle.icons, icons);
@@ -90,8 +104,9 @@ TEST_F(AppContextTest, PluginSettingsHoldExactlyDeepLinkShellAndUpdater) {
   ASSERT_EQ(raw.size(), 3u);
   EXPECT_EQ(raw.at("deep-link"), Json::parse(R"({"desktop": {"schemes": ["quorvel"]}})"));
   EXPECT_EQ(raw.at("shell").at("open"), std::string(SHELL_OPEN_PATTERN));
-  EXPECT_EQ(SHELL_OPEN_PATTERN,
-            R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+$|^x-apple\.systempreferences:com\.apple\.preference\.security\?Privacy_Microphone$|^ms-settings:privacy-microphone$)");
+  EXPECT_EQ(
+      SHELL_OPEN_PATTERN,
+      R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+$|^x-apple\.systempreferences:com\.apple\.preference\.security\?Privacy_Microphone$|^ms-settings:privacy-microphone$)");
   EXPECT_EQ(ctx.plugins.deep_link_schemes, std::vector<std::string>{"quorvel"});
 
   const Json& updater = raw.at("updater");

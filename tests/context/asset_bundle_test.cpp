@@ -71,8 +71,8 @@ TEST(AssetBundle, BodiesAreStoredCompressed) {
 
 TEST(AssetBundle, LookupIsExact) {
   const AssetRecord& bundle = assets::context_fixture_site();
-  for (const char* absent : {"/INDEX.HTML", "/Index.html", "index.html", "/index.html/", "/index.htm", "/docs",
-                             "/assets/missing-00000000.js", "", "/"}) {
+  for (const char* absent : {"/INDEX.HTML", "/Index.html", "index.html", "/index.html/", "/index.htm",
+                             "/docs", "/assets/missing-00000000.js", "", "/"}) {
     SCOPED_TRACE(absent);
     EXPECT_FALSE(bundle.get(absent).has_value());
     EXPECT_EQ(bundle.find(absent), nullptr);
@@ -86,7 +86,8 @@ TEST(AssetBundle, ScriptHashesAreOfEveryScriptAsServed) {
   std::set<std::string> expected;
   for (const char* js : {"analytics-loader.js", "assets/app-1a2b3c4d.js", "assets/lazy-9f8e7d6c.js"}) {
     const auto bytes = read_bytes(fixture_dir() / js);
-    expected.insert(sha256_source(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    expected.insert(
+        sha256_source(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
   }
   const auto scripts = sources({bundle.script_csp_hashes.begin(), bundle.script_csp_hashes.end()});
   EXPECT_EQ(std::set<std::string>(scripts.begin(), scripts.end()), expected);
@@ -127,7 +128,8 @@ TEST(BrotliDecompress, RefusesDamagedStreams) {
   std::vector<std::uint8_t> trailing = body;
   trailing.push_back(0);
   const Case cases[] = {
-      {"truncated", std::vector<std::uint8_t>(body.begin(), body.begin() + static_cast<long>(body.size() / 2))},
+      {"truncated",
+       std::vector<std::uint8_t>(body.begin(), body.begin() + static_cast<long>(body.size() / 2))},
       {"empty input", {}},
       {"garbage", std::vector<std::uint8_t>(64, 0xFF)},
       {"bytes after the stream", trailing},

@@ -18,16 +18,10 @@ TEST(NormalizeRequestPath, DropsSlashesAndDecodes) {
     const char* normalized;
   };
   const Case cases[] = {
-      {"", "index.html"},
-      {"/", "index.html"},
-      {"/index.html", "index.html"},
-      {"/guide/", "guide"},
-      {"//", "index.html"},  // one trailing, then one leading slash dropped: empty
-      {"/a%20b", "a b"},
-      {"/%2Fetc", "/etc"},
-      {"/100%", "100%"},
-      {"/bad%zz", "bad%zz"},
-      {"/%c3%BC", "\xc3\xbc"},
+      {"", "index.html"},    {"/", "index.html"},     {"/index.html", "index.html"},
+      {"/guide/", "guide"},  {"//", "index.html"},  // one trailing, then one leading slash dropped: empty
+      {"/a%20b", "a b"},     {"/%2Fetc", "/etc"},     {"/100%", "100%"},
+      {"/bad%zz", "bad%zz"}, {"/%c3%BC", "\xc3\xbc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request);
@@ -114,7 +108,8 @@ TEST(ServeAsset, DocumentsCarryThePolicyWithTheirHashes) {
   const auto index = ctx.serve("/projects/7");
   ASSERT_TRUE(index && index->csp);
   std::string expected_script_src = "script-src 'self'";
-  for (const CspHash& h : bundle.csp_hashes("/index.html")) expected_script_src += " " + std::string(h.source);
+  for (const CspHash& h : bundle.csp_hashes("/index.html"))
+    expected_script_src += " " + std::string(h.source);
   EXPECT_NE(index->csp->find(expected_script_src + ";"), std::string::npos) << *index->csp;
   EXPECT_EQ(index->csp->find("nonce"), std::string::npos);
 
@@ -171,10 +166,12 @@ TEST(WithPolicyMeta, PutsThePolicyFirstInTheHead) {
   };
   const Case cases[] = {
       {"head", "<!doctype html><html><head><title>t</title></head></html>",
-       "<!doctype html><html><head><meta http-equiv=\"Content-Security-Policy\" content=\"a 'self'; b &quot;x&quot;\">"
+       "<!doctype html><html><head><meta http-equiv=\"Content-Security-Policy\" content=\"a 'self'; b "
+       "&quot;x&quot;\">"
        "<title>t</title></head></html>"},
       {"head with attributes", "<HEAD lang=en><script src=/a.js></script>",
-       "<HEAD lang=en><meta http-equiv=\"Content-Security-Policy\" content=\"a 'self'; b &quot;x&quot;\"><script "
+       "<HEAD lang=en><meta http-equiv=\"Content-Security-Policy\" content=\"a 'self'; b "
+       "&quot;x&quot;\"><script "
        "src=/a.js></script>"},
       {"header element is not head", "<!DOCTYPE html><header>h</header>",
        "<!DOCTYPE html><meta http-equiv=\"Content-Security-Policy\" content=\"a 'self'; b &quot;x&quot;\">"

@@ -15,7 +15,10 @@ TEST(ContentType, ByLeadingBytesThenByExtension) {
   const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
   const std::string ico("\0\0\1\0\1\0\x10\x10", 8);
   const std::string woff2 = "wOF2\0\1\0\0";
-  const std::string mp4("\0\0\0\x18" "ftypmp42", 12);
+  const std::string mp4(
+      "\0\0\0\x18"
+      "ftypmp42",
+      12);
   struct Case {
     const char* name;
     const char* path;

@@ -1,7 +1,6 @@
 // The build step that compiles config/: it accepts the shipped configuration
 // and stops the build, with a message, on configuration it cannot trust.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -20,7 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kKey =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNTE1NzI4MDhDMEU5MzA5NQpSV1NWTU9uQUNDaFhVVU11M0ZFbndGSFRuODlEK3BNQy9aUVU5NjU3Ly9kVFlMRE0xVG91Y2wyaQo=";
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNTE1NzI4MDhDMEU5MzA5NQpSV1NWTU9uQUNDaFhVVU11M0ZFbndG"
+    "SFRuODlEK3BNQy9aUVU5NjU3Ly9kVFlMRE0xVG91Y2wyaQo=";
 
 struct GenRun {
   int exit_code = -1;
@@ -59,8 +59,8 @@ class ContextGenTest : public ::testing::Test {
   }
 
   GenRun run(bool release = false) {
-    std::string cmd = std::string("'") + QUORVEL_CONTEXT_GEN + "' --config-dir '" + (dir_ / "config").string() +
-                      "' --output '" + (dir_ / "out.cpp").string() + "'";
+    std::string cmd = std::string("'") + QUORVEL_CONTEXT_GEN + "' --config-dir '" +
+                      (dir_ / "config").string() + "' --output '" + (dir_ / "out.cpp").string() + "'";
     for (const auto& [name, value] : settings_) cmd += " --set '" + name + "=" + value + "'";
     if (release) cmd += " --release";
     cmd += " 2>&1";
@@ -95,11 +95,11 @@ TEST_F(ContextGenTest, StopsOnConfigurationItCannotTrust) {
   };
   const Case cases[] = {
       {"plain http update endpoint",
-       [](ContextGenTest& t) { t.settings_["UPDATE_MANIFEST_URL"] = "http://updates.example/latest.json"; }, false,
-       "must use https"},
+       [](ContextGenTest& t) { t.settings_["UPDATE_MANIFEST_URL"] = "http://updates.example/latest.json"; },
+       false, "must use https"},
       {"loopback http endpoint in a release build",
-       [](ContextGenTest& t) { t.settings_["UPDATE_MANIFEST_URL"] = "http://127.0.0.1:9000/latest.json"; }, true,
-       "must use https"},
+       [](ContextGenTest& t) { t.settings_["UPDATE_MANIFEST_URL"] = "http://127.0.0.1:9000/latest.json"; },
+       true, "must use https"},
       {"updater key that is not a minisign key",
        [](ContextGenTest& t) { t.settings_["UPDATER_PUBLIC_KEY"] = "aGVsbG8gd29ybGQ="; }, false,
        "UPDATER_PUBLIC_KEY"},
@@ -109,16 +109,22 @@ TEST_F(ContextGenTest, StopsOnConfigurationItCannotTrust) {
        [](ContextGenTest& t) { t.settings_["CODE_HOST"] = "https://code.example; script-src *"; }, false,
        "is not a single policy source"},
       {"unknown window key",
-       [](ContextGenTest& t) { t.edit("app.json", [](Json& j) { j["app"]["windows"][0]["widht"] = 10; }); }, false,
-       "unknown window key \"widht\""},
+       [](ContextGenTest& t) { t.edit("app.json", [](Json& j) { j["app"]["windows"][0]["widht"] = 10; }); },
+       false, "unknown window key \"widht\""},
       {"window key of the wrong type",
-       [](ContextGenTest& t) { t.edit("app.json", [](Json& j) { j["app"]["windows"][0]["width"] = "wide"; }); },
+       [](ContextGenTest& t) {
+         t.edit("app.json", [](Json& j) { j["app"]["windows"][0]["width"] = "wide"; });
+       },
        false, "width must be a number"},
       {"first window not main",
-       [](ContextGenTest& t) { t.edit("app.json", [](Json& j) { j["app"]["windows"][0]["label"] = "other"; }); },
+       [](ContextGenTest& t) {
+         t.edit("app.json", [](Json& j) { j["app"]["windows"][0]["label"] = "other"; });
+       },
        false, "must be the window \"main\""},
       {"unreadable shell-open pattern",
-       [](ContextGenTest& t) { t.edit("app.json", [](Json& j) { j["plugins"]["shell"]["open"] = "^(https://"; }); },
+       [](ContextGenTest& t) {
+         t.edit("app.json", [](Json& j) { j["plugins"]["shell"]["open"] = "^(https://"; });
+       },
        false, "plugins.shell.open"},
       {"permission listed twice",
        [](ContextGenTest& t) {

@@ -25,9 +25,9 @@ TEST_F(PermissionsTest, TableHas112EntriesWithThePerPluginCounts) {
     ++per_plugin[std::string(key.substr(7, bar - 7))];
   }
   const std::map<std::string, int> expected = {
-      {"app", 8},   {"deep-link", 1}, {"event", 4}, {"image", 5},  {"menu", 22},    {"opener", 2},
-      {"path", 8},  {"process", 2},   {"resources", 1}, {"shell", 1}, {"vault", 10}, {"tray", 12},
-      {"updater", 4}, {"webview", 4}, {"window", 28}};
+      {"app", 8},    {"deep-link", 1}, {"event", 4},   {"image", 5},     {"menu", 22},
+      {"opener", 2}, {"path", 8},      {"process", 2}, {"resources", 1}, {"shell", 1},
+      {"vault", 10}, {"tray", 12},     {"updater", 4}, {"webview", 4},   {"window", 28}};
   EXPECT_EQ(per_plugin, expected);
   EXPECT_EQ(ctx.permissions.windows(), std::vector<std::string>{"main"});
 }
@@ -81,9 +81,11 @@ TEST_F(PermissionsTest, GrantedAndRefusedCommands) {
 }
 
 TEST(ContextErrorTexts, AreTheShellRejections) {
-  EXPECT_EQ(ContextError::not_allowed("plugin:window|close").text(), "Command plugin:window|close not allowed by ACL");
+  EXPECT_EQ(ContextError::not_allowed("plugin:window|close").text(),
+            "Command plugin:window|close not allowed by ACL");
   EXPECT_EQ(ContextError::not_found("plugin:updater|nope").text(), "Command plugin:updater|nope not found");
-  EXPECT_EQ(ContextError::url_not_allowed("file:///etc/passwd").text(), "Not allowed to open url file:///etc/passwd");
+  EXPECT_EQ(ContextError::url_not_allowed("file:///etc/passwd").text(),
+            "Not allowed to open url file:///etc/passwd");
 }
 
 TEST_F(PermissionsTest, OpenerScopeAdmitsMailTelephoneAndWebUrlsOnly) {
@@ -94,9 +96,15 @@ TEST_F(PermissionsTest, OpenerScopeAdmitsMailTelephoneAndWebUrlsOnly) {
     bool allowed;
   };
   const Case cases[] = {
-      {"https://example.com/path?q=1", true}, {"http://localhost:8080/", true}, {"mailto:someone@example.com", true},
-      {"tel:+441234", true},                  {"file:///etc/passwd", false},    {"javascript:alert(1)", false},
-      {"ms-settings:privacy-microphone", false}, {"HTTPS://example.com", false}, {" https://example.com", false},
+      {"https://example.com/path?q=1", true},
+      {"http://localhost:8080/", true},
+      {"mailto:someone@example.com", true},
+      {"tel:+441234", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"ms-settings:privacy-microphone", false},
+      {"HTTPS://example.com", false},
+      {" https://example.com", false},
       {"", false},
   };
   for (const Case& c : cases) {
@@ -117,9 +125,11 @@ TEST(GlobMatches, StarsMatchAnyRun) {
     bool match;
   };
   const Case cases[] = {
-      {"*", "", true},          {"a*", "a", true},        {"a*c", "abbbc", true}, {"a*c", "abbb", false},
-      {"*b*", "aaab", true},    {"a*b*c", "acbc", true},  {"abc", "abcd", false}, {"", "", true},
-      {"**", "x", true},        {"a*a*a*a*b", many_a.c_str(), false},
+      {"*", "", true},        {"a*", "a", true},
+      {"a*c", "abbbc", true}, {"a*c", "abbb", false},
+      {"*b*", "aaab", true},  {"a*b*c", "acbc", true},
+      {"abc", "abcd", false}, {"", "", true},
+      {"**", "x", true},      {"a*a*a*a*b", many_a.c_str(), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.text);

@@ -23,9 +23,13 @@ TEST(ShellOpenPattern, AdmitsOnlyTheTargetsOfThePluginSettings) {
       {"mail address", "mailto:someone@example.com", true},
       {"telephone number", "tel:00441234567", true},
       {"windows microphone page", "ms-settings:privacy-microphone", true},
-      {"mac microphone page", "x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone", true},
+      {"mac microphone page", "x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone",
+       true},
       {"two characters after //", "https://ab", true},
-      {"unicode word character", "https://\xc3\xbc" "ber.example", true},
+      {"unicode word character",
+       "https://\xc3\xbc"
+       "ber.example",
+       true},
       {"one character after //", "https://a", false},
       {"nothing after //", "https://", false},
       {"no word character after //", "https:///etc/passwd", false},
@@ -36,7 +40,8 @@ TEST(ShellOpenPattern, AdmitsOnlyTheTargetsOfThePluginSettings) {
       {"other settings page", "ms-settings:privacy-webcam", false},
       {"microphone page with a suffix", "ms-settings:privacy-microphone2", false},
       {"microphone page with a prefix", "xms-settings:privacy-microphone", false},
-      {"mac page with any character for the dot", "x-applexsystempreferences:com.apple.preference.security?Privacy_Microphone", false},
+      {"mac page with any character for the dot",
+       "x-applexsystempreferences:com.apple.preference.security?Privacy_Microphone", false},
       {"upper-case scheme", "HTTPS://example.com", false},
       {"leading blank", " https://example.com", false},
       {"scheme inside the target", "xhttps://example.com", false},
@@ -72,11 +77,14 @@ TEST(ShellOpenPattern, GeneralSyntax) {
     bool match;
   };
   const Case cases[] = {
-      {"abc", "xxabcxx", true},        {"^abc$", "xabc", false},     {"a|b", "b", true},
-      {"^(?:ab)+$", "ababab", true},   {"^(?:ab)+$", "aba", false},  {"^a*$", "", true},
-      {"^colou?r$", "color", true},    {"^[a-c]+$", "abcab", true},  {"^[^/]+$", "a/b", false},
-      {"^[\\w.-]+$", "a.b-c_d", true}, {"^\\d\\s\\D$", "1 x", true}, {"^a+?$", "aaa", true},
-      {"^\\.$", "x", false},           {"^$", "", true},             {"^(a|)b$", "b", true},
+      {"abc", "xxabcxx", true},     {"^abc$", "xabc", false},
+      {"a|b", "b", true},           {"^(?:ab)+$", "ababab", true},
+      {"^(?:ab)+$", "aba", false},  {"^a*$", "", true},
+      {"^colou?r$", "color", true}, {"^[a-c]+$", "abcab", true},
+      {"^[^/]+$", "a/b", false},    {"^[\\w.-]+$", "a.b-c_d", true},
+      {"^\\d\\s\\D$", "1 x", true}, {"^a+?$", "aaa", true},
+      {"^\\.$", "x", false},        {"^$", "", true},
+      {"^(a|)b$", "b", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.text);

@@ -20,7 +20,8 @@ class Dispatched : public LibraryTest {
     queue_ = std::make_shared<upload::UploadQueue>(app_, db_);
     app_.manage_store(db_);
     app_.manage_queue(queue_);
-    dispatcher_ = std::make_unique<commands::Dispatcher>(app_, commands::library_commands({clock_, folders_}));
+    dispatcher_ =
+        std::make_unique<commands::Dispatcher>(app_, commands::library_commands({clock_, folders_}));
   }
   void TearDown() override { runtime_.shutdown(); }
 
@@ -45,20 +46,36 @@ TEST_F(Dispatched, RepliesInWireForm) {
     Json value;
   };
   const Case cases[] = {
-      {"retention chosen", "set_local_retention", {{"retention", "days_30"}}, RecordedReply::Kind::Json,
+      {"retention chosen",
+       "set_local_retention",
+       {{"retention", "days_30"}},
+       RecordedReply::Kind::Json,
        Json{{"deleted", 0}, {"alreadyGone", 0}, {"failed", 0}}},
       {"retention read back", "get_local_retention", Json::object(), RecordedReply::Kind::Json, "days_30"},
-      {"registered under the meeting's name", "register_local_recording",
+      {"registered under the meeting's name",
+       "register_local_recording",
        {{"meetingId", "m1"}, {"userId", "u1"}, {"filePath", file.string()}, {"displayName", "Weekly"}},
-       RecordedReply::Kind::Json, (folder_ / "Weekly.ogg").string()},
-      {"no recording for the meeting", "get_meeting_local_recording", {{"meetingId", "nobody"}},
-       RecordedReply::Kind::Json, nullptr},
-      {"copy without a row", "copy_meeting_recording_to_downloads", {{"meetingId", "nobody"}},
-       RecordedReply::Kind::Error, "This meeting's recording isn't on this computer."},
-      {"download written", "save_download", {{"fileName", "a.txt"}, {"contents", {104, 105}}},
-       RecordedReply::Kind::Json, (dir_ / "Downloads" / "a.txt").string()},
-      {"minutes written", "save_meeting_markdown",
-       {{"meetingId", "m1"}, {"suggestedStem", "x"}, {"contents", "# Minutes"}}, RecordedReply::Kind::Json,
+       RecordedReply::Kind::Json,
+       (folder_ / "Weekly.ogg").string()},
+      {"no recording for the meeting",
+       "get_meeting_local_recording",
+       {{"meetingId", "nobody"}},
+       RecordedReply::Kind::Json,
+       nullptr},
+      {"copy without a row",
+       "copy_meeting_recording_to_downloads",
+       {{"meetingId", "nobody"}},
+       RecordedReply::Kind::Error,
+       "This meeting's recording isn't on this computer."},
+      {"download written",
+       "save_download",
+       {{"fileName", "a.txt"}, {"contents", {104, 105}}},
+       RecordedReply::Kind::Json,
+       (dir_ / "Downloads" / "a.txt").string()},
+      {"minutes written",
+       "save_meeting_markdown",
+       {{"meetingId", "m1"}, {"suggestedStem", "x"}, {"contents", "# Minutes"}},
+       RecordedReply::Kind::Json,
        (folder_ / "Weekly.md").string()},
   };
   for (const auto& c : cases) {

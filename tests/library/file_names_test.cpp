@@ -55,13 +55,15 @@ TEST(SanitizeFileName, Table) {
       {"console is not reserved", "console.txt", "console.txt"},
       {"short extension kept when cut", repeat("a", 200) + ".md", repeat("a", 117) + ".md"},
       {"long extension lost when cut", repeat("a", 200) + ".abcdefghijkl", repeat("a", 120)},
-      {"white space at the cut removed", repeat("a", 110) + repeat(" ", 20) + ".md", repeat("a", 110) + ".md"},
+      {"white space at the cut removed", repeat("a", 110) + repeat(" ", 20) + ".md",
+       repeat("a", 110) + ".md"},
       {"CJK extension of 10 bytes kept", repeat("b", 130) + "." + cjk3, repeat("b", 116) + "." + cjk3},
       {"CJK extension of 13 bytes lost", repeat("b", 130) + "." + cjk4, repeat("b", 120)},
       {"120 characters pass unchanged", repeat("c", 120), repeat("c", 120)},
       // 100 three-byte characters are within 120 characters but not within the
       // byte cap: cut to 80 characters (240 bytes), the extension kept.
-      {"byte cap keeps the extension", repeat("\xE4\xB8\xAD", 100) + ".md", repeat("\xE4\xB8\xAD", 79) + ".md"},
+      {"byte cap keeps the extension", repeat("\xE4\xB8\xAD", 100) + ".md",
+       repeat("\xE4\xB8\xAD", 79) + ".md"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,7 +92,8 @@ TEST(UniqueNameCandidates, OrderAndCount) {
     std::vector<std::string> all;
     while (auto n = gen.next()) all.push_back(*n);
     ASSERT_EQ(all.size(), 1000u);
-    EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + static_cast<long>(c.first.size())), c.first);
+    EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + static_cast<long>(c.first.size())),
+              c.first);
     EXPECT_EQ(all.back(), c.last);
     EXPECT_FALSE(gen.next());
   }
@@ -218,7 +221,8 @@ TEST_F(UniqueFiles, DownloadsFolderAndFallbacks) {
 
 TEST(XdgKnownFolders, ReadsUserDirsThenFallsBack) {
   TempDir dir;
-  std::map<std::string, std::string> env{{"HOME", (dir / "home").string()}, {"XDG_CONFIG_HOME", (dir / "cfg").string()}};
+  std::map<std::string, std::string> env{{"HOME", (dir / "home").string()},
+                                         {"XDG_CONFIG_HOME", (dir / "cfg").string()}};
   XdgKnownFolders folders([&](const char* name) -> std::optional<std::string> {
     auto it = env.find(name);
     return it == env.end() ? std::nullopt : std::optional(it->second);
@@ -226,8 +230,8 @@ TEST(XdgKnownFolders, ReadsUserDirsThenFallsBack) {
   EXPECT_EQ(folders.downloads(), dir / "home" / "Downloads");  // no configuration
   fs::create_directories(dir / "cfg");
   std::ofstream(dir / "cfg" / "user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
-                                                    "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                                                    "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n";
+                                                   "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                   "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n";
   EXPECT_EQ(folders.downloads(), dir / "home" / "Téléchargements");
   EXPECT_EQ(folders.profile(), dir / "home");
 

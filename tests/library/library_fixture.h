@@ -11,12 +11,12 @@
 #include <memory>
 
 #include "commands/library.h"
-#include "platform/app.h"
 #include "library/recordings.h"
+#include "platform/app.h"
 #include "platform/clock.h"
 #include "store/store.h"
-#include "support/temp_dir.h"
 #include "support/command_rows.h"
+#include "support/temp_dir.h"
 
 namespace quorvel::library::testing {
 

@@ -19,8 +19,10 @@ using Outcome = commands::Outcome;
 
 class Minutes : public LibraryTest {
  protected:
-  Outcome save(const std::string& contents, const std::string& meeting = "m1", const std::string& stem = "ignored") {
-    return run("save_meeting_markdown", {{"meetingId", meeting}, {"suggestedStem", stem}, {"contents", contents}});
+  Outcome save(const std::string& contents, const std::string& meeting = "m1",
+               const std::string& stem = "ignored") {
+    return run("save_meeting_markdown",
+               {{"meetingId", meeting}, {"suggestedStem", stem}, {"contents", contents}});
   }
   std::string saved(const std::string& contents, const std::string& meeting = "m1",
                     const std::string& stem = "ignored") {
@@ -29,7 +31,8 @@ class Minutes : public LibraryTest {
     return o.kind == Outcome::Kind::Json ? o.json.get<std::string>() : "";
   }
   void with_recording(const std::string& name) {
-    ASSERT_TRUE(db_->local_recordings().register_skipped_recording({"m1", "u", rec(name).string(), kNow}).ok());
+    ASSERT_TRUE(
+        db_->local_recordings().register_skipped_recording({"m1", "u", rec(name).string(), kNow}).ok());
   }
   std::size_t entries() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
@@ -90,7 +93,9 @@ TEST_F(Minutes, FreshNames) {
     SCOPED_TRACE(c.name);
     const std::string meeting = "meeting-" + std::to_string(i++);
     if (c.recording) {
-      ASSERT_TRUE(db_->local_recordings().register_skipped_recording({meeting, "u", (folder_ / *c.recording).string(), kNow}).ok());
+      ASSERT_TRUE(db_->local_recordings()
+                      .register_skipped_recording({meeting, "u", (folder_ / *c.recording).string(), kNow})
+                      .ok());
     }
     for (const auto& name : c.existing) rec(name, "theirs");
     if (std::string(c.name).starts_with("deleted")) {

@@ -28,7 +28,8 @@ class Recordings : public LibraryTest {
     e.created_at = e.updated_at = kNow;
     ASSERT_TRUE(db_->upload_entries().enqueue_upload_tx(e, std::nullopt).ok());
   }
-  Outcome reg(const std::string& path, std::optional<std::string> display, const std::string& meeting = "m1") {
+  Outcome reg(const std::string& path, std::optional<std::string> display,
+              const std::string& meeting = "m1") {
     return run("register_local_recording", {{"meetingId", meeting},
                                             {"userId", std::string("u1")},
                                             {"filePath", path},
@@ -49,7 +50,10 @@ TEST_F(Recordings, DiscardOnlyUnclaimedEngineRecordings) {
   // Stored through a link to the folder: protected by its canonical form.
   fs::create_directory_symlink(folder_, dir_ / "via-link");
   enqueue_named("q2", (dir_ / "via-link" / "recording_1700000001.ogg").string(), store::UploadStatus::Failed);
-  ASSERT_TRUE(db_->local_recordings().register_skipped_recording({"m9", "u", (folder_ / "recording_1700000002.ogg").string(), kNow}).ok());
+  ASSERT_TRUE(
+      db_->local_recordings()
+          .register_skipped_recording({"m9", "u", (folder_ / "recording_1700000002.ogg").string(), kNow})
+          .ok());
   ASSERT_TRUE(db_->local_recordings().mark_local_recording_deleted("m9").ok());
   std::ofstream(dir_ / "outside.ogg") << "x";
 
@@ -67,7 +71,8 @@ TEST_F(Recordings, DiscardOnlyUnclaimedEngineRecordings) {
       {"wav", folder_ / "recording_5.wav", unsaved, false},
       {"other prefix", folder_ / "rec_5.ogg", unsaved, false},
       {"directory", folder_ / "recording_x.ogg", unsaved, false},
-      {"outside the folder", dir_ / "outside.ogg", "Access denied: path is outside the recordings directory", false},
+      {"outside the folder", dir_ / "outside.ogg", "Access denied: path is outside the recordings directory",
+       false},
       {"named by a queue entry as stored", folder_ / "recording_1700000000.ogg", kept, false},
       {"named by a queue entry through a link", folder_ / "recording_1700000001.ogg", kept, false},
       {"named by a swept local row", folder_ / "recording_1700000002.ogg", kept, false},
@@ -93,13 +98,26 @@ TEST_F(Recordings, RegisterRenamesAfterTheMeeting) {
     std::string expected;
   };
   const Case cases[] = {
-      {"display name trimmed", "recording_1700000000.ogg", "  2026-10-15 Acme - Weekly sync  ", {},
+      {"display name trimmed",
+       "recording_1700000000.ogg",
+       "  2026-10-15 Acme - Weekly sync  ",
+       {},
        "2026-10-15 Acme - Weekly sync.ogg"},
-      {"taken name gets a counter", "recording_1700000000.ogg", "Weekly sync", {"Weekly sync.ogg"},
+      {"taken name gets a counter",
+       "recording_1700000000.ogg",
+       "Weekly sync",
+       {"Weekly sync.ogg"},
        "Weekly sync (1).ogg"},
       {"forbidden characters", "recording_1700000000.ogg", "Q3: plan/review", {}, "Q3 planreview.ogg"},
-      {"blank display name keeps the name", "recording_1700000000.ogg", "   ", {}, "recording_1700000000.ogg"},
-      {"no display name keeps the name", "recording_1700000000.ogg", std::nullopt, {},
+      {"blank display name keeps the name",
+       "recording_1700000000.ogg",
+       "   ",
+       {},
+       "recording_1700000000.ogg"},
+      {"no display name keeps the name",
+       "recording_1700000000.ogg",
+       std::nullopt,
+       {},
        "recording_1700000000.ogg"},
       {"already named", "Standup.ogg", "Standup", {}, "Standup.ogg"},
   };
@@ -165,8 +183,10 @@ TEST_F(Recordings, RegisterRefusesWhatIsNotAFinishedRecording) {
 TEST_F(Recordings, RefusedMinutesSurviveTheRetentionSweep) {
   const fs::path minutes = rec("Weekly sync.md", "# minutes");
   ASSERT_TRUE(db_->settings().set_setting("local_retention", "after_upload_and_transcription").ok());
-  EXPECT_EQ(error_of(reg(minutes.string(), "Weekly sync")), "Access denied: not a recording in the recordings directory");
-  EXPECT_EQ(error_of(run("mark_local_recording_processed", {{"meetingId", std::string("m1")}})), "<no error>");
+  EXPECT_EQ(error_of(reg(minutes.string(), "Weekly sync")),
+            "Access denied: not a recording in the recordings directory");
+  EXPECT_EQ(error_of(run("mark_local_recording_processed", {{"meetingId", std::string("m1")}})),
+            "<no error>");
   EXPECT_EQ(read(minutes), "# minutes");
 }
 
@@ -186,7 +206,8 @@ TEST_F(Recordings, RegisterTwiceUpdatesTheRowAndADatabaseErrorRestoresTheName) {
   ASSERT_EQ(reg(first.string(), "Weekly").json, (folder_ / "Weekly.ogg").string());
   clock_->advance(1h);
   ASSERT_EQ(reg((folder_ / "Weekly.ogg").string(), "Weekly").json, (folder_ / "Weekly.ogg").string());
-  EXPECT_EQ((*db_->local_recordings().get_local_recording("m1"))->created_at, kNow);  // the row was updated in place
+  EXPECT_EQ((*db_->local_recordings().get_local_recording("m1"))->created_at,
+            kNow);  // the row was updated in place
 
   const fs::path second = rec("recording_2.ogg");
   quorvel::testing::RawDb(dir_ / "data" / "upload_queue.db").exec("DROP TABLE local_recordings;");
@@ -221,7 +242,8 @@ TEST_F(Recordings, RenameFallsBackWithoutHardLinksAndNeverReplaces) {
   // A name that appears between the check and the rename is not replaced.
   FailingFileSystem racing;
   racing.fail_every(FileCall::hard_link, std::error_code(EXDEV, std::generic_category()));
-  racing.fail_every(FileCall::exists, std::error_code(EIO, std::generic_category()));  // exists() misses files
+  racing.fail_every(FileCall::exists,
+                    std::error_code(EIO, std::generic_category()));  // exists() misses files
   rec("Race.ogg", "theirs");
   auto raced = rename_recording_for_meeting(rec("recording_4.ogg", "ours"), "Race", racing);
   ASSERT_TRUE(raced) << raced.error();
@@ -234,7 +256,8 @@ TEST_F(Recordings, RenameFallsBackWithoutHardLinksAndNeverReplaces) {
   const fs::path vanished = folder_ / "recording_404.ogg";
   auto failed = rename_recording_for_meeting(vanished, "Lost", no_links);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), "Could not rename " + vanished.string() + ": No such file or directory (os error 2)");
+  EXPECT_EQ(failed.error(),
+            "Could not rename " + vanished.string() + ": No such file or directory (os error 2)");
   EXPECT_FALSE(fs::exists(folder_ / "Lost.ogg"));
 
   // Registration takes only recording files, but the rename itself gives a
@@ -246,13 +269,16 @@ TEST_F(Recordings, RenameFallsBackWithoutHardLinksAndNeverReplaces) {
 
   EXPECT_EQ(rename_recording_for_meeting("bare.ogg", "x").error(), "bare.ogg has no folder");
   for (int n = 0; n <= 999; ++n) rec(n == 0 ? "Full.ogg" : "Full (" + std::to_string(n) + ").ogg");
-  EXPECT_EQ(rename_recording_for_meeting(rec("recording_3.ogg"), "Full").error(), "Too many recordings named Full.ogg");
+  EXPECT_EQ(rename_recording_for_meeting(rec("recording_3.ogg"), "Full").error(),
+            "Too many recordings named Full.ogg");
 }
 
 TEST_F(Recordings, MeetingLookupRevealAndCopy) {
   const fs::path file = rec("Weekly sync.ogg", "0123456789");
   ASSERT_TRUE(db_->local_recordings().register_skipped_recording({"m1", "u", file.string(), kNow}).ok());
-  ASSERT_TRUE(db_->local_recordings().register_skipped_recording({"gone", "u", (folder_ / "deleted.ogg").string(), kNow}).ok());
+  ASSERT_TRUE(db_->local_recordings()
+                  .register_skipped_recording({"gone", "u", (folder_ / "deleted.ogg").string(), kNow})
+                  .ok());
 
   Outcome found = run("get_meeting_local_recording", {{"meetingId", std::string("m1")}});
   EXPECT_EQ(found.json.dump(), Json({{"path", file.string()}, {"sizeBytes", 10}}).dump());
@@ -280,7 +306,8 @@ TEST_F(Recordings, MeetingLookupRevealAndCopy) {
   shell_.fail_with = "no file manager";
   EXPECT_EQ(error_of(run("reveal_meeting_recording", {{"meetingId", std::string("m1")}})),
             "Could not show the recording: no file manager");
-  EXPECT_EQ(error_of(run("reveal_recordings_folder")), "Could not open the recordings folder: no file manager");
+  EXPECT_EQ(error_of(run("reveal_recordings_folder")),
+            "Could not open the recordings folder: no file manager");
 
   quorvel::testing::RawDb(dir_ / "data" / "upload_queue.db").exec("DROP TABLE local_recordings;");
   EXPECT_TRUE(run("get_meeting_local_recording", {{"meetingId", std::string("m1")}}).json.is_null());

@@ -5,8 +5,8 @@
 #include "library/text.h"
 #include "library_fixture.h"
 #include "store/time_format.h"
-#include "support/raw_db.h"
 #include "support/log_capture.h"
+#include "support/raw_db.h"
 
 namespace quorvel::library::testing {
 namespace {
@@ -29,9 +29,12 @@ class Retention : public LibraryTest {
     e.status = store::UploadStatus::Failed;
     e.created_at = e.updated_at = kNow - age;
     if (skipped) {
-      EXPECT_TRUE(db_->local_recordings().register_skipped_recording({meeting, "u", file.string(), kNow - age}).ok());
+      EXPECT_TRUE(
+          db_->local_recordings().register_skipped_recording({meeting, "u", file.string(), kNow - age}).ok());
     } else {
-      EXPECT_TRUE(db_->upload_entries().enqueue_upload_tx(e, store::NewLocalRecording{meeting, "u", file.string(), kNow - age}).ok());
+      EXPECT_TRUE(db_->upload_entries()
+                      .enqueue_upload_tx(e, store::NewLocalRecording{meeting, "u", file.string(), kNow - age})
+                      .ok());
       if (synced) {
         EXPECT_TRUE(db_->upload_entries().mark_synced(e.id).ok());
       }
@@ -40,7 +43,9 @@ class Retention : public LibraryTest {
     return file;
   }
   SweepReport sweep() { return apply_local_retention(*db_, *clock_); }
-  void choose(LocalRetention r) { ASSERT_TRUE(db_->settings().set_setting("local_retention", retention_name(r)).ok()); }
+  void choose(LocalRetention r) {
+    ASSERT_TRUE(db_->settings().set_setting("local_retention", retention_name(r)).ok());
+  }
 };
 
 TEST_F(Retention, SettingRoundTripsAndUnknownValuesReadAsKeep) {
@@ -117,7 +122,9 @@ TEST_F(Retention, GoneOutsideAndBusyFiles) {
   const fs::path gone = processed("gone", 1s, false, true);
   fs::remove(gone);
   std::ofstream(dir_ / "outside.ogg") << "x";
-  ASSERT_TRUE(db_->local_recordings().register_skipped_recording({"out", "u", (dir_ / "outside.ogg").string(), kNow}).ok());
+  ASSERT_TRUE(db_->local_recordings()
+                  .register_skipped_recording({"out", "u", (dir_ / "outside.ogg").string(), kNow})
+                  .ok());
   ASSERT_TRUE(*db_->local_recordings().set_processed_at("out"));
   // Kept local, processed, and enqueued again: the pending upload protects it.
   const fs::path busy = processed("busy", 1s, false, true);
@@ -130,7 +137,9 @@ TEST_F(Retention, GoneOutsideAndBusyFiles) {
   e.file_name = "u/busy.ogg";
   e.mime_type = "audio/ogg";
   e.created_at = e.updated_at = kNow;
-  ASSERT_TRUE(db_->upload_entries().enqueue_upload_tx(e, store::NewLocalRecording{"busy", "u", busy.string(), kNow}).ok());
+  ASSERT_TRUE(db_->upload_entries()
+                  .enqueue_upload_tx(e, store::NewLocalRecording{"busy", "u", busy.string(), kNow})
+                  .ok());
 
   SweepReport first = sweep();
   EXPECT_EQ(to_json(first).dump(), R"({"deleted":0,"alreadyGone":1,"failed":1})");
@@ -157,7 +166,8 @@ TEST_F(Retention, UndeletableFileCountsAsFailedAndIsLogged) {
   quorvel::testing::LogCapture log("quorvel_lib::commands::library");
   SweepReport r = sweep();
   EXPECT_EQ(to_json(r).dump(), R"({"deleted":0,"alreadyGone":0,"failed":1})");
-  EXPECT_EQ(log.count("warning local retention could not delete " + stuck.string() + ": Is a directory (os error 21)"),
+  EXPECT_EQ(log.count("warning local retention could not delete " + stuck.string() +
+                      ": Is a directory (os error 21)"),
             1);
   EXPECT_EQ(log.count("info local retention sweep (after_upload_and_transcription): "
                       "SweepReport { deleted: 0, already_gone: 0, failed: 1 }"),
@@ -180,8 +190,8 @@ TEST_F(Retention, LinksAreNeverFollowed) {
   fs::create_directory_symlink(folder_ / "real", folder_ / "linked");
   struct Case {
     const char* meeting;
-    fs::path link;     // the row's path
-    fs::path target;   // what must survive; empty for a dangling link
+    fs::path link;    // the row's path
+    fs::path target;  // what must survive; empty for a dangling link
   };
   const Case cases[] = {
       {"to-unsynced", folder_ / "Link to other.ogg", unsynced},
@@ -193,7 +203,8 @@ TEST_F(Retention, LinksAreNeverFollowed) {
     if (c.link.parent_path() == folder_) {
       fs::create_symlink(c.target.empty() ? folder_ / "never-there.ogg" : c.target, c.link);
     }
-    ASSERT_TRUE(db_->local_recordings().register_skipped_recording({c.meeting, "u", c.link.string(), kNow}).ok());
+    ASSERT_TRUE(
+        db_->local_recordings().register_skipped_recording({c.meeting, "u", c.link.string(), kNow}).ok());
     ASSERT_TRUE(*db_->local_recordings().set_processed_at(c.meeting));
   }
   for (int round = 0; round < 2; ++round) {
@@ -215,10 +226,12 @@ TEST_F(Retention, LinksAreNeverFollowed) {
 TEST_F(Retention, UnreadableDatabaseSkipsTheSweep) {
   choose(LocalRetention::AfterUploadAndTranscription);
   const fs::path file = processed("m1", 1s, true, false);
-  quorvel::testing::RawDb(dir_ / "data" / "upload_queue.db").exec("ALTER TABLE local_recordings RENAME TO gone;");
+  quorvel::testing::RawDb(dir_ / "data" / "upload_queue.db")
+      .exec("ALTER TABLE local_recordings RENAME TO gone;");
   quorvel::testing::LogCapture log("quorvel_lib::commands::library");
   EXPECT_EQ(to_json(sweep()).dump(), R"({"deleted":0,"alreadyGone":0,"failed":0})");
-  EXPECT_EQ(log.count("warning local retention sweep skipped: Database error: no such table: local_recordings"), 1);
+  EXPECT_EQ(
+      log.count("warning local retention sweep skipped: Database error: no such table: local_recordings"), 1);
   EXPECT_TRUE(fs::exists(file));
 }
 
@@ -246,7 +259,10 @@ TEST_F(Retention, OrphanSweep) {
       {"recording_1.wav", now - 24h * 10, false},
   };
   for (const auto& f : files) set_mtime(rec(f.name), f.written);
-  ASSERT_TRUE(db_->local_recordings().register_skipped_recording({"m", "u", (folder_ / "recording_1700000003.ogg").string(), kNow}).ok());
+  ASSERT_TRUE(
+      db_->local_recordings()
+          .register_skipped_recording({"m", "u", (folder_ / "recording_1700000003.ogg").string(), kNow})
+          .ok());
   fs::create_symlink(folder_ / "recording_1700000002.ogg", folder_ / "recording_1700000009.ogg");
 
   {

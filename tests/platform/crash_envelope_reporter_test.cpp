@@ -1,7 +1,7 @@
 #include "platform/crash_envelope_reporter.h"
-#include "platform/process_exit.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "platform/process_exit.h"
 
 namespace quorvel {
 namespace {
@@ -199,7 +199,8 @@ TEST(EndProcess, SendsWhatWasCapturedOnTheWayOutWithinABound) {
       },
       ::testing::ExitedWithCode(3), "");
   ASSERT_TRUE(ingest.wait_for_requests(1));
-  EXPECT_EQ(Json::parse(lines_of(ingest.requests()[0].body)[2])["message"]["formatted"], "captured during exit");
+  EXPECT_EQ(Json::parse(lines_of(ingest.requests()[0].body)[2])["message"]["formatted"],
+            "captured during exit");
 
   IngestStandIn stalled;
   stalled.hold();
@@ -217,7 +218,8 @@ TEST(CrashEnvelopeReporter, NoDsnMeansTheNullReporter) {
   CrashSettings off;
   EXPECT_NE(dynamic_cast<NullCrashReporter*>(make_crash_reporter(off).get()), nullptr);
   IngestStandIn ingest;
-  EXPECT_NE(dynamic_cast<CrashEnvelopeReporter*>(make_crash_reporter(settings_for(ingest.port())).get()), nullptr);
+  EXPECT_NE(dynamic_cast<CrashEnvelopeReporter*>(make_crash_reporter(settings_for(ingest.port())).get()),
+            nullptr);
 }
 
 TEST(CrashEnvelopeReporter, StartFromTheEnvironmentWithReportingOff) {

@@ -1,13 +1,14 @@
 #include "platform/crash_settings.h"
 
-#include <map>
-
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace quorvel {
 namespace {
 
-constexpr const char* kBuiltIn = "https://0123456789abcdef0123456789abcdef@o1.ingest.example.io/4500000000000001";
+constexpr const char* kBuiltIn =
+    "https://0123456789abcdef0123456789abcdef@o1.ingest.example.io/4500000000000001";
 
 EnvLookup env_of(std::map<std::string, std::string> vars) {
   return [vars = std::move(vars)](const char* name) -> std::optional<std::string> {
@@ -26,24 +27,45 @@ TEST(CrashSettings, DsnAndEnvironmentFromTheEnvironment) {
     const char* expected_environment;
   };
   const Case cases[] = {
-      {"unset: the built-in DSN", {}, kBuiltIn,
-       "https://o1.ingest.example.io/api/4500000000000001/envelope/", "production"},
-      {"not valid UTF-8: the built-in DSN", {{"SENTRY_DSN", "https://k@h\xff/1"}}, kBuiltIn,
-       "https://o1.ingest.example.io/api/4500000000000001/envelope/", "production"},
+      {"unset: the built-in DSN",
+       {},
+       kBuiltIn,
+       "https://o1.ingest.example.io/api/4500000000000001/envelope/",
+       "production"},
+      {"not valid UTF-8: the built-in DSN",
+       {{"SENTRY_DSN", "https://k@h\xff/1"}},
+       kBuiltIn,
+       "https://o1.ingest.example.io/api/4500000000000001/envelope/",
+       "production"},
       {"empty: off", {{"SENTRY_DSN", ""}}, kBuiltIn, nullptr, "production"},
       {"not a DSN: off", {{"SENTRY_DSN", "not a dsn"}}, kBuiltIn, nullptr, "production"},
       {"not trimmed: off", {{"SENTRY_DSN", " https://k@h.example/1"}}, kBuiltIn, nullptr, "production"},
-      {"own DSN", {{"SENTRY_DSN", "http://pub@127.0.0.1:9000/7"}}, kBuiltIn, "http://127.0.0.1:9000/api/7/envelope/",
+      {"own DSN",
+       {{"SENTRY_DSN", "http://pub@127.0.0.1:9000/7"}},
+       kBuiltIn,
+       "http://127.0.0.1:9000/api/7/envelope/",
        "production"},
       {"built-in empty and unset: off", {}, "", nullptr, "production"},
-      {"environment set", {{"SENTRY_ENVIRONMENT", "staging"}}, kBuiltIn,
-       "https://o1.ingest.example.io/api/4500000000000001/envelope/", "staging"},
-      {"environment empty", {{"SENTRY_ENVIRONMENT", ""}}, kBuiltIn,
-       "https://o1.ingest.example.io/api/4500000000000001/envelope/", "production"},
-      {"environment not UTF-8", {{"SENTRY_ENVIRONMENT", "\xc3("}}, kBuiltIn,
-       "https://o1.ingest.example.io/api/4500000000000001/envelope/", "production"},
-      {"environment kept unchanged", {{"SENTRY_ENVIRONMENT", " dev "}}, kBuiltIn,
-       "https://o1.ingest.example.io/api/4500000000000001/envelope/", " dev "},
+      {"environment set",
+       {{"SENTRY_ENVIRONMENT", "staging"}},
+       kBuiltIn,
+       "https://o1.ingest.example.io/api/4500000000000001/envelope/",
+       "staging"},
+      {"environment empty",
+       {{"SENTRY_ENVIRONMENT", ""}},
+       kBuiltIn,
+       "https://o1.ingest.example.io/api/4500000000000001/envelope/",
+       "production"},
+      {"environment not UTF-8",
+       {{"SENTRY_ENVIRONMENT", "\xc3("}},
+       kBuiltIn,
+       "https://o1.ingest.example.io/api/4500000000000001/envelope/",
+       "production"},
+      {"environment kept unchanged",
+       {{"SENTRY_ENVIRONMENT", " dev "}},
+       kBuiltIn,
+       "https://o1.ingest.example.io/api/4500000000000001/envelope/",
+       " dev "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,15 +90,17 @@ TEST(CrashSettings, DsnParsing) {
     const char* url;
   };
   const Case cases[] = {
-      {kBuiltIn, "0123456789abcdef0123456789abcdef", "https://o1.ingest.example.io/api/4500000000000001/envelope/"},
-      {"https://pub:secret@host.example:8443/prefix/42", "pub", "https://host.example:8443/prefix/api/42/envelope/"},
+      {kBuiltIn, "0123456789abcdef0123456789abcdef",
+       "https://o1.ingest.example.io/api/4500000000000001/envelope/"},
+      {"https://pub:secret@host.example:8443/prefix/42", "pub",
+       "https://host.example:8443/prefix/api/42/envelope/"},
       {"http://pub@127.0.0.1/1", "pub", "http://127.0.0.1/api/1/envelope/"},
       {"ftp://pub@host/1", nullptr, nullptr},
-      {"https://host/1", nullptr, nullptr},         // no public key
-      {"https://@host/1", nullptr, nullptr},        // empty public key
-      {"https://pub@host", nullptr, nullptr},       // no project
-      {"https://pub@host/", nullptr, nullptr},      // empty project
-      {"https://pub@/1", nullptr, nullptr},         // no host
+      {"https://host/1", nullptr, nullptr},     // no public key
+      {"https://@host/1", nullptr, nullptr},    // empty public key
+      {"https://pub@host", nullptr, nullptr},   // no project
+      {"https://pub@host/", nullptr, nullptr},  // empty project
+      {"https://pub@/1", nullptr, nullptr},     // no host
       {"https://pub@host:port/1", nullptr, nullptr},
       {"https://pub@host/1?x=y", nullptr, nullptr},
       {"https://pub@ho st/1", nullptr, nullptr},

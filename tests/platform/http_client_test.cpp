@@ -5,9 +5,9 @@
 
 #include <atomic>
 #include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
-#include <sstream>
 
 #include "platform/curl_http_client.h"
 #include "platform/http_status.h"
@@ -147,7 +147,11 @@ TEST_F(HttpClientTest, QueryPairsAreFormEncodedInOrderAndHeadersGoOutAsGiven) {
   // Answer headers come back lower-cased.
   bool saw_content_type = false;
   for (const auto& [name, value] : r->headers) {
-    EXPECT_EQ(name, [&] { std::string l = name; for (char& c : l) c = static_cast<char>(std::tolower(c)); return l; }());
+    EXPECT_EQ(name, [&] {
+      std::string l = name;
+      for (char& c : l) c = static_cast<char>(std::tolower(c));
+      return l;
+    }());
     if (name == "content-type") saw_content_type = value.find("application/json") == 0;
   }
   EXPECT_TRUE(saw_content_type);
@@ -177,8 +181,10 @@ TEST_F(HttpClientTest, BodiesFromMemoryAndFromFileArriveByteForByte) {
     req.method = c.method;
     req.url = standin_->url() + "/probe";
     if (c.content_type) req.headers = {{"Content-Type", c.content_type}};
-    if (c.from_file) req.body_file = dir / "body.bin";
-    else req.body = c.body;
+    if (c.from_file)
+      req.body_file = dir / "body.bin";
+    else
+      req.body = c.body;
     auto r = client_.send(req);
     ASSERT_TRUE(r.ok()) << r.error().message;
     Json e = last_logged();
@@ -210,8 +216,14 @@ TEST_F(HttpClientTest, ResponseBodyStreamsToAFileOrToTheCaller) {
   long head_status = 0;
   HttpRequest pieces;
   pieces.url = standin_->url() + "/__files/model.bin";
-  pieces.on_head = [&](long status, const HttpFields&) { head_status = status; return true; };
-  pieces.on_body = [&](std::string_view p) { got += p; return true; };
+  pieces.on_head = [&](long status, const HttpFields&) {
+    head_status = status;
+    return true;
+  };
+  pieces.on_body = [&](std::string_view p) {
+    got += p;
+    return true;
+  };
   ASSERT_TRUE(client_.send(pieces).ok());
   EXPECT_EQ(head_status, 200);
   EXPECT_EQ(got, "0123456789");
@@ -248,8 +260,10 @@ TEST_F(HttpClientTest, BodyIsRewoundWhenARequestIsSentAgain) {
     HttpRequest req;
     req.method = "POST";
     req.url = standin_->url() + "/probe";
-    if (from_file) req.body_file = dir / "body.bin";
-    else req.body = bytes;
+    if (from_file)
+      req.body_file = dir / "body.bin";
+    else
+      req.body = bytes;
     auto r = client_.send(req);
     Json log = standin_->log();
     ASSERT_FALSE(log.empty());
@@ -267,12 +281,16 @@ TEST_F(HttpClientTest, BodyIsRewoundWhenARequestIsSentAgain) {
 
 TEST_F(HttpClientTest, RedirectsAndStallsFollowTheClientsOptions) {
   write_file(standin_->files_dir() / "model.bin", "0123456789");
-  auto redirect = Json{{"path", "/moved"}, {"status", 302}, {"headers", {{"location", "/__files/model.bin"}}}, {"count", 0}};
+  auto redirect = Json{
+      {"path", "/moved"}, {"status", 302}, {"headers", {{"location", "/__files/model.bin"}}}, {"count", 0}};
   standin_->fault(redirect);
   HttpRequest req;
   req.url = standin_->url() + "/moved";
   long head_status = 0;
-  req.on_head = [&](long status, const HttpFields&) { head_status = status; return true; };
+  req.on_head = [&](long status, const HttpFields&) {
+    head_status = status;
+    return true;
+  };
 
   auto plain = client_.send(req);  // follows nothing by default
   ASSERT_TRUE(plain.ok()) << plain.error().message;
@@ -285,7 +303,8 @@ TEST_F(HttpClientTest, RedirectsAndStallsFollowTheClientsOptions) {
   EXPECT_EQ(head_status, 200) << "the head callback sees only the final answer";
   EXPECT_EQ(followed->body, "0123456789");
 
-  standin_->fault(Json{{"path", "/loop"}, {"status", 302}, {"headers", {{"location", "/loop"}}}, {"count", 0}});
+  standin_->fault(
+      Json{{"path", "/loop"}, {"status", 302}, {"headers", {{"location", "/loop"}}}, {"count", 0}});
   req.url = standin_->url() + "/loop";
   auto looped = following.send(req);
   ASSERT_FALSE(looped.ok());
@@ -358,14 +377,41 @@ TEST_F(HttpClientTest, TransportFailuresHaveAKindAndATextNamingTheUrl) {
     HttpFields headers;
     HttpError::Kind kind;
   } cases[] = {
-      {"dropped connection", Json{{"path", "/probe"}, {"drop", true}}, "/probe", {}, {}, {}, HttpError::Kind::Other},
-      {"no answer in time", Json{{"path", "/probe"}, {"delayMs", 3000}}, "/probe", std::chrono::milliseconds(300), {},
-       {}, HttpError::Kind::Timeout},
-      {"body ends early", Json{{"path", "/__files/f.bin"}, {"dropAfterBytes", 3}}, "/__files/f.bin", {}, {}, {},
+      {"dropped connection",
+       Json{{"path", "/probe"}, {"drop", true}},
+       "/probe",
+       {},
+       {},
+       {},
+       HttpError::Kind::Other},
+      {"no answer in time",
+       Json{{"path", "/probe"}, {"delayMs", 3000}},
+       "/probe",
+       std::chrono::milliseconds(300),
+       {},
+       {},
+       HttpError::Kind::Timeout},
+      {"body ends early",
+       Json{{"path", "/__files/f.bin"}, {"dropAfterBytes", 3}},
+       "/__files/f.bin",
+       {},
+       {},
+       {},
        HttpError::Kind::Other},
       {"connection refused", nullptr, "http://127.0.0.1:1/probe", {}, {}, {}, HttpError::Kind::Connect},
-      {"plain http off loopback", nullptr, "http://backend.example/probe", {}, {}, {}, HttpError::Kind::Refused},
-      {"header with a line break", nullptr, "/probe", {}, {}, {{"Authorization", "Bearer a\r\nX: y"}},
+      {"plain http off loopback",
+       nullptr,
+       "http://backend.example/probe",
+       {},
+       {},
+       {},
+       HttpError::Kind::Refused},
+      {"header with a line break",
+       nullptr,
+       "/probe",
+       {},
+       {},
+       {{"Authorization", "Bearer a\r\nX: y"}},
        HttpError::Kind::Refused},
       {"missing body file", nullptr, "/probe", {}, dir / "absent.bin", {}, HttpError::Kind::Io},
   };
@@ -383,7 +429,8 @@ TEST_F(HttpClientTest, TransportFailuresHaveAKindAndATextNamingTheUrl) {
     auto r = client_.send(req);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().kind, c.kind) << r.error().message;
-    EXPECT_NE(r.error().message.find(req.url.substr(0, req.url.find('?'))), std::string::npos) << r.error().message;
+    EXPECT_NE(r.error().message.find(req.url.substr(0, req.url.find('?'))), std::string::npos)
+        << r.error().message;
     EXPECT_EQ(r.error().message.find("X: y"), std::string::npos);
   }
 }

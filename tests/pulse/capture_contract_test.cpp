@@ -49,9 +49,9 @@ class PulseHarness final : public CaptureHarness {
   std::optional<std::string> skip_reason() override { return testing_pulse::pulse_skip_reason(); }
   AudioBackend& backend() override { return backend_; }
   void sound(EndpointFlow flow, double hz, double seconds) override {
-    players_.push_back(std::make_unique<Playback>("", flow == EndpointFlow::Capture ? "pv_mic_sink" : "pv_sink",
-                                                  testing_pulse::kToneSpec,
-                                                  testing_pulse::tone_bytes(hz, seconds, 0.3f)));
+    players_.push_back(
+        std::make_unique<Playback>("", flow == EndpointFlow::Capture ? "pv_mic_sink" : "pv_sink",
+                                   testing_pulse::kToneSpec, testing_pulse::tone_bytes(hz, seconds, 0.3f)));
   }
   ~PulseHarness() override {
     for (auto& p : players_) EXPECT_TRUE(p->join().ok());
@@ -90,7 +90,8 @@ TEST_P(CaptureContractTest, EachFlowDeliversItsSoundAsWholeFrames) {
     EndpointFlow flow;
     double hz;
   };
-  for (const Flow& f : {Flow{"microphone", EndpointFlow::Capture, 700}, Flow{"loopback", EndpointFlow::RenderLoopback, 1300}}) {
+  for (const Flow& f : {Flow{"microphone", EndpointFlow::Capture, 700},
+                        Flow{"loopback", EndpointFlow::RenderLoopback, 1300}}) {
     SCOPED_TRACE(f.name);
     harness->sound(f.flow, f.hz, 3.0);
     auto opened = harness->backend().open_default(f.flow);
@@ -114,7 +115,8 @@ TEST_P(CaptureContractTest, EachFlowDeliversItsSoundAsWholeFrames) {
       }
       ASSERT_EQ(read.packet.data.size(),
                 static_cast<std::size_t>(read.packet.frames) * format.channels * format.bits_per_sample / 8);
-      auto samples = convert_to_f32(read.packet.data, read.packet.frames, format.channels, format.bits_per_sample);
+      auto samples =
+          convert_to_f32(read.packet.data, read.packet.frames, format.channels, format.bits_per_sample);
       auto packet = resample_linear(to_stereo(samples, format.channels), format.sample_rate, MIX_SAMPLE_RATE);
       stereo48k.insert(stereo48k.end(), packet.begin(), packet.end());
     }
@@ -130,8 +132,9 @@ TEST_P(CaptureContractTest, EachFlowDeliversItsSoundAsWholeFrames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Backends, CaptureContractTest,
-    ::testing::Values(BackendCase{"synthetic", [] { return std::unique_ptr<CaptureHarness>(new SyntheticHarness()); }},
-                      BackendCase{"pulseaudio", [] { return std::unique_ptr<CaptureHarness>(new PulseHarness()); }}),
+    ::testing::Values(
+        BackendCase{"synthetic", [] { return std::unique_ptr<CaptureHarness>(new SyntheticHarness()); }},
+        BackendCase{"pulseaudio", [] { return std::unique_ptr<CaptureHarness>(new PulseHarness()); }}),
     [](const ::testing::TestParamInfo<BackendCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,9 +3,8 @@
 // "sleep:idle" in block mode, and the descriptor logind hands out is closed
 // on every path that ends the recording; with no logind on the bus the
 // recording goes on without one.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
@@ -15,8 +14,8 @@
 #include <thread>
 
 #include "audio/engine_fixture.h"
-#include "support/log_capture.h"
 #include "platform/logind_sleep_inhibitor.h"
+#include "support/log_capture.h"
 #include "vault_key/session_bus.h"
 
 namespace quorvel {
@@ -38,8 +37,8 @@ class FakeLogind {
     EXPECT_GE(sd_bus_set_address(bus_, address.c_str()), 0);
     EXPECT_GE(sd_bus_set_bus_client(bus_, 1), 0);
     EXPECT_GE(sd_bus_start(bus_), 0);
-    EXPECT_GE(sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                                       kVtable, this),
+    EXPECT_GE(sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/login1",
+                                       "org.freedesktop.login1.Manager", kVtable, this),
               0);
     EXPECT_GE(sd_bus_request_name(bus_, "org.freedesktop.login1", 0), 0);
     thread_ = std::thread([this] {
@@ -69,7 +68,8 @@ class FakeLogind {
     const char *what, *who, *why, *mode;
     if (int r = sd_bus_message_read(m, "ssss", &what, &who, &why, &mode); r < 0) return r;
     if (self->refuse_) {
-      return sd_bus_error_set_const(error, "org.freedesktop.DBus.Error.AccessDenied", "Permission denied by test");
+      return sd_bus_error_set_const(error, "org.freedesktop.DBus.Error.AccessDenied",
+                                    "Permission denied by test");
     }
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) < 0) return -errno;
@@ -190,9 +190,10 @@ TEST_F(LogindInhibitorTest, ARefusalOrNoLogindOnTheBusLeavesTheRecordingRunning)
     ASSERT_TRUE(engine().stop().ok());
     int warned = 0;
     for (const auto& line : log.lines()) {
-      warned += line.level == spdlog::level::warn &&
-                line.text.starts_with("Failed to acquire sleep inhibitor (recording continues): "
-                                      "logind inhibitor request failed: ");
+      warned +=
+          line.level == spdlog::level::warn && line.text.starts_with(
+                                                   "Failed to acquire sleep inhibitor (recording continues): "
+                                                   "logind inhibitor request failed: ");
     }
     EXPECT_EQ(warned, 1);
   }

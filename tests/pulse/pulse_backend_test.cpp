@@ -1,15 +1,16 @@
 // The PulseAudio backend on its own: what it answers without a server (these
 // run everywhere), the start-up check and the backend choice, and the default
 // input's name following the server's default source.
+#include "platform/audio/pulse_backend.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
 
-#include "platform/audio/engine_env.h"
 #include "platform/audio/backend_selection.h"
-#include "platform/audio/pulse_backend.h"
+#include "platform/audio/engine_env.h"
 #include "pulse/pulse_test_support.h"
 
 namespace quorvel::audio {

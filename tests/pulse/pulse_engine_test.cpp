@@ -4,10 +4,8 @@
 // the recording goes on; a server that stops mid-recording leaves warnings
 // and a recording that still saves; a server without devices has each
 // capture report that it found none.
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
-
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -125,7 +123,8 @@ TEST_F(PulseEngineTest, ContinuousTonesInBothSourcesHaveNoGapInTheSavedFile) {
     const auto report = quorvel::testing::tone_gaps(mono, 16000, hz, 0.005);
     const double span = report.to_seconds - report.from_seconds;
     std::string gaps;
-    for (const auto& g : report.gaps) gaps += fmt::format(" {:.1f} ms at {:.2f} s;", g.seconds * 1000, g.at_seconds);
+    for (const auto& g : report.gaps)
+      gaps += fmt::format(" {:.1f} ms at {:.2f} s;", g.seconds * 1000, g.at_seconds);
     std::printf("%.0f Hz: %zu gap(s) over 5 ms in %.1f s (%.2f per minute)%s\n", hz, report.gaps.size(), span,
                 span > 0 ? 60.0 * static_cast<double>(report.gaps.size()) / span : 0.0, gaps.c_str());
     EXPECT_GT(span, seconds - 2) << "the tone is missing from the recording";
@@ -164,7 +163,8 @@ TEST_F(PulseEngineTest, ChangingTheDefaultSourceRestartsTheMicrophoneCapture) {
   ASSERT_TRUE(first.join().ok());
 
   ASSERT_TRUE(testing_pulse::run_command("pactl set-default-source pv_mic2").ok());
-  ASSERT_TRUE(backend->wait_opened(EndpointFlow::Capture, 2, kOpenDeadline)) << "no restart of the microphone";
+  ASSERT_TRUE(backend->wait_opened(EndpointFlow::Capture, 2, kOpenDeadline))
+      << "no restart of the microphone";
   Playback second("", "pv_mic2_sink", testing_pulse::kToneSpec, testing_pulse::tone_bytes(1500, 1.2, 0.4f));
   ASSERT_TRUE(second.join().ok());
 
@@ -173,15 +173,18 @@ TEST_F(PulseEngineTest, ChangingTheDefaultSourceRestartsTheMicrophoneCapture) {
     EXPECT_EQ(handle->engine().status(), RecordingStatus::Recording);
   }
   const auto mono = stop_and_decode();
-  EXPECT_GE(testing_pulse::windows_dominated_by(mono, 16000, 600), 6) << "audio of the first source is missing";
-  EXPECT_GE(testing_pulse::windows_dominated_by(mono, 16000, 1500), 6) << "audio of the second source is missing";
+  EXPECT_GE(testing_pulse::windows_dominated_by(mono, 16000, 600), 6)
+      << "audio of the first source is missing";
+  EXPECT_GE(testing_pulse::windows_dominated_by(mono, 16000, 1500), 6)
+      << "audio of the second source is missing";
   EXPECT_EQ(queued_warnings(), std::vector<std::string>{});
 }
 
 TEST_F(PulseEngineTest, AServerThatStopsLeavesWarningsAndARecordingThatSaves) {
   const char* server = std::getenv("QUORVEL_TEST_DISPOSABLE_PULSE_SERVER");
   const char* pid = std::getenv("QUORVEL_TEST_DISPOSABLE_PULSE_PID");
-  if (!server || !pid) GTEST_SKIP() << "no disposable PulseAudio server (scripts/suites/25-pulse.sh starts one)";
+  if (!server || !pid)
+    GTEST_SKIP() << "no disposable PulseAudio server (scripts/suites/25-pulse.sh starts one)";
   if (auto why = testing_pulse::pulse_skip_reason(server)) GTEST_SKIP() << *why;
 
   start_engine(server, {AudioSource::Microphone, AudioSource::System});
@@ -200,7 +203,8 @@ TEST_F(PulseEngineTest, AServerThatStopsLeavesWarningsAndARecordingThatSaves) {
   EXPECT_TRUE(queued[1].starts_with("System-audio capture failed: Recording error: ")) << queued[1];
 
   const auto mono = stop_and_decode();
-  EXPECT_GE(testing_pulse::windows_dominated_by(mono, 16000, 1000), 6) << "what was recorded before is missing";
+  EXPECT_GE(testing_pulse::windows_dominated_by(mono, 16000, 1000), 6)
+      << "what was recorded before is missing";
 }
 
 TEST_F(PulseEngineTest, AServerWithoutDevicesHasEachCaptureReportThatItFoundNone) {

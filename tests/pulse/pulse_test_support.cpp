@@ -26,7 +26,8 @@ std::optional<std::string> pulse_skip_reason(const std::string& server) {
   return std::nullopt;
 }
 
-Playback::Playback(std::string server, std::string sink, pa_sample_spec spec, std::vector<std::uint8_t> bytes) {
+Playback::Playback(std::string server, std::string sink, pa_sample_spec spec,
+                   std::vector<std::uint8_t> bytes) {
   auto once = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes));
   play(std::move(server), std::move(sink), spec, [once](std::vector<std::uint8_t>& out) {
     if (once->empty()) return false;
@@ -44,7 +45,8 @@ Playback::Playback(std::string server, std::string sink, double hz, double secon
     std::vector<float> samples(frames * 2);
     for (std::size_t i = 0; i < frames; ++i) {
       const double t = static_cast<double>(*at + i) / 48000;
-      samples[2 * i] = samples[2 * i + 1] = amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * hz * t));
+      samples[2 * i] = samples[2 * i + 1] =
+          amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * hz * t));
     }
     *at += frames;
     out.resize(samples.size() * sizeof(float));
@@ -55,20 +57,22 @@ Playback::Playback(std::string server, std::string sink, double hz, double secon
 
 void Playback::play(std::string server, std::string sink, pa_sample_spec spec,
                     std::function<bool(std::vector<std::uint8_t>&)> next) {
-  thread_ = std::thread([this, server = std::move(server), sink = std::move(sink), spec, next = std::move(next)] {
-    int err = 0;
-    pa_simple* s = pa_simple_new(server.empty() ? nullptr : server.c_str(), "quorvel-test", PA_STREAM_PLAYBACK,
-                                 sink.c_str(), "test sound", &spec, nullptr, nullptr, &err);
-    if (!s) {
-      error_ = std::string("playback: ") + pa_strerror(err);
-      return;
-    }
-    std::vector<std::uint8_t> chunk;
-    bool ok = true;
-    while (ok && next(chunk)) ok = pa_simple_write(s, chunk.data(), chunk.size(), &err) >= 0;
-    if (!ok || pa_simple_drain(s, &err) < 0) error_ = std::string("playback: ") + pa_strerror(err);
-    pa_simple_free(s);
-  });
+  thread_ =
+      std::thread([this, server = std::move(server), sink = std::move(sink), spec, next = std::move(next)] {
+        int err = 0;
+        pa_simple* s =
+            pa_simple_new(server.empty() ? nullptr : server.c_str(), "quorvel-test", PA_STREAM_PLAYBACK,
+                          sink.c_str(), "test sound", &spec, nullptr, nullptr, &err);
+        if (!s) {
+          error_ = std::string("playback: ") + pa_strerror(err);
+          return;
+        }
+        std::vector<std::uint8_t> chunk;
+        bool ok = true;
+        while (ok && next(chunk)) ok = pa_simple_write(s, chunk.data(), chunk.size(), &err) >= 0;
+        if (!ok || pa_simple_drain(s, &err) < 0) error_ = std::string("playback: ") + pa_strerror(err);
+        pa_simple_free(s);
+      });
 }
 
 Playback::~Playback() {
@@ -86,7 +90,8 @@ std::vector<std::uint8_t> tone_bytes(double hz, double seconds, float amplitude)
   const auto frames = static_cast<std::size_t>(seconds * 48000);
   std::vector<float> samples(frames * 2);
   for (std::size_t i = 0; i < frames; ++i) {
-    const auto v = amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / 48000));
+    const auto v =
+        amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / 48000));
     samples[2 * i] = v;
     samples[2 * i + 1] = v;
   }
@@ -104,7 +109,8 @@ Status<> run_command(const std::string& command) {
 Result<Speech> speak(const std::string& text) {
   quorvel::testing::TempDir dir;
   const auto wav = dir / "speech.wav";
-  if (auto ran = run_command("espeak-ng -w '" + wav.string() + "' '" + text + "' 2>/dev/null"); !ran) return Err(ran.error());
+  if (auto ran = run_command("espeak-ng -w '" + wav.string() + "' '" + text + "' 2>/dev/null"); !ran)
+    return Err(ran.error());
   std::ifstream in(wav, std::ios::binary);
   std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(file[at] | (file[at + 1] << 8)); };
@@ -123,7 +129,8 @@ Result<Speech> speak(const std::string& text) {
       have_format = true;
     } else if (std::memcmp(&file[at], "data", 4) == 0) {
       const std::size_t end = std::min<std::size_t>(file.size(), body + size);
-      speech.bytes.assign(file.begin() + static_cast<std::ptrdiff_t>(body), file.begin() + static_cast<std::ptrdiff_t>(end));
+      speech.bytes.assign(file.begin() + static_cast<std::ptrdiff_t>(body),
+                          file.begin() + static_cast<std::ptrdiff_t>(end));
     }
     at = body + size + (size & 1);
   }
@@ -199,7 +206,8 @@ int speech_windows(const std::vector<float>& mono, double rate, double unlike_hz
   int count = 0;
   for (std::size_t at = 0; at + w <= mono.size(); at += w) {
     const float* x = &mono[at];
-    if (rms(x, w) > 0.005 && tone_share(x, w, rate, unlike_hz) < 0.2 && band_share(x, w, rate, 300, 3400) > 0.6) {
+    if (rms(x, w) > 0.005 && tone_share(x, w, rate, unlike_hz) < 0.2 &&
+        band_share(x, w, rate, 300, 3400) > 0.6) {
       ++count;
     }
   }

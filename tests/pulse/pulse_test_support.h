@@ -65,7 +65,9 @@ class CountingBackend final : public AudioBackend {
  public:
   explicit CountingBackend(std::shared_ptr<AudioBackend> inner) : inner_(std::move(inner)) {}
   Result<std::unique_ptr<CaptureStream>, AudioError> open_default(EndpointFlow flow) override;
-  std::optional<std::string> default_input_device_name() override { return inner_->default_input_device_name(); }
+  std::optional<std::string> default_input_device_name() override {
+    return inner_->default_input_device_name();
+  }
   bool available() override { return inner_->available(); }
   std::string name() const override { return inner_->name(); }
   bool wait_opened(EndpointFlow flow, int count, std::chrono::milliseconds timeout);

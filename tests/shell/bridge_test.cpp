@@ -4,18 +4,17 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWheelEvent>
-#include <QWebEnginePage>
-
 #include <cstdlib>
 #include <functional>
 #include <vector>
 
-#include "context/app_context.h"
-#include "platform/app.h"
 #include "commands/dispatcher.h"
 #include "commands/registry.h"
+#include "context/app_context.h"
+#include "platform/app.h"
 #include "platform/crash_reporter.h"
 #include "platform/runtime.h"
 #include "platform/shell/app_scheme.h"
@@ -43,8 +42,10 @@ class ShellFixture : public ::testing::Test {
     static char name[] = "bridge_test";
     static char* argv[] = {name, nullptr};
     app_ = std::make_unique<QApplication>(argc, argv);
-    static const context::AppContext context = context::build_app_context(quorvel::assets::quorvel_web_assets());
-    shell_ = std::make_unique<QtShell>(shell_config_from_context(context), std::vector<std::string>{"bridge_test"});
+    static const context::AppContext context =
+        context::build_app_context(quorvel::assets::quorvel_web_assets());
+    shell_ = std::make_unique<QtShell>(shell_config_from_context(context),
+                                       std::vector<std::string>{"bridge_test"});
     core_ = std::make_unique<App>(*shell_, runtime_, crash_);
     rows_ = commands::page_commands();
   }
@@ -207,22 +208,24 @@ TEST_F(ShellFixture, CloseVetoKeepsTheMainWindowAndThenLetsItGo) {
 TEST_F(ShellFixture, CtrlWheelDoesNotZoomThePage) {
   QString ratio;
   const int code = run([&] {
-    page().runJavaScript("window.__plain = 0; window.addEventListener('wheel', (e) => { if (!e.ctrlKey) window.__plain++; });",
-                         [&](const QVariant&) {
-      QWidget* target = shell_->main_window()->view()->focusProxy();
-      ASSERT_NE(target, nullptr);
-      const QPointF at(200, 200);
-      auto wheel = [&](Qt::KeyboardModifiers modifiers) {
-        QCoreApplication::postEvent(target, new QWheelEvent(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120),
-                                                            Qt::NoButton, modifiers, Qt::NoScrollPhase, false));
-      };
-      for (int i = 0; i < 3; ++i) wheel(Qt::ControlModifier);
-      wheel(Qt::NoModifier);
-      poll("window.__plain > 0 ? String(window.devicePixelRatio) : ''", [&](const QString& text) {
-        ratio = text;
-        QCoreApplication::exit(0);
-      });
-    });
+    page().runJavaScript(
+        "window.__plain = 0; window.addEventListener('wheel', (e) => { if (!e.ctrlKey) window.__plain++; });",
+        [&](const QVariant&) {
+          QWidget* target = shell_->main_window()->view()->focusProxy();
+          ASSERT_NE(target, nullptr);
+          const QPointF at(200, 200);
+          auto wheel = [&](Qt::KeyboardModifiers modifiers) {
+            QCoreApplication::postEvent(
+                target, new QWheelEvent(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                                        modifiers, Qt::NoScrollPhase, false));
+          };
+          for (int i = 0; i < 3; ++i) wheel(Qt::ControlModifier);
+          wheel(Qt::NoModifier);
+          poll("window.__plain > 0 ? String(window.devicePixelRatio) : ''", [&](const QString& text) {
+            ratio = text;
+            QCoreApplication::exit(0);
+          });
+        });
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ratio.toStdString(), "1") << "the page was zoomed";

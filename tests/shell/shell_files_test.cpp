@@ -1,6 +1,5 @@
 // The shell's files: window state, deep-link entries, the single-instance folder.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,8 +47,9 @@ TEST(WindowStateFile, RoundTripKeepsOtherWindowsAndRefusesBadRecords) {
   EXPECT_FALSE(fs::exists(dir / ".window-state.json.tmp"));
 
   const Json saved = Json::parse(read_file(file));
-  EXPECT_EQ(saved["main"].dump(),
-            R"({"width":1000,"height":700,"x":100,"y":120,"prev_x":100,"prev_y":120,"maximized":false,"visible":true,"decorated":true,"fullscreen":false})");
+  EXPECT_EQ(
+      saved["main"].dump(),
+      R"({"width":1000,"height":700,"x":100,"y":120,"prev_x":100,"prev_y":120,"maximized":false,"visible":true,"decorated":true,"fullscreen":false})");
 
   write_file(file, R"({"main":{"width":"wide"},"oauth":)" + window_state_to_json(other).dump() + "}");
   const auto partial = load_window_states(file);
@@ -61,7 +61,8 @@ TEST(WindowStateFile, RoundTripKeepsOtherWindowsAndRefusesBadRecords) {
   Json zero = window_state_to_json(main);
   zero["width"] = 0;
   EXPECT_FALSE(window_state_from_json(zero).has_value());
-  EXPECT_EQ(kWindowStateFlags, kStateSize | kStatePosition | kStateMaximized | kStateDecorations | kStateFullscreen);
+  EXPECT_EQ(kWindowStateFlags,
+            kStateSize | kStatePosition | kStateMaximized | kStateDecorations | kStateFullscreen);
 }
 
 class DeepLinkRegistration : public ::testing::Test {
@@ -107,13 +108,14 @@ TEST_F(DeepLinkRegistration, WritesThroughASymlinkedMimeappsList) {
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> links;  // link (under config/) -> target as written
-    const char* target;                                       // the real file under dir_
+    const char* target;                                      // the real file under dir_
   };
   const fs::path root = dir_.path();
   const std::vector<Case> cases = {
       {"relative link", {{"mimeapps.list", "../dotfiles/mimeapps.list"}}, "dotfiles/mimeapps.list"},
       {"absolute link", {{"mimeapps.list", (root / "dotfiles/abs.list").string()}}, "dotfiles/abs.list"},
-      {"chain of links", {{"mimeapps.list", "second.list"}, {"second.list", "../dotfiles/chain.list"}},
+      {"chain of links",
+       {{"mimeapps.list", "second.list"}, {"second.list", "../dotfiles/chain.list"}},
        "dotfiles/chain.list"},
   };
   for (const Case& c : cases) {
@@ -145,8 +147,10 @@ class SingleInstanceDir : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
   }
   void TearDown() override {
-    if (saved_) setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
+    if (saved_)
+      setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
   }
   testing::TempDir dir_;
   std::optional<std::string> saved_;

@@ -28,13 +28,15 @@ TEST(PolicyMeta, GoesFirstIntoHeadAndIsEscaped) {
   };
   const Case cases[] = {
       {"plain head", "<html><head><title>x</title></head></html>", "default-src 'self'",
-       "<html><head><meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'self'\"><title>x</title></head></html>"},
+       "<html><head><meta http-equiv=\"Content-Security-Policy\" content=\"default-src "
+       "'self'\"><title>x</title></head></html>"},
       {"head with attributes, upper case", "<HEAD lang=\"en\"><meta charset=utf-8>", "a",
        "<HEAD lang=\"en\"><meta http-equiv=\"Content-Security-Policy\" content=\"a\"><meta charset=utf-8>"},
       {"a header element is not the head", "<header>h</header>", "a",
        "<meta http-equiv=\"Content-Security-Policy\" content=\"a\"><header>h</header>"},
-      {"no head at all", "<p>x</p>", "a", "<meta http-equiv=\"Content-Security-Policy\" content=\"a\"><p>x</p>"},
-      {"quotes and markup escaped", "<head>", "a\"><script>", 
+      {"no head at all", "<p>x</p>", "a",
+       "<meta http-equiv=\"Content-Security-Policy\" content=\"a\"><p>x</p>"},
+      {"quotes and markup escaped", "<head>", "a\"><script>",
        "<head><meta http-equiv=\"Content-Security-Policy\" content=\"a&quot;&gt;&lt;script&gt;\">"},
   };
   for (const auto& c : cases) {
@@ -49,12 +51,18 @@ TEST(ContentType, ByExtension) {
     const char* type;
   };
   const Case cases[] = {
-      {"/index.html", "text/html"},          {"/assets/index-abc.js", "text/javascript"},
-      {"/a.mjs", "text/javascript"},         {"/assets/index-abc.css", "text/css"},
-      {"/favicon.ico", "image/vnd.microsoft.icon"}, {"/logo.svg", "image/svg+xml"},
-      {"/manifest.json", "application/json"}, {"/robots.txt", "text/plain"},
-      {"/pwa-192.png", "image/png"},         {"/LICENSE", "application/octet-stream"},
-      {"/dir.v2/file", "application/octet-stream"}, {"/odd.xyz", "application/octet-stream"},
+      {"/index.html", "text/html"},
+      {"/assets/index-abc.js", "text/javascript"},
+      {"/a.mjs", "text/javascript"},
+      {"/assets/index-abc.css", "text/css"},
+      {"/favicon.ico", "image/vnd.microsoft.icon"},
+      {"/logo.svg", "image/svg+xml"},
+      {"/manifest.json", "application/json"},
+      {"/robots.txt", "text/plain"},
+      {"/pwa-192.png", "image/png"},
+      {"/LICENSE", "application/octet-stream"},
+      {"/dir.v2/file", "application/octet-stream"},
+      {"/odd.xyz", "application/octet-stream"},
       {"/assets/index-abc.js.map", "application/json"},
   };
   for (const auto& c : cases) {
@@ -112,9 +120,15 @@ TEST(Accelerators, PortableTexts) {
     const char* out;
   };
   const Case cases[] = {
-      {"CmdOrCtrl+N", "Ctrl+N"}, {"CmdOrCtrl+=", "Ctrl+="}, {"CmdOrCtrl+-", "Ctrl+-"},
-      {"CmdOrCtrl+0", "Ctrl+0"}, {"F11", "F11"},           {"CmdOrCtrl+Shift+Plus", "Ctrl+Shift++"},
-      {"", ""},                  {"Ctrl++", "Ctrl++"},      {"Ctrl+", ""},
+      {"CmdOrCtrl+N", "Ctrl+N"},
+      {"CmdOrCtrl+=", "Ctrl+="},
+      {"CmdOrCtrl+-", "Ctrl+-"},
+      {"CmdOrCtrl+0", "Ctrl+0"},
+      {"F11", "F11"},
+      {"CmdOrCtrl+Shift+Plus", "Ctrl+Shift++"},
+      {"", ""},
+      {"Ctrl++", "Ctrl++"},
+      {"Ctrl+", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
@@ -124,7 +138,8 @@ TEST(Accelerators, PortableTexts) {
 
 TEST(DeepLinks, FirstExactLinkOnly) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(first_deep_link(V{"/usr/bin/quorvel", "quorvel://auth?x=1", "quorvel://b"}), "quorvel://auth?x=1");
+  EXPECT_EQ(first_deep_link(V{"/usr/bin/quorvel", "quorvel://auth?x=1", "quorvel://b"}),
+            "quorvel://auth?x=1");
   EXPECT_EQ(first_deep_link(V{"/usr/bin/quorvel", "QUORVEL://auth"}), std::nullopt);
   EXPECT_EQ(first_deep_link(V{"/usr/bin/quorvel", "--x=quorvel://auth"}), std::nullopt);
   EXPECT_EQ(first_deep_link(V{}), std::nullopt);

@@ -98,9 +98,9 @@ TEST(UpdateManifest, VersionOrder) {
     bool newer;
   };
   const Case cases[] = {
-      {"1.1.4", "1.1.3", true},  {"v1.2.0", "1.1.3", true},     {"1.1.3", "1.1.3", false},
-      {"1.1.2", "1.1.3", false}, {"1.10.0", "1.9.9", true},      {"1.1.3", "1.1.3-beta", true},
-      {"1.1.3-beta", "1.1.3", false}, {"junk", "1.1.3", false}, {"2.0", "1.1.3", false},
+      {"1.1.4", "1.1.3", true},       {"v1.2.0", "1.1.3", true}, {"1.1.3", "1.1.3", false},
+      {"1.1.2", "1.1.3", false},      {"1.10.0", "1.9.9", true}, {"1.1.3", "1.1.3-beta", true},
+      {"1.1.3-beta", "1.1.3", false}, {"junk", "1.1.3", false},  {"2.0", "1.1.3", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.candidate) + " vs " + c.current);

@@ -1,6 +1,7 @@
 #include "support/backend_standin.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,8 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-
-#include <gtest/gtest.h>
 
 #include "platform/curl_http_client.h"
 
@@ -53,7 +52,8 @@ Result<std::unique_ptr<BackendStandin>, std::string> BackendStandin::start() {
   std::string seen;
   auto deadline = std::chrono::steady_clock::now() + kStartLimit;
   while (standin->url_.empty()) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd p{out[0], POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;

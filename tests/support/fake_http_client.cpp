@@ -14,8 +14,8 @@ std::string FakeHttpClient::path_of(const std::string& url) {
   return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-void FakeHttpClient::respond(const std::string& method, const std::string& path, long status, std::string body,
-                             HttpFields headers) {
+void FakeHttpClient::respond(const std::string& method, const std::string& path, long status,
+                             std::string body, HttpFields headers) {
   HttpResponse r;
   r.status = status;
   r.body = std::move(body);
@@ -42,7 +42,8 @@ Result<HttpResponse, HttpError> FakeHttpClient::send(const HttpRequest& request)
   if (!queued && in_order_.empty()) {
     return Err(HttpError{HttpError::Kind::Other, "no scripted answer for " + request.method + " " + path});
   }
-  auto answer = queued ? std::move(it->second.front()) : in_order_[std::min(next_in_order_++, in_order_.size() - 1)];
+  auto answer =
+      queued ? std::move(it->second.front()) : in_order_[std::min(next_in_order_++, in_order_.size() - 1)];
   if (queued) it->second.pop_front();
   lock.unlock();
   if (!answer.ok()) return answer;

@@ -303,9 +303,12 @@ int FakeShell::auth_window_closes() const {
 
 Json RecordedReply::value() const {
   switch (kind) {
-    case Kind::Json: return Json::parse(json_text);
-    case Kind::Error: return error;
-    case Kind::Bytes: break;
+    case Kind::Json:
+      return Json::parse(json_text);
+    case Kind::Error:
+      return error;
+    case Kind::Bytes:
+      break;
   }
   return Json(bytes);
 }
@@ -362,7 +365,8 @@ void RecordingReply::ok_bytes(std::vector<std::uint8_t> data) {
 
 void RecordingReply::error(const Json& value) { log_->add({RecordedReply::Kind::Error, {}, {}, value}); }
 
-std::pair<commands::Call, std::shared_ptr<ReplyLog>> make_call(std::string command, commands::Payload payload) {
+std::pair<commands::Call, std::shared_ptr<ReplyLog>> make_call(std::string command,
+                                                               commands::Payload payload) {
   auto log = std::make_shared<ReplyLog>();
   commands::Call call;
   call.command = std::move(command);

@@ -4,13 +4,13 @@
 // meanwhile and restored after).
 #pragma once
 
+#include <spdlog/sinks/base_sink.h>
+
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <spdlog/sinks/base_sink.h>
 
 #include "base/log.h"
 

@@ -3,9 +3,8 @@
 // through store::Store.
 #pragma once
 
-#include <sqlite3.h>
-
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <optional>
@@ -56,14 +55,16 @@ class RawDb {
       ADD_FAILURE() << sqlite3_errmsg(db_) << "\n" << sql;
       return out;
     }
-    while (sqlite3_step(st) == SQLITE_ROW) out.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    while (sqlite3_step(st) == SQLITE_ROW)
+      out.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
     return out;
   }
 
   std::set<std::string> tables() { return column("SELECT name FROM sqlite_master WHERE type = 'table'"); }
   std::set<std::string> indexes() {
-    return column("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex%'");
+    return column(
+        "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex%'");
   }
   std::set<std::string> columns(const std::string& table) {
     return column("SELECT name FROM pragma_table_info('" + table + "')");

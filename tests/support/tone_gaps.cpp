@@ -26,7 +26,8 @@ ToneGapReport tone_gaps(const std::vector<float>& mono, double rate, double hz, 
   }
   // The usual level: the envelope's 90th percentile (the tone sounds most of the time).
   std::vector<double> sorted = envelope;
-  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(count * 9 / 10), sorted.end());
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(count * 9 / 10),
+                   sorted.end());
   const double level = sorted[count * 9 / 10];
   if (level <= 0) return report;
   std::size_t first = count, last = 0;

@@ -1,8 +1,8 @@
 #include "fakes.h"
 
-#include <fstream>
-
 #include <sodium.h>
+
+#include <fstream>
 
 namespace quorvel::testing {
 
@@ -84,7 +84,8 @@ Result<HttpResponse, HttpError> FakeModelServer::send(const HttpRequest& request
     if (s.fail_after && sent + n > *s.fail_after) n = *s.fail_after - sent;
     if (n > 0) {
       std::string piece = generated_bytes(file->second.seed, at, n);
-      if (!request.on_body(piece)) return Err(HttpError{HttpError::Kind::Aborted, "transfer aborted by receiver"});
+      if (!request.on_body(piece))
+        return Err(HttpError{HttpError::Kind::Aborted, "transfer aborted by receiver"});
       at += n;
       sent += n;
       if (after_piece) after_piece(sent);

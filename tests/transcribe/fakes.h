@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/http_client.h"
 #include "platform/shell.h"
 #include "support/fake_crash_reporter.h"
-#include "platform/http_client.h"
 #include "transcribe/disk_space.h"
 
 namespace quorvel::testing {
@@ -33,10 +33,10 @@ void write_generated(const std::filesystem::path& path, std::uint32_t seed, std:
 
 // What the server does with one request (the default serves it properly).
 struct ServeScript {
-  std::optional<long> status;           // answer this status without a body
-  bool ignore_range = false;            // answer 200 with the whole file
-  std::uint64_t short_by = 0;           // end the body cleanly this many bytes early
-  std::uint64_t extra_bytes = 0;        // send this many bytes beyond the end
+  std::optional<long> status;               // answer this status without a body
+  bool ignore_range = false;                // answer 200 with the whole file
+  std::uint64_t short_by = 0;               // end the body cleanly this many bytes early
+  std::uint64_t extra_bytes = 0;            // send this many bytes beyond the end
   std::optional<std::uint64_t> fail_after;  // transport error once this many body bytes went out
 };
 

@@ -1,14 +1,14 @@
 // The speaker-model download against the backend stand-in's file route over
 // loopback, with the product's libcurl client: generated models at their real
 // sizes, byte-range resume after a cut connection, server errors, cancel.
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fakes.h"
 #include "support/backend_standin.h"
@@ -24,16 +24,17 @@ namespace fs = std::filesystem;
 using quorvel::testing::BackendStandin;
 using quorvel::testing::FakeCrashReporter;
 using quorvel::testing::FakeDisk;
+using quorvel::testing::generated_sha256;
 using quorvel::testing::RecordingChannel;
 using quorvel::testing::TempDir;
-using quorvel::testing::generated_sha256;
 using quorvel::testing::write_generated;
 
 // Cancels the run at the first progress message of `model_id` (the one sent
 // when its partial file is opened), as a page would from another thread.
 class CancellingChannel final : public ChannelSender {
  public:
-  CancellingChannel(PrivateModeFlags& flags, std::string model_id) : flags_(flags), model_id_(std::move(model_id)) {}
+  CancellingChannel(PrivateModeFlags& flags, std::string model_id)
+      : flags_(flags), model_id_(std::move(model_id)) {}
   Status<> send(const Json& message) override {
     if (message["modelId"] == model_id_) flags_.cancel_model_download();
     return {};
@@ -70,7 +71,12 @@ class ModelDownloadStandin : public ::testing::Test {
   }
 
   Status<PrivateModeError> run(std::shared_ptr<ChannelSender> channel) {
-    ModelDownloadDeps deps{catalogue, dir, model_download_client, disk, flags, crash,
+    ModelDownloadDeps deps{catalogue,
+                           dir,
+                           model_download_client,
+                           disk,
+                           flags,
+                           crash,
                            [] { return std::chrono::steady_clock::now(); }};
     return run_model_download(deps, std::move(channel));
   }
@@ -126,10 +132,12 @@ TEST_F(ModelDownloadStandin, CutConnectionThenResumeAtRealSizes) {
   EXPECT_FALSE(fs::exists(partial));
   auto messages = channel->messages();
   ASSERT_GE(messages.size(), 3u);
-  EXPECT_EQ(messages.front().dump(), R"({"modelId":"pyannote-segmentation-3.0","received":5992913,"total":46250196})");
+  EXPECT_EQ(messages.front().dump(),
+            R"({"modelId":"pyannote-segmentation-3.0","received":5992913,"total":46250196})");
   EXPECT_EQ(messages[1].dump(), R"({"modelId":"nemo-titanet-small","received":)" +
                                     std::to_string(5992913 + kept) + R"(,"total":46250196})");
-  EXPECT_EQ(messages.back().dump(), R"({"modelId":"nemo-titanet-small","received":46250196,"total":46250196})");
+  EXPECT_EQ(messages.back().dump(),
+            R"({"modelId":"nemo-titanet-small","received":46250196,"total":46250196})");
   for (std::size_t i = 1; i < messages.size(); ++i) {
     EXPECT_GE(messages[i]["received"].get<std::uint64_t>(), messages[i - 1]["received"].get<std::uint64_t>());
   }
@@ -162,9 +170,10 @@ TEST_F(ModelDownloadStandin, ServerErrorWrongDigestAndCancel) {
   ASSERT_TRUE(run(nullptr).ok());
   EXPECT_TRUE(installed(0));
   EXPECT_TRUE(installed(1));
-  EXPECT_EQ(quorvel::testing::breadcrumb_texts(crash), (std::vector<std::string>{"private-mode|model download failed: download",
-                                               "private-mode|model download failed: hash_mismatch",
-                                               "private-mode|model download failed: cancelled"}));
+  EXPECT_EQ(quorvel::testing::breadcrumb_texts(crash),
+            (std::vector<std::string>{"private-mode|model download failed: download",
+                                      "private-mode|model download failed: hash_mismatch",
+                                      "private-mode|model download failed: cancelled"}));
 }
 
 }  // namespace

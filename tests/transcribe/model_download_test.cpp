@@ -1,12 +1,12 @@
 #include "transcribe/model_download.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fakes.h"
 #include "support/temp_dir.h"
@@ -15,16 +15,16 @@ namespace quorvel::transcribe {
 namespace {
 
 namespace fs = std::filesystem;
+using quorvel::testing::breadcrumb_texts;
+using quorvel::testing::FakeCrashReporter;
 using quorvel::testing::FakeDisk;
 using quorvel::testing::FakeModelServer;
-using quorvel::testing::ManualClock;
-using quorvel::testing::RecordingChannel;
-using quorvel::testing::FakeCrashReporter;
-using quorvel::testing::breadcrumb_texts;
-using quorvel::testing::ServeScript;
-using quorvel::testing::TempDir;
 using quorvel::testing::generated_bytes;
 using quorvel::testing::generated_sha256;
+using quorvel::testing::ManualClock;
+using quorvel::testing::RecordingChannel;
+using quorvel::testing::ServeScript;
+using quorvel::testing::TempDir;
 using quorvel::testing::write_generated;
 
 using Progress = std::tuple<std::string, std::uint64_t, std::uint64_t>;
@@ -55,7 +55,8 @@ class ModelDownload : public ::testing::Test {
 
   Status<PrivateModeError> run() {
     channel = std::make_shared<RecordingChannel>();
-    ModelClientFactory factory = [this](const ModelClientSettings& settings) -> Result<std::shared_ptr<HttpClient>> {
+    ModelClientFactory factory =
+        [this](const ModelClientSettings& settings) -> Result<std::shared_ptr<HttpClient>> {
       seen_settings = settings;
       if (client_error) return Err(*client_error);
       return std::shared_ptr<HttpClient>(&server, [](HttpClient*) {});
@@ -98,7 +99,9 @@ class ModelDownload : public ::testing::Test {
   std::optional<ModelClientSettings> seen_settings;
 };
 
-std::string message_of(const Status<PrivateModeError>& status) { return status ? "ok" : status.error().message(); }
+std::string message_of(const Status<PrivateModeError>& status) {
+  return status ? "ok" : status.error().message();
+}
 std::string code_of(const Status<PrivateModeError>& status) {
   return status ? "ok" : std::string(status.error().code());
 }
@@ -160,7 +163,8 @@ TEST_F(ModelDownload, ResumesFromAPartialFileWithARange) {
   EXPECT_FALSE(server.requests()[0].range.has_value());
   EXPECT_EQ(server.requests()[1].range, "bytes=1000-");
   auto messages = progress();
-  auto first_emb = std::find_if(messages.begin(), messages.end(), [](const Progress& p) { return std::get<0>(p) == "emb"; });
+  auto first_emb = std::find_if(messages.begin(), messages.end(),
+                                [](const Progress& p) { return std::get<0>(p) == "emb"; });
   EXPECT_EQ(std::get<1>(*first_emb), 300000u + 1000u);
   EXPECT_TRUE(installed(1));
 }
@@ -190,7 +194,8 @@ TEST_F(ModelDownload, FullSizePartialGoesStraightToVerification) {
   EXPECT_TRUE(installed(0));
   EXPECT_FALSE(fs::exists(partial(0)));
   EXPECT_FALSE(fs::exists(partial(1)));
-  EXPECT_EQ(breadcrumb_texts(crash), std::vector<std::string>{"private-mode|model download failed: hash_mismatch"});
+  EXPECT_EQ(breadcrumb_texts(crash),
+            std::vector<std::string>{"private-mode|model download failed: hash_mismatch"});
   // The next run starts the second model afresh.
   ASSERT_TRUE(run().ok());
   ASSERT_EQ(server.requests().size(), 1u);
@@ -239,11 +244,27 @@ struct FailureCase {
 TEST_F(ModelDownload, FailuresOfTheFirstModel) {
   const FailureCase cases[] = {
       {"not found", {.status = 404}, "Download failed: server answered 404 Not Found", true, 1000},
-      {"server error", {.status = 500}, "Download failed: server answered 500 Internal Server Error", true, 1000},
-      {"unknown status", {.status = 599}, "Download failed: server answered 599 <unknown status code>", true, 1000},
-      {"range refused", {.status = 416}, "Download failed: server answered 416 Range Not Satisfiable", true, 1000},
+      {"server error",
+       {.status = 500},
+       "Download failed: server answered 500 Internal Server Error",
+       true,
+       1000},
+      {"unknown status",
+       {.status = 599},
+       "Download failed: server answered 599 <unknown status code>",
+       true,
+       1000},
+      {"range refused",
+       {.status = 416},
+       "Download failed: server answered 416 Range Not Satisfiable",
+       true,
+       1000},
       {"body one byte short", {.short_by = 1}, "Download failed: the download was interrupted", true, 299999},
-      {"body one byte long", {.extra_bytes = 1}, "Download failed: the server sent more data than expected", false, 0},
+      {"body one byte long",
+       {.extra_bytes = 1},
+       "Download failed: the server sent more data than expected",
+       false,
+       0},
       {"connection drops", {.fail_after = 150000}, "Download failed: connection reset by peer", true, 151000},
   };
   std::size_t failures = 0;
@@ -306,7 +327,8 @@ TEST_F(ModelDownload, CancelDuringStreamingKeepsThePartialAndResumes) {
   EXPECT_FALSE(flags.model_download_active.load());
   // The piece in flight when the cancel came is still written, then the run stops.
   EXPECT_EQ(fs::file_size(partial(0)), 4u * 65536);
-  EXPECT_EQ(breadcrumb_texts(crash), std::vector<std::string>{"private-mode|model download failed: cancelled"});
+  EXPECT_EQ(breadcrumb_texts(crash),
+            std::vector<std::string>{"private-mode|model download failed: cancelled"});
 
   server.after_piece = nullptr;
   ASSERT_TRUE(run().ok());  // the start clears the cancel flag
@@ -326,10 +348,15 @@ TEST_F(ModelDownload, SecondRunWhileOneRunsIsBusy) {
   server.after_piece = [&](std::uint64_t sent) {
     if (sent != 65536 || second) return;
     auto other = std::make_shared<RecordingChannel>();
-    ModelDownloadDeps deps{catalogue, dir, [](const ModelClientSettings&) -> Result<std::shared_ptr<HttpClient>> {
+    ModelDownloadDeps deps{catalogue,
+                           dir,
+                           [](const ModelClientSettings&) -> Result<std::shared_ptr<HttpClient>> {
                              return Err(std::string("must not be built"));
                            },
-                           disk, flags, crash, [this] { return clock.now(); }};
+                           disk,
+                           flags,
+                           crash,
+                           [this] { return clock.now(); }};
     second = run_model_download(deps, other);
     second_messages = other->messages().size();
   };

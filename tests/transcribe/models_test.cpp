@@ -1,6 +1,7 @@
 #include "transcribe/models.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -10,8 +11,6 @@
 #include <fstream>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "fakes.h"
 #include "support/temp_dir.h"
 #include "transcribe/private_mode_status.h"
@@ -20,8 +19,8 @@ namespace quorvel::transcribe {
 namespace {
 
 namespace fs = std::filesystem;
-using quorvel::testing::TempDir;
 using quorvel::testing::generated_sha256;
+using quorvel::testing::TempDir;
 using quorvel::testing::write_generated;
 
 TEST(SpeakerModels, BuiltInCatalogue) {
@@ -84,8 +83,10 @@ TEST(Sha256File, KnownDigestsAndBlockBoundaries) {
   TempDir tmp;
   std::ofstream(tmp / "empty", std::ios::binary).close();
   std::ofstream(tmp / "abc", std::ios::binary) << "abc";
-  EXPECT_EQ(*sha256_file_hex(tmp / "empty"), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(*sha256_file_hex(tmp / "abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(*sha256_file_hex(tmp / "empty"),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(*sha256_file_hex(tmp / "abc"),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   for (std::uint64_t size : {std::uint64_t{HASH_BLOCK_BYTES}, std::uint64_t{HASH_BLOCK_BYTES * 2 + 17}}) {
     SCOPED_TRACE(size);
     write_generated(tmp / "big", 5, size);
@@ -119,11 +120,14 @@ TEST_F(ModelFiles, StatusRows) {
   };
   const Case cases[] = {
       {"nothing", [](ModelFiles&) {}, false, false, 0, 0},
-      {"partial of the second", [](ModelFiles& f) { f.write(f.dir / "b.onnx.partial", 1000); }, false, false, 0, 1000},
-      {"complete, content not checked", [](ModelFiles& f) { f.write(f.dir / "a.onnx", 3000); }, true, false, 0, 0},
+      {"partial of the second", [](ModelFiles& f) { f.write(f.dir / "b.onnx.partial", 1000); }, false, false,
+       0, 1000},
+      {"complete, content not checked", [](ModelFiles& f) { f.write(f.dir / "a.onnx", 3000); }, true, false,
+       0, 0},
       {"one byte short", [](ModelFiles& f) { f.write(f.dir / "a.onnx", 2999); }, false, false, 0, 0},
       {"one byte long", [](ModelFiles& f) { f.write(f.dir / "a.onnx", 3001); }, false, false, 0, 0},
-      {"folder named like the model", [](ModelFiles& f) { fs::create_directory(f.dir / "a.onnx"); }, false, false, 0, 0},
+      {"folder named like the model", [](ModelFiles& f) { fs::create_directory(f.dir / "a.onnx"); }, false,
+       false, 0, 0},
       {"link to a complete file",
        [](ModelFiles& f) {
          f.write(f.tmp / "elsewhere", 5000);
@@ -163,15 +167,22 @@ TEST_F(ModelFiles, DeletionFreesWhatItRemoved) {
     std::uint64_t freed;
   };
   const Case cases[] = {
-      {"both complete", [](ModelFiles& f) { f.write(f.dir / "a.onnx", 3000);
-         f.write(f.dir / "b.onnx", 5000); }, 8000},
+      {"both complete",
+       [](ModelFiles& f) {
+         f.write(f.dir / "a.onnx", 3000);
+         f.write(f.dir / "b.onnx", 5000);
+       },
+       8000},
       {"only a partial", [](ModelFiles& f) { f.write(f.dir / "b.onnx.partial", 1000); }, 1000},
       {"nothing", [](ModelFiles&) {}, 0},
       {"no models folder", [](ModelFiles& f) { fs::remove_all(f.dir); }, 0},
       {"folders are passed over", [](ModelFiles& f) { fs::create_directory(f.dir / "a.onnx"); }, 0},
       {"complete and partial, any length",
-       [](ModelFiles& f) { f.write(f.dir / "a.onnx", 2999);
-         f.write(f.dir / "a.onnx.partial", 10); }, 3009},
+       [](ModelFiles& f) {
+         f.write(f.dir / "a.onnx", 2999);
+         f.write(f.dir / "a.onnx.partial", 10);
+       },
+       3009},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

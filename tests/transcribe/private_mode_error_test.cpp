@@ -1,11 +1,11 @@
 #include "transcribe/private_mode_error.h"
 
+#include <gtest/gtest.h>
+
 #include <limits>
 #include <string>
 #include <system_error>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "transcribe/transcript.h"
 
@@ -57,7 +57,8 @@ TEST(PrivateModeError, CodesAndDisplayTexts) {
 TEST(PrivateModeError, SerializedObject) {
   EXPECT_EQ(serialize_private_error(PrivateModeError::unavailable()),
             R"({"code":"unavailable","message":"Private mode needs macOS 26 or later on this Mac"})");
-  EXPECT_EQ(serialize_private_error(PrivateModeError::io("a \"b\"")), R"({"code":"io","message":"File error: a \"b\""})");
+  EXPECT_EQ(serialize_private_error(PrivateModeError::io("a \"b\"")),
+            R"({"code":"io","message":"File error: a \"b\""})");
 }
 
 TEST(PrivateModeError, FromIoUsesTheSystemText) {
@@ -72,10 +73,12 @@ TEST(TranscriptJson, NumbersAndOrder) {
             R"({"text":"","segments":[],"durationSeconds":null,"engine":"e","locale":"l","speakerCount":0})");
   LocalSegment segment{1, std::numeric_limits<double>::infinity(), "t", "s"};
   EXPECT_EQ(to_json(segment).dump(), R"({"start":1.0,"end":null,"text":"t","speaker":"s"})");
-  EXPECT_EQ(to_json(TranscribeProgress{"transcribing", 0.1}).dump(), R"({"stage":"transcribing","fraction":0.1})");
+  EXPECT_EQ(to_json(TranscribeProgress{"transcribing", 0.1}).dump(),
+            R"({"stage":"transcribing","fraction":0.1})");
   LocalTranscript big{"x", {}, 12.25, "e", "l", 4294967295u};
-  EXPECT_EQ(to_json(big).dump(),
-            R"({"text":"x","segments":[],"durationSeconds":12.25,"engine":"e","locale":"l","speakerCount":4294967295})");
+  EXPECT_EQ(
+      to_json(big).dump(),
+      R"({"text":"x","segments":[],"durationSeconds":12.25,"engine":"e","locale":"l","speakerCount":4294967295})");
 }
 
 }  // namespace

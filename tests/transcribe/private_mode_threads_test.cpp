@@ -1,17 +1,17 @@
 // The private-mode commands met from two threads at once: a download running
 // on a task thread while the page asks for the status, cancels or deletes.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "commands/transcribe.h"
 #include "fakes.h"
+#include "support/command_rows.h"
 #include "support/temp_dir.h"
 #include "transcribe/disk_space.h"
-#include "support/command_rows.h"
 
 namespace quorvel::commands {
 namespace {
@@ -19,9 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using quorvel::testing::FakeDisk;
 using quorvel::testing::FakeModelServer;
+using quorvel::testing::generated_sha256;
 using quorvel::testing::RecordingChannel;
 using quorvel::testing::TempDir;
-using quorvel::testing::generated_sha256;
 
 TEST(PrivateModeThreads, StatusDeleteAndCancelDuringADownload) {
   TempDir tmp;

@@ -1,31 +1,31 @@
-#include "commands/transcribe.h"
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
-#include <gtest/gtest.h>
-
+#include "commands/transcribe.h"
 #include "fakes.h"
+#include "support/command_rows.h"
 #include "support/temp_dir.h"
 #include "transcribe/recording_check.h"
-#include "support/command_rows.h"
 
 namespace quorvel::commands {
 namespace {
 
 namespace fs = std::filesystem;
+using quorvel::testing::breadcrumb_texts;
+using quorvel::testing::FakeCrashReporter;
 using quorvel::testing::FakeDisk;
 using quorvel::testing::FakeModelServer;
-using quorvel::testing::RecordingChannel;
-using quorvel::testing::FakeCrashReporter;
-using quorvel::testing::breadcrumb_texts;
-using quorvel::testing::TempDir;
 using quorvel::testing::generated_sha256;
+using quorvel::testing::RecordingChannel;
+using quorvel::testing::TempDir;
 using quorvel::testing::write_generated;
 
-const char* kUnavailable = R"({"code":"unavailable","message":"Private mode needs macOS 26 or later on this Mac"})";
+const char* kUnavailable =
+    R"({"code":"unavailable","message":"Private mode needs macOS 26 or later on this Mac"})";
 const char* kNotARecording =
     R"({"code":"not_a_recording","message":"Only recordings made by Quorvel can be transcribed privately"})";
 const char* kBusy = R"({"code":"busy","message":"Another private transcription is already running"})";
@@ -88,14 +88,15 @@ TEST_F(TranscribeCommands, StatusWithNothingDownloaded) {
   disk->free = 123456789;
   Outcome status = call("private_mode_status");
   ASSERT_EQ(status.kind, Outcome::Kind::Json);
-  EXPECT_EQ(status.json.dump(),
-            R"j({"supported":false,"models":[)j"
-            R"j({"id":"pyannote-segmentation-3.0","label":"Speech segmentation (pyannote 3.0, MIT)","bytes":5992913,)j"
-            R"j("installed":false,"partialBytes":0},)j"
-            R"j({"id":"nemo-titanet-small","label":"Voice fingerprints (NVIDIA NeMo TitaNet small, CC BY 4.0)",)j"
-            R"j("bytes":40257283,"installed":false,"partialBytes":0}],)j"
-            R"j("modelsInstalled":false,"modelsBytes":46250196,"freeDiskBytes":123456789,)j"
-            R"j("downloading":false,"transcribing":false})j");
+  EXPECT_EQ(
+      status.json.dump(),
+      R"j({"supported":false,"models":[)j"
+      R"j({"id":"pyannote-segmentation-3.0","label":"Speech segmentation (pyannote 3.0, MIT)","bytes":5992913,)j"
+      R"j("installed":false,"partialBytes":0},)j"
+      R"j({"id":"nemo-titanet-small","label":"Voice fingerprints (NVIDIA NeMo TitaNet small, CC BY 4.0)",)j"
+      R"j("bytes":40257283,"installed":false,"partialBytes":0}],)j"
+      R"j("modelsInstalled":false,"modelsBytes":46250196,"freeDiskBytes":123456789,)j"
+      R"j("downloading":false,"transcribing":false})j");
   EXPECT_TRUE(fs::is_directory(models));  // asking creates the folder
 }
 
@@ -185,7 +186,8 @@ TEST_F(TranscribeCommands, DownloadFailureRepliesTheErrorObject) {
   args.set("onProgress", std::shared_ptr<ChannelSender>(channel));
   EXPECT_EQ(error_text(call("download_speaker_models", args)),
             R"({"code":"download","message":"Download failed: server answered 404 Not Found"})");
-  EXPECT_EQ(breadcrumb_texts(crash), std::vector<std::string>{"private-mode|model download failed: download"});
+  EXPECT_EQ(breadcrumb_texts(crash),
+            std::vector<std::string>{"private-mode|model download failed: download"});
 }
 
 TEST_F(TranscribeCommands, TranscriptionChecksTheFileThenAnswersUnavailable) {
@@ -268,8 +270,8 @@ TEST(RecordingCheckParts, ExtensionAndContainment) {
     const char* name;
     const char* ext;
   };
-  const Case cases[] = {{"a.ogg", "ogg"}, {"a.b.OGG", "OGG"}, {".ogg", ""}, {"..", ""},
-                        {"plain", ""},    {"x.", ""},        {"..ogg", "ogg"}};
+  const Case cases[] = {{"a.ogg", "ogg"}, {"a.b.OGG", "OGG"}, {".ogg", ""},    {"..", ""},
+                        {"plain", ""},    {"x.", ""},         {"..ogg", "ogg"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(transcribe::file_extension(c.name), c.ext);

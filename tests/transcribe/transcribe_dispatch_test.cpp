@@ -1,16 +1,16 @@
 // The private-mode bodies installed into the real dispatcher: replies as the
 // page receives them, argument errors before a body runs, channels resolved
 // from the page's reference.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
-#include <gtest/gtest.h>
-
+#include "commands/dispatcher.h"
 #include "commands/transcribe.h"
 #include "fakes.h"
 #include "platform/app.h"
-#include "commands/dispatcher.h"
 #include "platform/runtime.h"
 #include "support/fake_crash_reporter.h"
 #include "support/fake_shell.h"
@@ -22,11 +22,11 @@ namespace {
 namespace fs = std::filesystem;
 using quorvel::testing::FakeDisk;
 using quorvel::testing::FakeModelServer;
+using quorvel::testing::generated_sha256;
 using quorvel::testing::RecordedReply;
 using quorvel::testing::RecordingChannel;
 using quorvel::testing::ReplyLog;
 using quorvel::testing::TempDir;
-using quorvel::testing::generated_sha256;
 
 class TranscribeDispatch : public ::testing::Test {
  protected:
@@ -87,7 +87,8 @@ TEST_F(TranscribeDispatch, RepliesAsThePageSeesThem) {
   flags.model_download_active = true;
   RecordedReply busy = invoke("delete_speaker_models");
   ASSERT_EQ(busy.kind, RecordedReply::Kind::Error);
-  EXPECT_EQ(busy.error.dump(), R"({"code":"busy","message":"Another private transcription is already running"})");
+  EXPECT_EQ(busy.error.dump(),
+            R"({"code":"busy","message":"Another private transcription is already running"})");
   flags.model_download_active = false;
 
   EXPECT_EQ(invoke("cancel_model_download").json_text, "null");
@@ -117,14 +118,18 @@ TEST_F(TranscribeDispatch, TranscriptionArgumentsAreCheckedBeforeTheBody) {
     const char* starts_with;
   };
   const Case cases[] = {
-      {"negative speakers", {{"filePath", path}, {"speakers", -1}, {"onProgress", "__CHANNEL__:7"}},
+      {"negative speakers",
+       {{"filePath", path}, {"speakers", -1}, {"onProgress", "__CHANNEL__:7"}},
        "invalid args `speakers` for command `transcribe_recording`: invalid value: "},
-      {"fractional speakers", {{"filePath", path}, {"speakers", 1.5}, {"onProgress", "__CHANNEL__:7"}},
+      {"fractional speakers",
+       {{"filePath", path}, {"speakers", 1.5}, {"onProgress", "__CHANNEL__:7"}},
        "invalid args `speakers` for command `transcribe_recording`: invalid type: "},
-      {"no channel", {{"filePath", path}, {"speakers", 1}},
+      {"no channel",
+       {{"filePath", path}, {"speakers", 1}},
        "invalid args `onProgress` for command `transcribe_recording`: command transcribe_recording missing "
        "required key onProgress"},
-      {"bad channel", {{"filePath", path}, {"speakers", 1}, {"onProgress", 5}},
+      {"bad channel",
+       {{"filePath", path}, {"speakers", 1}, {"onProgress", 5}},
        "invalid args `onProgress` for command `transcribe_recording`: "},
   };
   for (const Case& c : cases) {

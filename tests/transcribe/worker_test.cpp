@@ -1,5 +1,6 @@
 #include "transcribe/worker.h"
 
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,8 +9,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -50,44 +49,96 @@ struct ParseCase {
 TEST(ParseWorkerArgs, Table) {
   const ParseCase cases[] = {
       {"only the switch", {"--transcribe-worker"}, std::nullopt, "--audio is required"},
-      {"audio only defaults to one speaker", {"--transcribe-worker", "--audio", "a.ogg"}, WorkerArgs{"a.ogg", {}, 1}, ""},
+      {"audio only defaults to one speaker",
+       {"--transcribe-worker", "--audio", "a.ogg"},
+       WorkerArgs{"a.ogg", {}, 1},
+       ""},
       {"empty audio path", {"--transcribe-worker", "--audio", ""}, WorkerArgs{"", {}, 1}, ""},
-      {"all three flags", {"--transcribe-worker", "--locale", "de-DE", "--speakers", "4", "--audio", "x"},
-       WorkerArgs{"x", "de-DE", 4}, ""},
+      {"all three flags",
+       {"--transcribe-worker", "--locale", "de-DE", "--speakers", "4", "--audio", "x"},
+       WorkerArgs{"x", "de-DE", 4},
+       ""},
       {"empty locale", {"--transcribe-worker", "--audio", "x", "--locale", ""}, WorkerArgs{"x", "", 1}, ""},
-      {"speakers 0 becomes 1", {"--transcribe-worker", "--audio", "x", "--speakers", "0"}, WorkerArgs{"x", {}, 1}, ""},
-      {"speakers 99 becomes 10", {"--transcribe-worker", "--audio", "x", "--speakers", "99"}, WorkerArgs{"x", {}, 10}, ""},
-      {"speakers with plus", {"--transcribe-worker", "--audio", "x", "--speakers", "+3"}, WorkerArgs{"x", {}, 3}, ""},
-      {"speakers at u32 max", {"--transcribe-worker", "--audio", "x", "--speakers", "4294967295"},
-       WorkerArgs{"x", {}, 10}, ""},
-      {"later value wins", {"--transcribe-worker", "--audio", "a", "--audio", "b", "--speakers", "2", "--speakers", "5"},
-       WorkerArgs{"b", {}, 5}, ""},
-      {"value that looks like a flag", {"--transcribe-worker", "--audio", "--speakers", "--locale", "fr"},
-       WorkerArgs{"--speakers", "fr", 1}, ""},
-      {"arguments before the switch are ignored", {"--bogus", "--audio", "--transcribe-worker", "--audio", "y"},
-       WorkerArgs{"y", {}, 1}, ""},
-      {"speakers -1", {"--transcribe-worker", "--audio", "x", "--speakers", "-1"}, std::nullopt, "bad --speakers -1"},
-      {"speakers 3.5", {"--transcribe-worker", "--audio", "x", "--speakers", "3.5"}, std::nullopt, "bad --speakers 3.5"},
-      {"speakers above u32", {"--transcribe-worker", "--audio", "x", "--speakers", "4294967296"}, std::nullopt,
+      {"speakers 0 becomes 1",
+       {"--transcribe-worker", "--audio", "x", "--speakers", "0"},
+       WorkerArgs{"x", {}, 1},
+       ""},
+      {"speakers 99 becomes 10",
+       {"--transcribe-worker", "--audio", "x", "--speakers", "99"},
+       WorkerArgs{"x", {}, 10},
+       ""},
+      {"speakers with plus",
+       {"--transcribe-worker", "--audio", "x", "--speakers", "+3"},
+       WorkerArgs{"x", {}, 3},
+       ""},
+      {"speakers at u32 max",
+       {"--transcribe-worker", "--audio", "x", "--speakers", "4294967295"},
+       WorkerArgs{"x", {}, 10},
+       ""},
+      {"later value wins",
+       {"--transcribe-worker", "--audio", "a", "--audio", "b", "--speakers", "2", "--speakers", "5"},
+       WorkerArgs{"b", {}, 5},
+       ""},
+      {"value that looks like a flag",
+       {"--transcribe-worker", "--audio", "--speakers", "--locale", "fr"},
+       WorkerArgs{"--speakers", "fr", 1},
+       ""},
+      {"arguments before the switch are ignored",
+       {"--bogus", "--audio", "--transcribe-worker", "--audio", "y"},
+       WorkerArgs{"y", {}, 1},
+       ""},
+      {"speakers -1",
+       {"--transcribe-worker", "--audio", "x", "--speakers", "-1"},
+       std::nullopt,
+       "bad --speakers -1"},
+      {"speakers 3.5",
+       {"--transcribe-worker", "--audio", "x", "--speakers", "3.5"},
+       std::nullopt,
+       "bad --speakers 3.5"},
+      {"speakers above u32",
+       {"--transcribe-worker", "--audio", "x", "--speakers", "4294967296"},
+       std::nullopt,
        "bad --speakers 4294967296"},
-      {"speakers empty", {"--transcribe-worker", "--audio", "x", "--speakers", ""}, std::nullopt, "bad --speakers "},
-      {"speakers two plus signs", {"--transcribe-worker", "--audio", "x", "--speakers", "++3"}, std::nullopt,
+      {"speakers empty",
+       {"--transcribe-worker", "--audio", "x", "--speakers", ""},
+       std::nullopt,
+       "bad --speakers "},
+      {"speakers two plus signs",
+       {"--transcribe-worker", "--audio", "x", "--speakers", "++3"},
+       std::nullopt,
        "bad --speakers ++3"},
-      {"speakers plus alone", {"--transcribe-worker", "--audio", "x", "--speakers", "+"}, std::nullopt,
+      {"speakers plus alone",
+       {"--transcribe-worker", "--audio", "x", "--speakers", "+"},
+       std::nullopt,
        "bad --speakers +"},
-      {"speakers with blank", {"--transcribe-worker", "--audio", "x", "--speakers", " 3"}, std::nullopt,
+      {"speakers with blank",
+       {"--transcribe-worker", "--audio", "x", "--speakers", " 3"},
+       std::nullopt,
        "bad --speakers  3"},
-      {"speakers last", {"--transcribe-worker", "--audio", "x", "--speakers"}, std::nullopt, "--speakers needs a value"},
+      {"speakers last",
+       {"--transcribe-worker", "--audio", "x", "--speakers"},
+       std::nullopt,
+       "--speakers needs a value"},
       {"audio last", {"--transcribe-worker", "--audio"}, std::nullopt, "--audio needs a value"},
-      {"foreign flag last", {"--transcribe-worker", "--audio", "x", "--verbose"}, std::nullopt,
+      {"foreign flag last",
+       {"--transcribe-worker", "--audio", "x", "--verbose"},
+       std::nullopt,
        "--verbose needs a value"},
-      {"foreign flag with value", {"--transcribe-worker", "--audio", "x", "--model", "m"}, std::nullopt,
+      {"foreign flag with value",
+       {"--transcribe-worker", "--audio", "x", "--model", "m"},
+       std::nullopt,
        "unknown flag --model"},
-      {"error in a pair wins over missing audio", {"--transcribe-worker", "--model", "m"}, std::nullopt,
+      {"error in a pair wins over missing audio",
+       {"--transcribe-worker", "--model", "m"},
+       std::nullopt,
        "unknown flag --model"},
-      {"second switch is a foreign flag", {"--transcribe-worker", "--audio", "x", "--transcribe-worker", "v"},
-       std::nullopt, "unknown flag --transcribe-worker"},
-      {"switch match is case-sensitive", {"--Transcribe-Worker", "--audio", "x"}, std::nullopt,
+      {"second switch is a foreign flag",
+       {"--transcribe-worker", "--audio", "x", "--transcribe-worker", "v"},
+       std::nullopt,
+       "unknown flag --transcribe-worker"},
+      {"switch match is case-sensitive",
+       {"--Transcribe-Worker", "--audio", "x"},
+       std::nullopt,
        "--audio is required"},
   };
   for (const ParseCase& c : cases) {
@@ -136,11 +187,11 @@ TEST(WriteWorkerMessage, EveryKindInMemberOrder) {
     const char* line;
   };
   const Case cases[] = {
-      {"progress", WorkerProgress{"decoding", 0.5}, R"({"type":"progress","stage":"decoding","fraction":0.5})"},
+      {"progress", WorkerProgress{"decoding", 0.5},
+       R"({"type":"progress","stage":"decoding","fraction":0.5})"},
       {"progress integral fraction", WorkerProgress{"speakers", 1.0},
        R"({"type":"progress","stage":"speakers","fraction":1.0})"},
-      {"done",
-       WorkerDone{transcript},
+      {"done", WorkerDone{transcript},
        R"({"type":"done","transcript":{"text":"hi there","segments":[{"start":1.0,"end":2.5,"text":"hi there",)"
        R"("speaker":"Speaker 1"}],"durationSeconds":2.5,"engine":"test","locale":"en-US","speakerCount":1}})"},
       {"error with escapes", WorkerError{"io", "File error: \"x\"\n"},
@@ -168,8 +219,12 @@ TEST(WriteWorkerMessage, InvalidUtf8IsReplacedAndTheLineWritten) {
        "{\"type\":\"error\",\"code\":\"engine\",\"message\":\"\xEF\xBF\xBD\xEF\xBF\xBD broken\"}"},
       {"cut sequence at the end", WorkerError{"engine", "unknown flag --a\xC3"},
        "{\"type\":\"error\",\"code\":\"engine\",\"message\":\"unknown flag --a\xEF\xBF\xBD\"}"},
-      {"progress stage", WorkerProgress{"dec\x80" "ding", 0.25},
-       "{\"type\":\"progress\",\"stage\":\"dec\xEF\xBF\xBD" "ding\",\"fraction\":0.25}"},
+      {"progress stage",
+       WorkerProgress{"dec\x80"
+                      "ding",
+                      0.25},
+       "{\"type\":\"progress\",\"stage\":\"dec\xEF\xBF\xBD"
+       "ding\",\"fraction\":0.25}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,11 +291,14 @@ TEST(WorkerProcess, InvalidUtf8ArgumentsStillGiveOneLine) {
     const char* line;
   };
   const Case cases[] = {
-      {"foreign flag", {"--transcribe-worker", "--\xff", "v"},
+      {"foreign flag",
+       {"--transcribe-worker", "--\xff", "v"},
        "{\"type\":\"error\",\"code\":\"engine\",\"message\":\"unknown flag --\xEF\xBF\xBD\"}\n"},
-      {"speaker count", {"--transcribe-worker", "--audio", "x", "--speakers", "4\xC3"},
+      {"speaker count",
+       {"--transcribe-worker", "--audio", "x", "--speakers", "4\xC3"},
        "{\"type\":\"error\",\"code\":\"engine\",\"message\":\"bad --speakers 4\xEF\xBF\xBD\"}\n"},
-      {"flag without its value", {"--transcribe-worker", "--audio", "x", "\xfe"},
+      {"flag without its value",
+       {"--transcribe-worker", "--audio", "x", "\xfe"},
        "{\"type\":\"error\",\"code\":\"engine\",\"message\":\"\xEF\xBF\xBD needs a value\"}\n"},
   };
   for (const Case& c : cases) {

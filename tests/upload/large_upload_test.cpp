@@ -42,10 +42,11 @@ TEST_F(LargeUploadTest, TwoHundredMiBStreamWithoutGrowingPeakMemory) {
 
   std::uint64_t before = peak_rss();
   std::uint64_t last_done = 0;
-  auto r = c.upload_object("tok1", "u1/big.ogg", "audio/ogg", dir / "big.ogg", [&](std::uint64_t done, std::uint64_t) {
-    last_done = done;
-    return true;
-  });
+  auto r = c.upload_object("tok1", "u1/big.ogg", "audio/ogg", dir / "big.ogg",
+                           [&](std::uint64_t done, std::uint64_t) {
+                             last_done = done;
+                             return true;
+                           });
   std::uint64_t after = peak_rss();
   ASSERT_TRUE(r.ok()) << r.error().display();
   EXPECT_EQ(last_done, kSize);

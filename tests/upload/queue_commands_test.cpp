@@ -8,11 +8,11 @@
 #include <cstdlib>
 
 #include "audio/recordings_dir.h"
-#include "commands/upload.h"
 #include "commands/dispatcher.h"
+#include "commands/upload.h"
 #include "queue_fixture.h"
-#include "support/raw_db.h"
 #include "support/fake_http_client.h"
+#include "support/raw_db.h"
 
 namespace quorvel::upload::testing {
 namespace {

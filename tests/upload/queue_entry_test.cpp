@@ -3,10 +3,10 @@
 // record; the three error categories; a cancel during the handling.
 #include <gtest/gtest.h>
 
-#include "queue_fixture.h"
-#include "support/raw_db.h"
-#include "support/fake_http_client.h"
 #include "commands/queue_commands.h"
+#include "queue_fixture.h"
+#include "support/fake_http_client.h"
+#include "support/raw_db.h"
 
 namespace quorvel::upload::testing {
 namespace {

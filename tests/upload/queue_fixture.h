@@ -17,10 +17,10 @@
 #include "platform/app.h"
 #include "platform/clock.h"
 #include "platform/runtime.h"
+#include "store/store.h"
 #include "support/fake_crash_reporter.h"
 #include "support/fake_shell.h"
 #include "support/temp_dir.h"
-#include "store/store.h"
 #include "upload/queue.h"
 #include "upload/upload_json.h"
 

@@ -235,7 +235,7 @@ TEST_F(ProcessorTest, RetriesRunAtTheirRetryTimes) {
   make_queue(std::move(http));
   queue_->update_upload_auth_token("u1", "tok1");
   (void)queue_->wake().wait(0ns, *waits_);  // the stored permit would end the first wait early
-  std::vector<TimePoint> attempts;  // written on the processor's task, read after it ended
+  std::vector<TimePoint> attempts;          // written on the processor's task, read after it ended
   shell_.on_event([&](const std::string& event, const Json& payload) {
     if (event == kProgressEvent && payload["status"] == "uploading") attempts.push_back(clock_->now());
   });

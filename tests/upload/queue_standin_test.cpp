@@ -7,10 +7,10 @@
 #include <future>
 #include <set>
 
+#include "commands/queue_commands.h"
 #include "platform/curl_http_client.h"
 #include "queue_fixture.h"
 #include "support/backend_standin.h"
-#include "commands/queue_commands.h"
 
 namespace quorvel::upload::testing {
 namespace {

@@ -52,7 +52,8 @@ class StandinTest : public ::testing::Test {
   }
 
   static std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
   }
   static void write_file(const std::filesystem::path& p, const std::string& bytes) {

@@ -2,7 +2,6 @@
 // transport's own words matter, and the fake's own contract (per-route queues,
 // recorded requests, nothing sent twice).
 #include <gtest/gtest.h>
-
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "base/log.h"
@@ -39,7 +38,8 @@ TEST(SupabaseOverFake, TransportErrorsCarryTheClientsText) {
   EXPECT_FALSE(c.object_exists("t", "u/m.ogg").value());
   auto list = c.object_exists("t", "u/m.ogg");
   ASSERT_FALSE(list.ok());
-  EXPECT_EQ(list.error().display(), "HTTP error: no scripted answer for POST /storage/v1/object/list/meeting-files");
+  EXPECT_EQ(list.error().display(),
+            "HTTP error: no scripted answer for POST /storage/v1/object/list/meeting-files");
 }
 
 TEST(SupabaseOverFake, RequestsCarryTheirLimitsAndGoOutOnce) {
@@ -81,7 +81,9 @@ TEST(SupabaseOverFake, RefusedSyncUpdateIsAWarningAndCountsAsDone) {
   log::set_filter(log::parse_filter(""));
   auto lines = sink->last_formatted();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "warning quorvel_lib::upload::supabase Failed to update meeting m-9 sync_status to synced: nope\n");
+  EXPECT_EQ(
+      lines[0],
+      "warning quorvel_lib::upload::supabase Failed to update meeting m-9 sync_status to synced: nope\n");
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // The five backend requests of the upload client, against the backend
 // stand-in: what each sends (read back from the stand-in's request log), how
 // each scripted answer maps to a result, and the stand-in's real behaviour.
+#include "upload/supabase.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "standin_fixture.h"
 #include "support/temp_dir.h"
-#include "upload/supabase.h"
 
 namespace quorvel::upload {
 namespace {
@@ -44,34 +45,58 @@ TEST_F(SupabaseTest, EachRequestGoesOutExactly) {
     HttpFields headers;  // every header apart from host, accept and content-length, in order
     std::string body;
   } cases[] = {
-      {"meeting lookup", [](SupabaseClient& c) { return text_of(c.meeting_exists("tok1", "m1")); }, "GET",
-       "/rest/v1/meetings?id=eq.m1&select=id", {{"authorization", auth}, {"apikey", key}}, ""},
-      {"meeting id is a query value", [](SupabaseClient& c) { return text_of(c.meeting_exists("tok1", "m&x=1 #")); },
-       "GET", "/rest/v1/meetings?id=eq.m%26x%3D1+%23&select=id", {{"authorization", auth}, {"apikey", key}}, ""},
-      {"validation, 1 MiB", [](SupabaseClient& c) { return text_of(c.validate_upload("tok1", 1048576, "p")); },
-       "POST", "/functions/v1/validate-upload",
+      {"meeting lookup",
+       [](SupabaseClient& c) { return text_of(c.meeting_exists("tok1", "m1")); },
+       "GET",
+       "/rest/v1/meetings?id=eq.m1&select=id",
+       {{"authorization", auth}, {"apikey", key}},
+       ""},
+      {"meeting id is a query value",
+       [](SupabaseClient& c) { return text_of(c.meeting_exists("tok1", "m&x=1 #")); },
+       "GET",
+       "/rest/v1/meetings?id=eq.m%26x%3D1+%23&select=id",
+       {{"authorization", auth}, {"apikey", key}},
+       ""},
+      {"validation, 1 MiB",
+       [](SupabaseClient& c) { return text_of(c.validate_upload("tok1", 1048576, "p")); },
+       "POST",
+       "/functions/v1/validate-upload",
        {{"authorization", auth}, {"apikey", key}, {"content-type", "application/json"}},
        R"({"fileSize":1.0,"projectId":"p"})"},
-      {"validation, 1.5 MiB", [](SupabaseClient& c) { return text_of(c.validate_upload("tok1", 1572864, "p")); },
-       "POST", "/functions/v1/validate-upload",
+      {"validation, 1.5 MiB",
+       [](SupabaseClient& c) { return text_of(c.validate_upload("tok1", 1572864, "p")); },
+       "POST",
+       "/functions/v1/validate-upload",
        {{"authorization", auth}, {"apikey", key}, {"content-type", "application/json"}},
        R"({"fileSize":1.5,"projectId":"p"})"},
-      {"listing", [](SupabaseClient& c) { return text_of(c.object_exists("tok1", "user-1/meeting-2.ogg")); }, "POST",
+      {"listing",
+       [](SupabaseClient& c) { return text_of(c.object_exists("tok1", "user-1/meeting-2.ogg")); },
+       "POST",
        "/storage/v1/object/list/meeting-files",
        {{"authorization", auth}, {"apikey", key}, {"content-type", "application/json"}},
        R"({"prefix":"user-1","search":"meeting-2.ogg"})"},
-      {"listing, nested key", [](SupabaseClient& c) { return text_of(c.object_exists("tok1", "a/b/c.ogg")); }, "POST",
+      {"listing, nested key",
+       [](SupabaseClient& c) { return text_of(c.object_exists("tok1", "a/b/c.ogg")); },
+       "POST",
        "/storage/v1/object/list/meeting-files",
        {{"authorization", auth}, {"apikey", key}, {"content-type", "application/json"}},
        R"({"prefix":"a","search":"b/c.ogg"})"},
       {"upload",
-       [this](SupabaseClient& c) { return text_of(c.upload_object("tok1", "u1/m 1#?.ogg", "audio/ogg", dir_ / "rec.ogg")); },
-       "POST", "/storage/v1/object/meeting-files/u1/m%201%23%3F.ogg",
+       [this](SupabaseClient& c) {
+         return text_of(c.upload_object("tok1", "u1/m 1#?.ogg", "audio/ogg", dir_ / "rec.ogg"));
+       },
+       "POST",
+       "/storage/v1/object/meeting-files/u1/m%201%23%3F.ogg",
        {{"authorization", auth}, {"apikey", key}, {"content-type", "audio/ogg"}, {"x-upsert", "false"}},
        std::string("OggS\0\x01\x02 bytes", 14)},
-      {"sync status", [](SupabaseClient& c) { return text_of(c.update_meeting_sync("tok1", "m1", "synced")); },
-       "PATCH", "/rest/v1/meetings?id=eq.m1",
-       {{"authorization", auth}, {"apikey", key}, {"content-type", "application/json"}, {"prefer", "return=minimal"}},
+      {"sync status",
+       [](SupabaseClient& c) { return text_of(c.update_meeting_sync("tok1", "m1", "synced")); },
+       "PATCH",
+       "/rest/v1/meetings?id=eq.m1",
+       {{"authorization", auth},
+        {"apikey", key},
+        {"content-type", "application/json"},
+        {"prefer", "return=minimal"}},
        R"({"sync_status":"synced"})"},
   };
   auto c = client();
@@ -99,7 +124,8 @@ TEST_F(SupabaseTest, KeyWithoutSlashIsNotListedAndBadKeysAreNotUploaded) {
   write_file(dir_ / "rec.ogg", "x");
   auto c = client();
   EXPECT_EQ(text_of(c.object_exists("tok1", "meeting.ogg")), "false");
-  for (const char* bad : {"meeting.ogg", "u1/../m.ogg", "../m.ogg", "u1/", "/m.ogg", "u1/a/b.ogg", "u1/m\r\n.ogg"}) {
+  for (const char* bad :
+       {"meeting.ogg", "u1/../m.ogg", "../m.ogg", "u1/", "/m.ogg", "u1/a/b.ogg", "u1/m\r\n.ogg"}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(text_of(c.upload_object("tok1", bad, "audio/ogg", dir_ / "rec.ogg")),
               std::string("Invalid storage key: ") + bad);
@@ -111,7 +137,8 @@ TEST_F(SupabaseTest, ControlCharactersInTokenOrMediaTypeAddNoHeader) {
   write_file(dir_ / "rec.ogg", "x");
   auto c = client();
   EXPECT_EQ(text_of(c.meeting_exists("tok1\r\nX-Injected: 1", "m1")).rfind("HTTP error: ", 0), 0u);
-  EXPECT_EQ(text_of(c.upload_object("tok1", "u1/m1.ogg", "audio/ogg\r\nX-Injected: 1", dir_ / "rec.ogg")).rfind("HTTP error: ", 0),
+  EXPECT_EQ(text_of(c.upload_object("tok1", "u1/m1.ogg", "audio/ogg\r\nX-Injected: 1", dir_ / "rec.ogg"))
+                .rfind("HTTP error: ", 0),
             0u);
   EXPECT_TRUE(standin_->log().empty());
 }
@@ -138,9 +165,12 @@ Json dropped(const char* method, const char* path) {
 }
 // The head arrives with its status, then the connection closes inside the body.
 Json cut(const char* method, const char* path, int status, const char* body, int after) {
-  return Json{{"method", method}, {"path", path}, {"status", status}, {"body", body}, {"dropAfterBytes", after}};
+  return Json{
+      {"method", method}, {"path", path}, {"status", status}, {"body", body}, {"dropAfterBytes", after}};
 }
-Json slow(const char* method, const char* path) { return Json{{"method", method}, {"path", path}, {"delayMs", 5000}}; }
+Json slow(const char* method, const char* path) {
+  return Json{{"method", method}, {"path", path}, {"delayMs", 5000}};
+}
 
 constexpr const char* kMeetings = "/rest/v1/meetings";
 constexpr const char* kValidate = "/functions/v1/validate-upload";
@@ -151,36 +181,45 @@ const AnswerCase kAnswers[] = {
     {"meeting_empty_array", Op::Meeting, answer("GET", kMeetings, 200, "[]"), "false"},
     {"meeting_one_row", Op::Meeting, answer("GET", kMeetings, 200, R"([{"id":"m1"}])"), "true"},
     {"meeting_two_rows", Op::Meeting, answer("GET", kMeetings, 206, "[1,null]"), "true"},
-    {"meeting_object", Op::Meeting, answer("GET", kMeetings, 200, "{}"), "meeting lookup decode failed: ", true},
-    {"meeting_not_json", Op::Meeting, answer("GET", kMeetings, 200, "<html>"), "meeting lookup decode failed: ", true},
+    {"meeting_object", Op::Meeting, answer("GET", kMeetings, 200, "{}"),
+     "meeting lookup decode failed: ", true},
+    {"meeting_not_json", Op::Meeting, answer("GET", kMeetings, 200, "<html>"),
+     "meeting lookup decode failed: ", true},
     {"meeting_404", Op::Meeting, answer("GET", kMeetings, 404, "not found"),
      "meeting lookup failed (404 Not Found): not found"},
-    {"meeting_500_empty", Op::Meeting, answer("GET", kMeetings, 500), "meeting lookup failed (500 Internal Server Error): "},
-    {"meeting_401", Op::Meeting, answer("GET", kMeetings, 401, R"({"message":"JWT expired"})"), "Auth expired"},
+    {"meeting_500_empty", Op::Meeting, answer("GET", kMeetings, 500),
+     "meeting lookup failed (500 Internal Server Error): "},
+    {"meeting_401", Op::Meeting, answer("GET", kMeetings, 401, R"({"message":"JWT expired"})"),
+     "Auth expired"},
     {"meeting_dropped", Op::Meeting, dropped("GET", kMeetings), "HTTP error: ", true},
     {"meeting_timeout", Op::Meeting, slow("GET", kMeetings), "HTTP error: request timed out", true},
     {"meeting_404_body_cut", Op::Meeting, cut("GET", kMeetings, 404, "not found", 3),
      "meeting lookup failed (404 Not Found): "},
-    {"meeting_401_body_cut", Op::Meeting, cut("GET", kMeetings, 401, R"({"message":"JWT expired"})", 0), "Auth expired"},
+    {"meeting_401_body_cut", Op::Meeting, cut("GET", kMeetings, 401, R"({"message":"JWT expired"})", 0),
+     "Auth expired"},
     {"meeting_200_body_cut", Op::Meeting, cut("GET", kMeetings, 200, R"([{"id":"m1"}])", 2),
      "meeting lookup decode failed: ", true},
 
-    {"validate_refused", Op::Validate, answer("POST", kValidate, 200, R"({"allowed":false,"reason":"limit"})"), "false"},
+    {"validate_refused", Op::Validate,
+     answer("POST", kValidate, 200, R"({"allowed":false,"reason":"limit"})"), "false"},
     {"validate_allowed", Op::Validate, answer("POST", kValidate, 200, R"({"allowed":true})"), "true"},
     {"validate_empty_object", Op::Validate, answer("POST", kValidate, 200, "{}"), "true"},
     {"validate_number", Op::Validate, answer("POST", kValidate, 200, R"({"allowed":0})"), "true"},
     {"validate_null", Op::Validate, answer("POST", kValidate, 200, R"({"allowed":null})"), "true"},
     {"validate_array", Op::Validate, answer("POST", kValidate, 200, "[]"), "true"},
-    {"validate_empty_body", Op::Validate, answer("POST", kValidate, 200), "HTTP error: error decoding response body", true},
+    {"validate_empty_body", Op::Validate, answer("POST", kValidate, 200),
+     "HTTP error: error decoding response body", true},
     {"validate_not_json", Op::Validate, answer("POST", kValidate, 200, "allowed"), "HTTP error: ", true},
     {"validate_500_empty", Op::Validate, answer("POST", kValidate, 500), "Validation call failed: "},
-    {"validate_500_body", Op::Validate, answer("POST", kValidate, 500, "boom"), "Validation call failed: boom"},
+    {"validate_500_body", Op::Validate, answer("POST", kValidate, 500, "boom"),
+     "Validation call failed: boom"},
     {"validate_404", Op::Validate, answer("POST", kValidate, 404, R"({"allowed":true})"),
      R"(Validation call failed: {"allowed":true})"},
     {"validate_401", Op::Validate, answer("POST", kValidate, 401), "Auth expired"},
     {"validate_dropped", Op::Validate, dropped("POST", kValidate), "HTTP error: ", true},
     {"validate_timeout", Op::Validate, slow("POST", kValidate), "HTTP error: request timed out", true},
-    {"validate_500_body_cut", Op::Validate, cut("POST", kValidate, 500, "boom", 2), "Validation call failed: "},
+    {"validate_500_body_cut", Op::Validate, cut("POST", kValidate, 500, "boom", 2),
+     "Validation call failed: "},
     {"validate_401_body_cut", Op::Validate, cut("POST", kValidate, 401, "expired", 2), "Auth expired"},
 
     {"list_match", Op::List, answer("POST", kList, 200, R"([{"name":"x"},{"name":"m1.ogg"}])"), "true"},
@@ -196,9 +235,12 @@ const AnswerCase kAnswers[] = {
 
     {"upload_200", Op::Upload, answer("POST", kUpload, 200, R"({"Key":"k"})"), "done"},
     {"upload_409", Op::Upload, answer("POST", kUpload, 409, R"({"error":"Duplicate"})"), "done"},
-    {"upload_413", Op::Upload, answer("POST", kUpload, 413, "too big"), "Storage upload failed: 413 Payload Too Large - too big"},
-    {"upload_500_empty", Op::Upload, answer("POST", kUpload, 500), "Storage upload failed: 500 Internal Server Error - "},
-    {"upload_599", Op::Upload, answer("POST", kUpload, 599, "x"), "Storage upload failed: 599 <unknown status code> - x"},
+    {"upload_413", Op::Upload, answer("POST", kUpload, 413, "too big"),
+     "Storage upload failed: 413 Payload Too Large - too big"},
+    {"upload_500_empty", Op::Upload, answer("POST", kUpload, 500),
+     "Storage upload failed: 500 Internal Server Error - "},
+    {"upload_599", Op::Upload, answer("POST", kUpload, 599, "x"),
+     "Storage upload failed: 599 <unknown status code> - x"},
     {"upload_401", Op::Upload, answer("POST", kUpload, 401), "Auth expired"},
     {"upload_dropped", Op::Upload, dropped("POST", kUpload), "HTTP error: ", true},
     {"upload_timeout", Op::Upload, slow("POST", kUpload), "HTTP error: request timed out", true},
@@ -228,11 +270,21 @@ TEST_F(SupabaseTest, ScriptedAnswersMapToResults) {
     standin_->fault(c.fault);
     std::string got;
     switch (c.op) {
-      case Op::Meeting: got = text_of(client.meeting_exists("tok1", "m1")); break;
-      case Op::Validate: got = text_of(client.validate_upload("tok1", 1048576, "p")); break;
-      case Op::List: got = text_of(client.object_exists("tok1", "u1/m1.ogg")); break;
-      case Op::Upload: got = text_of(client.upload_object("tok1", "u1/m1.ogg", "audio/ogg", dir_ / "rec.ogg")); break;
-      case Op::Sync: got = text_of(client.update_meeting_sync("tok1", "m1", "synced")); break;
+      case Op::Meeting:
+        got = text_of(client.meeting_exists("tok1", "m1"));
+        break;
+      case Op::Validate:
+        got = text_of(client.validate_upload("tok1", 1048576, "p"));
+        break;
+      case Op::List:
+        got = text_of(client.object_exists("tok1", "u1/m1.ogg"));
+        break;
+      case Op::Upload:
+        got = text_of(client.upload_object("tok1", "u1/m1.ogg", "audio/ogg", dir_ / "rec.ogg"));
+        break;
+      case Op::Sync:
+        got = text_of(client.update_meeting_sync("tok1", "m1", "synced"));
+        break;
     }
     if (c.prefix) {
       EXPECT_EQ(got.rfind(c.expected, 0), 0u) << got;
@@ -254,9 +306,11 @@ TEST_F(SupabaseTest, AgainstTheStandinsOwnRules) {
   EXPECT_EQ(text_of(c.object_exists("tok1", "u1/m1.ogg")), "false");
   EXPECT_EQ(text_of(c.upload_object("tok1", "u1/m1.ogg", "audio/ogg", dir_ / "rec.ogg")), "done");
   EXPECT_EQ(text_of(c.object_exists("tok1", "u1/m1.ogg")), "true");
-  EXPECT_EQ(text_of(c.upload_object("tok1", "u1/m1.ogg", "audio/ogg", dir_ / "rec.ogg")), "done") << "409 counts as done";
-  EXPECT_EQ(text_of(c.upload_object("tok1", "u2/m1.ogg", "audio/ogg", dir_ / "rec.ogg")),
-            R"(Storage upload failed: 403 Forbidden - {"statusCode":"403","error":"Unauthorized","message":"new row violates row-level security policy"})");
+  EXPECT_EQ(text_of(c.upload_object("tok1", "u1/m1.ogg", "audio/ogg", dir_ / "rec.ogg")), "done")
+      << "409 counts as done";
+  EXPECT_EQ(
+      text_of(c.upload_object("tok1", "u2/m1.ogg", "audio/ogg", dir_ / "rec.ogg")),
+      R"(Storage upload failed: 403 Forbidden - {"statusCode":"403","error":"Unauthorized","message":"new row violates row-level security policy"})");
   Json objects = standin_->rows("storage_objects");
   ASSERT_EQ(objects.size(), 1u);
   EXPECT_EQ(objects[0].at("name"), "u1/m1.ogg");

@@ -29,12 +29,13 @@ UploadEntry entry() {
 }
 
 TEST(UploadEntryJson, AbsentValuesAreWrittenAsNull) {
-  EXPECT_EQ(to_json(entry()).dump(),
-            R"({"id":"0b8f3c1e-6a2d-4f7b-9c3e-2d1a5b6c7d8e","meetingId":"m-1","projectId":"p-1","userId":"u-1",)"
-            R"("filePath":"/home/u/.local/share/Quorvel/recordings/a.ogg","fileName":"u-1/m-1.ogg",)"
-            R"("fileSizeBytes":1099511627776,"mimeType":"audio/ogg","status":"pending","retryCount":0,"maxRetries":5,)"
-            R"("errorMessage":null,"errorCategory":null,"nextRetryAt":null,"createdAt":"2026-03-05T14:07:09Z",)"
-            R"("updatedAt":"2026-03-05T14:07:09.120Z","completedAt":null})");
+  EXPECT_EQ(
+      to_json(entry()).dump(),
+      R"({"id":"0b8f3c1e-6a2d-4f7b-9c3e-2d1a5b6c7d8e","meetingId":"m-1","projectId":"p-1","userId":"u-1",)"
+      R"("filePath":"/home/u/.local/share/Quorvel/recordings/a.ogg","fileName":"u-1/m-1.ogg",)"
+      R"("fileSizeBytes":1099511627776,"mimeType":"audio/ogg","status":"pending","retryCount":0,"maxRetries":5,)"
+      R"("errorMessage":null,"errorCategory":null,"nextRetryAt":null,"createdAt":"2026-03-05T14:07:09Z",)"
+      R"("updatedAt":"2026-03-05T14:07:09.120Z","completedAt":null})");
 }
 
 TEST(UploadEntryJson, PresentValuesAndTimeFractions) {

@@ -1,7 +1,7 @@
 // JSON forms of the queue's counts and events, and the storage-key check.
-#include <gtest/gtest.h>
-
 #include "upload/upload_json.h"
+
+#include <gtest/gtest.h>
 
 namespace quorvel::upload {
 namespace {
@@ -16,8 +16,9 @@ TEST(UploadJson, StatsAndEventsKeepTheirMemberOrder) {
   EXPECT_EQ(to_json(ok).dump(),
             R"({"entryId":"e-1","meetingId":"m-1","status":"synced","errorMessage":null,"retryCount":0})");
   UploadProgressEvent failed{"e-2", "m-2", UploadStatus::Failed, "HTTP error: boom", 4294967295u};
-  EXPECT_EQ(to_json(failed).dump(),
-            R"({"entryId":"e-2","meetingId":"m-2","status":"failed","errorMessage":"HTTP error: boom","retryCount":4294967295})");
+  EXPECT_EQ(
+      to_json(failed).dump(),
+      R"({"entryId":"e-2","meetingId":"m-2","status":"failed","errorMessage":"HTTP error: boom","retryCount":4294967295})");
 }
 
 TEST(UploadJson, StorageKeyIsOneOwnerAndOneSafeName) {

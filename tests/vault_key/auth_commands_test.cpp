@@ -3,13 +3,13 @@
 #include <fstream>
 #include <map>
 
+#include "base/build_config.h"
 #include "commands/auth.h"
-#include "support/fake_http_client.h"
 #include "fake_vault_key_store.h"
 #include "platform/app.h"
-#include "base/build_config.h"
-#include "support/temp_dir.h"
 #include "support/command_rows.h"
+#include "support/fake_http_client.h"
+#include "support/temp_dir.h"
 
 namespace quorvel::commands {
 namespace {

@@ -6,8 +6,8 @@
 #include <cctype>
 #include <memory>
 
-#include "commands/maintenance.h"
 #include "base/build_config.h"
+#include "commands/maintenance.h"
 #include "platform/curl_http_client.h"
 #include "support/backend_standin.h"
 
@@ -54,13 +54,15 @@ TEST_F(MaintenanceStandinTest, ReadsTheFlagWithTheKeyAsCredentials) {
     const std::string value = header[1];
     for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     if (name == "apikey") saw_key = value == testing::BackendStandin::kPublishableKey;
-    if (name == "authorization") saw_bearer = value == std::string("Bearer ") + testing::BackendStandin::kPublishableKey;
+    if (name == "authorization")
+      saw_bearer = value == std::string("Bearer ") + testing::BackendStandin::kPublishableKey;
   }
   EXPECT_TRUE(saw_key);
   EXPECT_TRUE(saw_bearer);
 
   // The hosted table answers the flag as a JSON value; the stand-in scripts it.
-  standin_->fault(Json::parse(R"({"path": "/rest/v1/system_settings", "status": 200, "body": [{"value": true}]})"));
+  standin_->fault(
+      Json::parse(R"({"path": "/rest/v1/system_settings", "status": 200, "body": [{"value": true}]})"));
   auto on = check();
   ASSERT_TRUE(on.ok()) << on.error();
   EXPECT_TRUE(*on);
@@ -73,12 +75,17 @@ TEST_F(MaintenanceStandinTest, AnswersThatCarryNoFlag) {
     bool ok;  // a flag (false) rather than an error
   };
   const Case cases[] = {
-      {"error status with a JSON error body", Json::parse(R"({"path": "/rest/v1/system_settings", "status": 500,
-         "body": {"message": "boom"}})"), false},
+      {"error status with a JSON error body",
+       Json::parse(R"({"path": "/rest/v1/system_settings", "status": 500,
+         "body": {"message": "boom"}})"),
+       false},
       {"error status with an empty array", Json::parse(R"({"path": "/rest/v1/system_settings", "status": 503,
-         "body": []})"), true},
-      {"empty body", Json::parse(R"({"path": "/rest/v1/system_settings", "status": 200, "body": ""})"), false},
-      {"dropped connection", Json::parse(R"({"path": "/rest/v1/system_settings", "drop": true, "count": 0})"), false},
+         "body": []})"),
+       true},
+      {"empty body", Json::parse(R"({"path": "/rest/v1/system_settings", "status": 200, "body": ""})"),
+       false},
+      {"dropped connection", Json::parse(R"({"path": "/rest/v1/system_settings", "drop": true, "count": 0})"),
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <thread>
 
-#include "support/fake_http_client.h"
 #include "base/build_config.h"
 #include "platform/machine_id.h"
+#include "support/fake_http_client.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {

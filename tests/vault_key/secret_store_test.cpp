@@ -8,11 +8,10 @@
 #include <iterator>
 
 #include "commands/dispatcher.h"
-#include "support/failing_file_system.h"
-#include "support/temp_dir.h"
 #include "commands/vault_plugin.h"
 #include "platform/app.h"
 #include "platform/runtime.h"
+#include "support/failing_file_system.h"
 #include "support/fake_crash_reporter.h"
 #include "support/fake_shell.h"
 #include "support/temp_dir.h"
@@ -316,7 +315,8 @@ class VaultCalls {
     call.permitted = [](std::string_view) { return true; };
     if (!dispatcher_.invoke(call)) return std::nullopt;
     const auto reply = log->only();
-    if (reply.kind == quorvel::testing::RecordedReply::Kind::Error) return commands::Outcome::error_value(reply.error);
+    if (reply.kind == quorvel::testing::RecordedReply::Kind::Error)
+      return commands::Outcome::error_value(reply.error);
     return commands::Outcome::ok(reply.value());
   }
 

@@ -27,24 +27,36 @@ using quorvel::commands::SuccessForm;
 // The page's type for a payload key of each kind (the readers' rules).
 std::string_view ts_type(ArgKind kind) {
   switch (kind) {
-    case ArgKind::Text: return "string";
-    case ArgKind::OptText: return "string | null";
-    case ArgKind::Sources: return "readonly AudioSource[]";
-    case ArgKind::U32: return "number";
-    case ArgKind::Bytes: return "readonly number[]";
-    case ArgKind::Retention: return "LocalRetention";
-    case ArgKind::Request: return "EnqueueRequest";
-    case ArgKind::Channel: return "ChannelRef";
-    default: break;  // the plugin kinds are not the page's
+    case ArgKind::Text:
+      return "string";
+    case ArgKind::OptText:
+      return "string | null";
+    case ArgKind::Sources:
+      return "readonly AudioSource[]";
+    case ArgKind::U32:
+      return "number";
+    case ArgKind::Bytes:
+      return "readonly number[]";
+    case ArgKind::Retention:
+      return "LocalRetention";
+    case ArgKind::Request:
+      return "EnqueueRequest";
+    case ArgKind::Channel:
+      return "ChannelRef";
+    default:
+      break;  // the plugin kinds are not the page's
   }
   return "never";
 }
 
 std::string_view error_form(ErrorForm form) {
   switch (form) {
-    case ErrorForm::None: return "none";
-    case ErrorForm::Text: return "text";
-    case ErrorForm::Object: return "object";
+    case ErrorForm::None:
+      return "none";
+    case ErrorForm::Text:
+      return "text";
+    case ErrorForm::Object:
+      return "object";
   }
   return "none";
 }
@@ -56,7 +68,8 @@ std::string contract() {
         "// Do not edit: the build regenerates it and a test fails when this copy is stale.\n"
         "import type { ChannelRef } from './core';\n"
         "import type { AudioSource, EnqueueRequest, LocalRetention } from './wire';\n\n"
-        "export type ArgKind = 'text' | 'text?' | 'sources' | 'u32' | 'bytes' | 'retention' | 'request' | 'channel';\n\n"
+        "export type ArgKind = 'text' | 'text?' | 'sources' | 'u32' | 'bytes' | 'retention' | 'request' | "
+        "'channel';\n\n"
         "export interface CommandSpec {\n"
         "  readonly shape: 'sync' | 'async';\n"
         "  readonly args: readonly { readonly key: string; readonly kind: ArgKind }[];\n"
@@ -65,11 +78,12 @@ std::string contract() {
         "}\n\n"
         "export const COMMANDS = {\n";
   for (const Command& c : rows) {
-    ts << "  " << c.name << ": {\n    shape: '" << (c.shape == Shape::Sync ? "sync" : "async") << "',\n    args: [";
+    ts << "  " << c.name << ": {\n    shape: '" << (c.shape == Shape::Sync ? "sync" : "async")
+       << "',\n    args: [";
     bool first = true;
     for (const auto& a : c.args) {
-      ts << (first ? "" : ", ") << "{ key: '" << a.key << "', kind: '" << quorvel::commands::arg_kind_name(a.kind)
-         << "' }";
+      ts << (first ? "" : ", ") << "{ key: '" << a.key << "', kind: '"
+         << quorvel::commands::arg_kind_name(a.kind) << "' }";
       first = false;
     }
     ts << "],\n    success: '" << (c.success == SuccessForm::Bytes ? "bytes" : "json") << "',\n    error: '"

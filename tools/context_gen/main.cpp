@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "base/json.h"
 #include "context/semver.h"
 #include "context/shell_open.h"
 #include "context/window_config_keys.h"
-#include "base/json.h"
 
 namespace fs = std::filesystem;
 using quorvel::Json;
@@ -91,7 +91,8 @@ std::string substitute(const std::string& text, const std::map<std::string, std:
 }
 
 void substitute_all(Json& j, const std::map<std::string, std::string>& vars, const std::string& where) {
-  if (j.is_string()) j = substitute(j.get<std::string>(), vars, where);
+  if (j.is_string())
+    j = substitute(j.get<std::string>(), vars, where);
   else if (j.is_array() || j.is_object())
     for (auto& v : j) substitute_all(v, vars, where);
 }
@@ -120,8 +121,8 @@ std::vector<std::string> texts_of(const Json& v, const std::string& where) {
 }
 
 bool is_loopback_http(const std::string& url) {
-  for (const char* prefix : {"http://127.0.0.1:", "http://127.0.0.1/", "http://localhost:", "http://localhost/",
-                             "http://[::1]:", "http://[::1]/"})
+  for (const char* prefix : {"http://127.0.0.1:", "http://127.0.0.1/",
+                             "http://localhost:", "http://localhost/", "http://[::1]:", "http://[::1]/"})
     if (url.rfind(prefix, 0) == 0) return true;
   return false;
 }
@@ -184,7 +185,8 @@ Image decode_png(const fs::path& path) {
       if (len != 13) fail(where + ": bad header");
       img.width = be32(body, 0);
       img.height = be32(body, 4);
-      if (body[8] != 8 || body[9] != 6 || body[12] != 0) fail(where + " must be 8-bit RGBA without interlacing");
+      if (body[8] != 8 || body[9] != 6 || body[12] != 0)
+        fail(where + " must be 8-bit RGBA without interlacing");
     } else if (type == "IDAT") {
       idat += body;
     } else if (type == "IEND") {
@@ -196,8 +198,8 @@ Image decode_png(const fs::path& path) {
   const std::size_t stride = std::size_t{img.width} * 4;
   std::vector<std::uint8_t> raw((stride + 1) * img.height);
   uLongf raw_len = static_cast<uLongf>(raw.size());
-  if (uncompress(raw.data(), &raw_len, reinterpret_cast<const Bytef*>(idat.data()), static_cast<uLong>(idat.size())) !=
-          Z_OK ||
+  if (uncompress(raw.data(), &raw_len, reinterpret_cast<const Bytef*>(idat.data()),
+                 static_cast<uLong>(idat.size())) != Z_OK ||
       raw_len != raw.size())
     fail(where + ": bad image data");
   img.rgba.resize(stride * img.height);
@@ -212,16 +214,25 @@ Image decode_png(const fs::path& path) {
       const int c = (up && x >= 4) ? up[x - 4] : 0;
       int pred = 0;
       switch (filter) {
-        case 0: pred = 0; break;
-        case 1: pred = a; break;
-        case 2: pred = b; break;
-        case 3: pred = (a + b) / 2; break;
+        case 0:
+          pred = 0;
+          break;
+        case 1:
+          pred = a;
+          break;
+        case 2:
+          pred = b;
+          break;
+        case 3:
+          pred = (a + b) / 2;
+          break;
         case 4: {
           const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
           pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
           break;
         }
-        default: fail(where + ": bad row filter");
+        default:
+          fail(where + ": bad row filter");
       }
       out[x] = static_cast<std::uint8_t>(in[x] + pred);
     }
@@ -251,7 +262,8 @@ std::string emit_window(const Json& w, const std::string& where) {
   std::ostringstream out;
   out << "  {\n    WindowConfig w;\n";
   for (const auto& [key, value] : w.items()) {
-    const auto it = std::find_if(kWindowKeys.begin(), kWindowKeys.end(), [&](const WindowKey& k) { return k.key == key; });
+    const auto it = std::find_if(kWindowKeys.begin(), kWindowKeys.end(),
+                                 [&](const WindowKey& k) { return k.key == key; });
     if (it == kWindowKeys.end()) fail(where + ": unknown window key \"" + key + "\"");
     const std::string& kind = it->kind;
     const bool optional = kind.rfind("OPT_", 0) == 0;
@@ -287,8 +299,8 @@ std::string string_list(const std::vector<std::string>& v) {
 std::string semver_literal(const std::string& text, const std::string& where) {
   const auto v = quorvel::context::SemVer::parse(text);
   if (!v) fail(where + ": \"" + text + "\" is not a semantic version");
-  return "SemVer{" + std::to_string(v->major) + ", " + std::to_string(v->minor) + ", " + std::to_string(v->patch) +
-         ", " + cpp_string(v->pre) + ", " + cpp_string(v->build) + "}";
+  return "SemVer{" + std::to_string(v->major) + ", " + std::to_string(v->minor) + ", " +
+         std::to_string(v->patch) + ", " + cpp_string(v->pre) + ", " + cpp_string(v->build) + "}";
 }
 
 }  // namespace
@@ -299,18 +311,25 @@ int main(int argc, char** argv) {
   std::map<std::string, std::string> vars;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--release") { release = true; continue; }
+    if (arg == "--release") {
+      release = true;
+      continue;
+    }
     if (i + 1 >= argc) fail("missing value after " + arg);
     const std::string value = argv[++i];
-    if (arg == "--config-dir") config_dir = value;
-    else if (arg == "--output") output = value;
+    if (arg == "--config-dir")
+      config_dir = value;
+    else if (arg == "--output")
+      output = value;
     else if (arg == "--set") {
       const std::size_t eq = value.find('=');
       if (eq == std::string::npos) fail("--set needs NAME=VALUE");
       vars[value.substr(0, eq)] = value.substr(eq + 1);
-    } else fail("unknown option " + arg);
+    } else
+      fail("unknown option " + arg);
   }
-  if (config_dir.empty() || output.empty()) fail("usage: context_gen --config-dir <dir> --output <file> [--set NAME=VALUE]...");
+  if (config_dir.empty() || output.empty())
+    fail("usage: context_gen --config-dir <dir> --output <file> [--set NAME=VALUE]...");
   if (sodium_init() < 0) fail("libsodium failed to initialise");
 
   Json app = read_json(config_dir / "app.json");
@@ -335,10 +354,12 @@ int main(int argc, char** argv) {
   substitute_all(csp, vars, "security.json csp");
 
   // Plugin settings.
-  if (!plugins.is_object() || plugins.size() != 3) fail("app.json plugins must hold deep-link, shell and updater");
-  const auto schemes_list = texts_of(member(member(member(plugins, "deep-link", "plugins"), "desktop", "deep-link"),
-                                            "schemes", "deep-link desktop"),
-                                     "deep-link schemes");
+  if (!plugins.is_object() || plugins.size() != 3)
+    fail("app.json plugins must hold deep-link, shell and updater");
+  const auto schemes_list =
+      texts_of(member(member(member(plugins, "deep-link", "plugins"), "desktop", "deep-link"), "schemes",
+                      "deep-link desktop"),
+               "deep-link schemes");
   const std::string shell_open = text_of(member(plugins, "shell", "plugins"), "open", "plugins shell");
   if (auto compiled = quorvel::context::ShellOpenPattern::compile(shell_open); !compiled)
     fail("plugins.shell.open: " + compiled.error());
@@ -374,7 +395,8 @@ int main(int argc, char** argv) {
     for (const std::string& command : texts_of(commands, "permissions " + plugin))
       keys.push_back("plugin:" + plugin + "|" + command);
   std::sort(keys.begin(), keys.end());
-  if (std::adjacent_find(keys.begin(), keys.end()) != keys.end()) fail("security.json: a permission is listed twice");
+  if (std::adjacent_find(keys.begin(), keys.end()) != keys.end())
+    fail("security.json: a permission is listed twice");
   const Json& opener = member(member(security, "scopes", "security.json"), "opener", "scopes");
   const auto opener_allow = texts_of(member(opener, "allow", "scopes opener"), "opener allow");
   const auto opener_deny = texts_of(member(opener, "deny", "scopes opener"), "opener deny");
@@ -410,14 +432,14 @@ int main(int argc, char** argv) {
   for (const std::string& k : keys) cpp << "    " << cpp_string(k) << ",\n";
   cpp << "};\n}  // namespace\n\n";
   cpp << "const std::string_view SHELL_OPEN_PATTERN = " << cpp_string(shell_open) << ";\n";
-  cpp << "const std::string_view UPDATE_MANIFEST_URL = " << cpp_string(endpoints.empty() ? "" : endpoints.front())
-      << ";\n";
+  cpp << "const std::string_view UPDATE_MANIFEST_URL = "
+      << cpp_string(endpoints.empty() ? "" : endpoints.front()) << ";\n";
   cpp << "const std::string_view UPDATER_PUBLIC_KEY = " << cpp_string(pubkey) << ";\n";
   cpp << "const std::span<const std::uint8_t> DEFAULT_WINDOW_ICON{kDefaultWindowIcon};\n\n";
   cpp << "namespace detail {\n\nvoid fill_generated(AppContext& c) {\n";
   cpp << "  c.identity = Identity{" << cpp_string(text_of(app, "productName", "app.json")) << ", "
-      << semver_literal(version, "app.json version") << ", " << cpp_string(text_of(app, "identifier", "app.json"))
-      << "};\n";
+      << semver_literal(version, "app.json version") << ", "
+      << cpp_string(text_of(app, "identifier", "app.json")) << "};\n";
   cpp << "  c.package = PackageInfo{" << cpp_string(text_of(package, "name", "package")) << ", "
       << semver_literal(text_of(package, "version", "package"), "package version") << ", "
       << string_list(texts_of(member(package, "authors", "package"), "package authors")) << ", "
@@ -426,20 +448,26 @@ int main(int argc, char** argv) {
   cpp << windows_code;
   cpp << "  c.build = BuildLocations{" << cpp_string(text_of(build, "devUrl", "build")) << ", "
       << cpp_string(text_of(build, "frontendDist", "build")) << "};\n";
-  cpp << "  c.bundle = BundleSettings{" << string_list(texts_of(member(bundle, "icon", "bundle"), "bundle icon"))
-      << ", " << cpp_string(text_of(member(bundle, "macOS", "bundle"), "minimumSystemVersion", "bundle macOS")) << ", "
-      << cpp_string(text_of(member(bundle, "iOS", "bundle"), "minimumSystemVersion", "bundle iOS")) << "};\n";
+  cpp << "  c.bundle = BundleSettings{"
+      << string_list(texts_of(member(bundle, "icon", "bundle"), "bundle icon")) << ", "
+      << cpp_string(text_of(member(bundle, "macOS", "bundle"), "minimumSystemVersion", "bundle macOS"))
+      << ", " << cpp_string(text_of(member(bundle, "iOS", "bundle"), "minimumSystemVersion", "bundle iOS"))
+      << "};\n";
   cpp << "  c.schemes = ShellSchemes{" << cpp_string(app_scheme) << ", " << cpp_string(asset_scheme) << ", "
       << cpp_string(ipc_scheme) << ", " << cpp_string(app_origin) << ", " << cpp_string(ipc_origin) << "};\n";
   cpp << "  c.plugins.raw = Json::parse(" << cpp_string(plugins.dump()) << ");\n";
   cpp << "  c.plugins.deep_link_schemes = " << string_list(schemes_list) << ";\n";
   cpp << "  // The pattern was compiled once when this file was generated.\n"
-      << "  c.plugins.shell_open = ShellOpenPattern::compile(SHELL_OPEN_PATTERN).value_or(ShellOpenPattern());\n";
-  cpp << "  c.plugins.updater = UpdaterSettings{" << string_list(endpoints) << ", std::string(UPDATER_PUBLIC_KEY)};\n";
+      << "  c.plugins.shell_open = "
+         "ShellOpenPattern::compile(SHELL_OPEN_PATTERN).value_or(ShellOpenPattern());\n";
+  cpp << "  c.plugins.updater = UpdaterSettings{" << string_list(endpoints)
+      << ", std::string(UPDATER_PUBLIC_KEY)};\n";
   cpp << "  c.csp.directives = {\n" << csp_code.str() << "  };\n";
   cpp << "  c.permissions = PermissionTable(kPermissionKeys, " << string_list(windows) << ");\n";
-  cpp << "  c.opener_scope = OpenerScope{" << string_list(opener_allow) << ", " << string_list(opener_deny) << "};\n";
-  cpp << "  c.default_window_icon = WindowIcon{" << icon.width << ", " << icon.height << ", DEFAULT_WINDOW_ICON};\n";
+  cpp << "  c.opener_scope = OpenerScope{" << string_list(opener_allow) << ", " << string_list(opener_deny)
+      << "};\n";
+  cpp << "  c.default_window_icon = WindowIcon{" << icon.width << ", " << icon.height
+      << ", DEFAULT_WINDOW_ICON};\n";
   cpp << "}\n\n}  // namespace detail\n}  // namespace quorvel::context\n";
 
   const fs::path tmp = output.string() + ".tmp";

@@ -47,7 +47,8 @@ Bytes render(int size) {
           if (in_dial((px + (sx + 0.5) / ss) / size, (py + (sy + 0.5) / ss) / size)) ++hits;
       const double white = static_cast<double>(hits) / (ss * ss);
       std::uint8_t* p = &rgba[(static_cast<std::size_t>(py) * size + px) * 4];
-      for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(std::lround(base[c] * (1 - white) + 255.0 * white));
+      for (int c = 0; c < 3; ++c)
+        p[c] = static_cast<std::uint8_t>(std::lround(base[c] * (1 - white) + 255.0 * white));
       p[3] = 255;
     }
   }
@@ -78,7 +79,8 @@ Bytes png(int size) {
   Bytes raw;
   for (int y = 0; y < size; ++y) {
     raw.push_back(0);  // filter: none
-    raw.insert(raw.end(), rgba.begin() + static_cast<long>(y) * size * 4, rgba.begin() + static_cast<long>(y + 1) * size * 4);
+    raw.insert(raw.end(), rgba.begin() + static_cast<long>(y) * size * 4,
+               rgba.begin() + static_cast<long>(y + 1) * size * 4);
   }
   uLongf packed_len = compressBound(static_cast<uLong>(raw.size()));
   Bytes packed(packed_len);

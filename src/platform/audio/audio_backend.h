@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/audio_error.h"
 #include "base/result.h"
+#include "platform/audio/audio_error.h"
 
 namespace quorvel::audio {
 

@@ -20,11 +20,11 @@ class AudioError {
     StorageFull,
     NotRecording,
     AlreadyRecording,
-    InitializationError,  // text
-    RecordingFailed,      // text
-    DurationExceeded,     // seconds
+    InitializationError,    // text
+    RecordingFailed,        // text
+    DurationExceeded,       // seconds
     FileSizeLimitExceeded,  // size, limit
-    Unknown,              // text
+    Unknown,                // text
   };
 
   AudioError() = default;
@@ -36,8 +36,12 @@ class AudioError {
   static AudioError storage_full() { return AudioError(Kind::StorageFull); }
   static AudioError not_recording() { return AudioError(Kind::NotRecording); }
   static AudioError already_recording() { return AudioError(Kind::AlreadyRecording); }
-  static AudioError initialization(std::string text) { return AudioError(Kind::InitializationError, std::move(text)); }
-  static AudioError recording_failed(std::string text) { return AudioError(Kind::RecordingFailed, std::move(text)); }
+  static AudioError initialization(std::string text) {
+    return AudioError(Kind::InitializationError, std::move(text));
+  }
+  static AudioError recording_failed(std::string text) {
+    return AudioError(Kind::RecordingFailed, std::move(text));
+  }
   static AudioError duration_exceeded(std::uint32_t seconds) {
     AudioError e(Kind::DurationExceeded);
     e.first_ = seconds;

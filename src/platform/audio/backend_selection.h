@@ -7,9 +7,9 @@
 
 #include <memory>
 
-#include "platform/audio/engine_env.h"
 #include "base/result.h"
 #include "platform/audio/audio_backend.h"
+#include "platform/audio/engine_env.h"
 
 namespace quorvel::audio {
 

@@ -24,8 +24,8 @@ using MonoTime = std::chrono::steady_clock::time_point;
 class EngineClock {
  public:
   virtual ~EngineClock() = default;
-  virtual MonoTime now() = 0;                 // monotonic
-  virtual std::int64_t unix_millis() = 0;     // wall clock, UTC
+  virtual MonoTime now() = 0;              // monotonic
+  virtual std::int64_t unix_millis() = 0;  // wall clock, UTC
   std::int64_t unix_seconds() {
     const auto ms = unix_millis();
     return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);

@@ -110,7 +110,10 @@ class PulseLoop {
       context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), options_.client_name.c_str());
       if (!context_) return Err(std::string("could not create a PulseAudio context"));
       pa_context_set_state_callback(
-          context_, [](pa_context*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
+          context_,
+          [](pa_context*, void* loop) {
+            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+          },
           loop_);
       const char* server = options_.server.empty() ? nullptr : options_.server.c_str();
       if (pa_context_connect(context_, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
@@ -178,9 +181,8 @@ class PulseLoop {
   // untouched after a time-out because the operation is cancelled first.
   template <class Done>
   bool wait_operation(pa_operation* op, Done done) {
-    const bool ok = wait_until(
-        [&] { return done() || pa_operation_get_state(op) != PA_OPERATION_RUNNING; },
-        Clock::now() + options_.operation_timeout);
+    const bool ok = wait_until([&] { return done() || pa_operation_get_state(op) != PA_OPERATION_RUNNING; },
+                               Clock::now() + options_.operation_timeout);
     if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);
     pa_operation_unref(op);
     return ok && done();
@@ -213,7 +215,9 @@ class LoopLock {
   PulseLoop& loop_;
 };
 
-void signal_loop(pa_stream*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
+void signal_loop(pa_stream*, void* loop) {
+  pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+}
 
 class PulseStream final : public CaptureStream {
  public:
@@ -247,7 +251,8 @@ class PulseStream final : public CaptureStream {
         &cork);
     if (!op) return Err(AudioError::recording_failed(loop_->context_error()));
     if (!loop_->wait_operation(op, [&] { return cork.answered; }) || !cork.success) {
-      return Err(AudioError::recording_failed(cork.answered ? loop_->context_error() : std::string("Timeout")));
+      return Err(
+          AudioError::recording_failed(cork.answered ? loop_->context_error() : std::string("Timeout")));
     }
     pulse_log()->info(loopback_ ? "PulseAudio monitor stream of the default sink running"
                                 : "PulseAudio stream of the default source running");
@@ -277,7 +282,8 @@ class PulseStream final : public CaptureStream {
       pa_stream_drop(stream_);
     }
     const std::size_t whole = bytes.size() - bytes.size() % kFrameBytes;
-    if (whole < bytes.size()) partial_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(whole), bytes.end());
+    if (whole < bytes.size())
+      partial_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(whole), bytes.end());
     bytes.resize(whole);
     if (bytes.empty()) return read;
     read.kind = PacketRead::Kind::Packet;
@@ -349,7 +355,8 @@ Result<std::unique_ptr<CaptureStream>, AudioError> PulseAudioBackend::open_defau
   }
   pa_channel_map map;
   pa_channel_map_init_stereo(&map);
-  pa_stream* stream = pa_stream_new(loop_->context(), loopback ? "System audio" : "Microphone", &kStreamSpec, &map);
+  pa_stream* stream =
+      pa_stream_new(loop_->context(), loopback ? "System audio" : "Microphone", &kStreamSpec, &map);
   if (!stream) return Err(AudioError::initialization(loop_->context_error()));
   auto give_up = [&](AudioError e) -> Result<std::unique_ptr<CaptureStream>, AudioError> {
     pa_stream_set_state_callback(stream, nullptr, nullptr);

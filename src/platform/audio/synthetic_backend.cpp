@@ -18,7 +18,9 @@ SyntheticScript default_synthetic_script() {
 }
 
 namespace {
-double seconds_between(MonoTime from, MonoTime to) { return std::chrono::duration<double>(to - from).count(); }
+double seconds_between(MonoTime from, MonoTime to) {
+  return std::chrono::duration<double>(to - from).count();
+}
 }  // namespace
 
 class SyntheticAudioBackend::Stream final : public CaptureStream {
@@ -138,8 +140,10 @@ int SyntheticAudioBackend::opened(EndpointFlow flow) const {
 }  // namespace quorvel::audio
 
 namespace quorvel::audio {
-bool SyntheticAudioBackend::wait_opened(EndpointFlow flow, int count, std::chrono::milliseconds timeout) const {
+bool SyntheticAudioBackend::wait_opened(EndpointFlow flow, int count,
+                                        std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
-  return opened_cv_.wait_for(lock, timeout, [&] { return opened_[flow == EndpointFlow::Capture ? 0 : 1] >= count; });
+  return opened_cv_.wait_for(lock, timeout,
+                             [&] { return opened_[flow == EndpointFlow::Capture ? 0 : 1] >= count; });
 }
 }  // namespace quorvel::audio

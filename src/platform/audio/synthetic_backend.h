@@ -6,17 +6,17 @@
 // Thread-safe: the script may be changed while streams run.
 #pragma once
 
-#include <functional>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/audio/engine_env.h"
 #include "platform/audio/audio_backend.h"
+#include "platform/audio/engine_env.h"
 
 namespace quorvel::audio {
 
@@ -38,8 +38,8 @@ struct SyntheticStall {
 
 struct SyntheticEndpoint {
   bool present = true;
-  std::optional<AudioError> open_error;   // open_default fails with this
-  std::optional<AudioError> start_error;  // CaptureStream::start fails with this
+  std::optional<AudioError> open_error;      // open_default fails with this
+  std::optional<AudioError> start_error;     // CaptureStream::start fails with this
   std::optional<double> fail_after_seconds;  // a fatal read error once the stream ran this long
   MixFormat format;
   std::vector<SyntheticSegment> timeline = std::vector<SyntheticSegment>(1);

@@ -30,10 +30,11 @@ void register_url_schemes() {
 
 Result<QString> RawReplyStore::put(QByteArray bytes) {
   if (!pending_.isEmpty() && bytes.size() > byte_cap_ - pending_bytes_) {
-    return Err(std::string("the page has too many unfetched raw replies (") + std::to_string(byte_cap_ >> 20) +
-               " MiB); fetch them before asking for more");
+    return Err(std::string("the page has too many unfetched raw replies (") +
+               std::to_string(byte_cap_ >> 20) + " MiB); fetch them before asking for more");
   }
-  const QString token = QUuid::createUuid().toString(QUuid::Id128) + QUuid::createUuid().toString(QUuid::Id128);
+  const QString token =
+      QUuid::createUuid().toString(QUuid::Id128) + QUuid::createUuid().toString(QUuid::Id128);
   pending_bytes_ += bytes.size();
   pending_.insert(token, std::move(bytes));
   return QString::fromStdString(scheme_names().app_origin()) +
@@ -69,7 +70,8 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     return;
   }
   const QString path = url.path(QUrl::FullyDecoded);
-  const QString raw_prefix = QString::fromUtf8(kRawReplyPrefix.data(), static_cast<int>(kRawReplyPrefix.size()));
+  const QString raw_prefix =
+      QString::fromUtf8(kRawReplyPrefix.data(), static_cast<int>(kRawReplyPrefix.size()));
   if (path.startsWith(raw_prefix)) {
     auto bytes = raw_.take(path.mid(raw_prefix.size()));
     if (!bytes) {

@@ -10,7 +10,6 @@
 #include <QString>
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
-
 #include <functional>
 #include <optional>
 #include <string_view>

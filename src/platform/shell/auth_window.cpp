@@ -26,7 +26,8 @@ QWebEngineProfile* AuthWindows::profile() {
     profile_ = new QWebEngineProfile(this);  // no storage name: off the record
     profile_->setHttpUserAgent(kAuthUserAgent);
     for (const auto& scheme : scheme_names().deep_link_schemes) {
-      profile_->installUrlSchemeHandler(QByteArray::fromStdString(scheme), new RefusingSchemeHandler(profile_));
+      profile_->installUrlSchemeHandler(QByteArray::fromStdString(scheme),
+                                        new RefusingSchemeHandler(profile_));
     }
   }
   return profile_;
@@ -40,14 +41,17 @@ Status<> AuthWindows::open(const std::string& url_text) {
   close();
   const QUrl url(QString::fromStdString(url_text), QUrl::StrictMode);
   if (!url.isValid() || url.scheme().isEmpty() || url.isRelative()) {
-    const std::string reason = url.isValid() ? "relative URL without a base" : url.errorString().toStdString();
+    const std::string reason =
+        url.isValid() ? "relative URL without a base" : url.errorString().toStdString();
     return Err("Invalid OAuth URL: " + reason);
   }
-  logger()->info("[Auth] Opening in-app OAuth window ({})", url.host().isEmpty() ? "?" : url.host().toStdString());
+  logger()->info("[Auth] Opening in-app OAuth window ({})",
+                 url.host().isEmpty() ? "?" : url.host().toStdString());
 
   auto* window = new ShellWindow("oauth");
   window->setAttribute(Qt::WA_DeleteOnClose, true);
-  auto* page = new AuthPage(profile(), [this](const QUrl& u) { return on_navigation(u); }, window->view());
+  auto* page = new AuthPage(
+      profile(), [this](const QUrl& u) { return on_navigation(u); }, window->view());
   window->view()->setPage(page);
   window->setWindowTitle("Sign in");
   window->setMinimumSize(360, 560);
@@ -69,7 +73,8 @@ void AuthWindows::close() {
 }
 
 bool AuthWindows::on_navigation(const QUrl& url) {
-  logger()->info("[Auth] auth-window navigation: {}://{}", url.scheme().toStdString(), url.host().toStdString());
+  logger()->info("[Auth] auth-window navigation: {}://{}", url.scheme().toStdString(),
+                 url.host().toStdString());
   if (!scheme_names().is_deep_link_scheme(url.scheme().toStdString())) {
     return true;
   }

@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QWebEnginePage>
-
 #include <functional>
 #include <string>
 
@@ -21,7 +20,8 @@ namespace quorvel::shell {
 class ShellWindow;
 
 inline constexpr const char* kAuthUserAgent =
-    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0.0.0 Safari/537.36";
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0.0.0 "
+    "Safari/537.36";
 
 class AuthPage : public QWebEnginePage {
   Q_OBJECT

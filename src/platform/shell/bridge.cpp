@@ -51,7 +51,8 @@ class BridgeReply final : public commands::ReplyHandle {
 // A progress channel of one call; dead once its document is gone.
 class BridgeChannel final : public ChannelSender {
  public:
-  BridgeChannel(Bridge* bridge, QString channel_id, std::shared_ptr<std::atomic<quint64>> current, quint64 generation)
+  BridgeChannel(Bridge* bridge, QString channel_id, std::shared_ptr<std::atomic<quint64>> current,
+                quint64 generation)
       : bridge_(bridge), id_(std::move(channel_id)), current_(std::move(current)), generation_(generation) {}
   Status<> send(const Json& message) override {
     std::string text;
@@ -60,7 +61,8 @@ class BridgeChannel final : public ChannelSender {
     } catch (const std::exception& e) {
       return Err(std::string("the channel message cannot be serialized: ") + e.what());
     }
-    if (current_->load() != generation_) return Err(std::string("the page that created the channel has gone"));
+    if (current_->load() != generation_)
+      return Err(std::string("the page that created the channel has gone"));
     QPointer<Bridge> bridge = bridge_;
     post_to_ui([bridge, current = current_, generation = generation_, id = id_, payload = qstr(text)] {
       if (bridge && current->load() == generation) bridge->send_channel(id, payload);
@@ -108,7 +110,8 @@ void Bridge::invoke(const QString& id, const QString& command, const QString& ar
   // any other document is refused before anything is decoded.
   if (!is_bundle_document_url(config_, page_.url())) {
     logger()->warn("refused a call from a document that is not one of the application's pages");
-    send_reply(id, "err", qstr(Json("Command " + command.toStdString() + " not allowed from this origin").dump()));
+    send_reply(id, "err",
+               qstr(Json("Command " + command.toStdString() + " not allowed from this origin").dump()));
     return;
   }
   // Any JSON value is passed on: a command without arguments ignores it, and
@@ -137,13 +140,15 @@ void Bridge::route(const QString& id, const std::string& command, Json args) {
     call.reply = std::make_unique<BridgeReply>(this, id);
     QPointer<Bridge> self(this);
     const quint64 generation = generation_->load();
-    call.resolve_channel = [self, current = generation_, generation](const Json& reference) -> Result<std::shared_ptr<ChannelSender>> {
+    call.resolve_channel = [self, current = generation_,
+                            generation](const Json& reference) -> Result<std::shared_ptr<ChannelSender>> {
       if (!reference.is_string() || reference.get<std::string>().rfind(kChannelPrefix, 0) != 0) {
         return Err(std::string("expected a channel created by the page"));
       }
       const std::string channel_id = reference.get<std::string>().substr(kChannelPrefix.size());
       if (channel_id.empty()) return Err(std::string("expected a channel created by the page"));
-      return std::shared_ptr<ChannelSender>(std::make_shared<BridgeChannel>(self.data(), qstr(channel_id), current, generation));
+      return std::shared_ptr<ChannelSender>(
+          std::make_shared<BridgeChannel>(self.data(), qstr(channel_id), current, generation));
     };
     call.permitted = permitted;
     call.window_label = label;

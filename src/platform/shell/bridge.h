@@ -14,13 +14,12 @@
 #include <QPointer>
 #include <QString>
 #include <QWebEnginePage>
-
 #include <atomic>
 #include <memory>
 #include <string>
 
-#include "commands/dispatcher.h"
 #include "base/json.h"
+#include "commands/dispatcher.h"
 #include "platform/shell/app_scheme.h"
 #include "platform/shell/shell_config.h"
 
@@ -48,7 +47,9 @@ class Bridge : public QObject {
   void send_channel(const QString& channel_id, const QString& payload_json) {
     Q_EMIT channelMessage(channel_id, payload_json);
   }
-  void send_reply(const QString& id, const QString& kind, const QString& payload) { Q_EMIT reply(id, kind, payload); }
+  void send_reply(const QString& id, const QString& kind, const QString& payload) {
+    Q_EMIT reply(id, kind, payload);
+  }
   void send_bytes(const QString& id, QByteArray bytes);
 
  public slots:

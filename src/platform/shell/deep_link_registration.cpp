@@ -128,8 +128,9 @@ Status<> register_deep_link_schemes(const DeepLinkTarget& target, const std::vec
 
   std::string mime;
   for (const auto& s : schemes) mime += "x-scheme-handler/" + s + ";";
-  std::string entry = "[Desktop Entry]\nType=Application\nName=Quorvel\nExec=" + desktop_exec_line(target.executable) +
-                      "\nTerminal=false\nNoDisplay=true\nMimeType=" + mime + "\n";
+  std::string entry =
+      "[Desktop Entry]\nType=Application\nName=Quorvel\nExec=" + desktop_exec_line(target.executable) +
+      "\nTerminal=false\nNoDisplay=true\nMimeType=" + mime + "\n";
   if (auto s = write_atomically(target.data_home / "applications" / kDesktopFile, entry); !s) return s;
 
   const auto mimeapps = target.config_home / "mimeapps.list";

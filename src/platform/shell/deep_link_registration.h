@@ -14,9 +14,9 @@
 namespace quorvel::shell {
 
 struct DeepLinkTarget {
-  std::filesystem::path executable;           // canonical path of this executable
-  std::filesystem::path data_home;            // $XDG_DATA_HOME (applications/ below it)
-  std::filesystem::path config_home;          // $XDG_CONFIG_HOME (mimeapps.list)
+  std::filesystem::path executable;                    // canonical path of this executable
+  std::filesystem::path data_home;                     // $XDG_DATA_HOME (applications/ below it)
+  std::filesystem::path config_home;                   // $XDG_CONFIG_HOME (mimeapps.list)
   std::vector<std::filesystem::path> installed_roots;  // where an installed executable lives
 };
 

@@ -29,15 +29,16 @@ std::optional<std::string> decode_base64(std::string_view text) {
   }
   std::string out(trimmed.size(), '\0');
   std::size_t len = 0;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), trimmed.data(), trimmed.size(),
-                        nullptr, &len, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), trimmed.data(),
+                        trimmed.size(), nullptr, &len, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
     return std::nullopt;
   }
   out.resize(len);
   return out;
 }
 
-Status<> minisign_verify(std::string_view public_key_file, std::string_view signature_file, std::string_view message) {
+Status<> minisign_verify(std::string_view public_key_file, std::string_view signature_file,
+                         std::string_view message) {
   if (sodium_init() < 0) return Err(std::string(kSignatureFailed));
   const auto key_lines = lines_of(public_key_file);
   const auto sig_lines = lines_of(signature_file);
@@ -50,7 +51,8 @@ Status<> minisign_verify(std::string_view public_key_file, std::string_view sign
       key->substr(0, 2) != "Ed" || sig_lines[2].rfind(kTrusted, 0) != 0) {
     return Err(std::string(kSignatureFailed));
   }
-  if (sig->substr(2, 8) != key->substr(2, 8)) return Err(std::string(kSignatureFailed));  // another key's signature
+  if (sig->substr(2, 8) != key->substr(2, 8))
+    return Err(std::string(kSignatureFailed));  // another key's signature
   const auto* pk = reinterpret_cast<const unsigned char*>(key->data() + 10);
   const auto* signature = reinterpret_cast<const unsigned char*>(sig->data() + 10);
 
@@ -61,8 +63,8 @@ Status<> minisign_verify(std::string_view public_key_file, std::string_view sign
                                            message.size(), pk);
   } else if (algorithm == "ED") {
     unsigned char digest[crypto_generichash_BYTES_MAX];
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-                       nullptr, 0);
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(message.data()),
+                       message.size(), nullptr, 0);
     verified = crypto_sign_verify_detached(signature, digest, sizeof digest, pk);
   }
   if (verified != 0) return Err(std::string(kSignatureFailed));
@@ -70,8 +72,8 @@ Status<> minisign_verify(std::string_view public_key_file, std::string_view sign
   std::string signed_comment(sig->substr(10, 64));
   signed_comment += sig_lines[2].substr(kTrusted.size());
   if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(global->data()),
-                                  reinterpret_cast<const unsigned char*>(signed_comment.data()), signed_comment.size(),
-                                  pk) != 0) {
+                                  reinterpret_cast<const unsigned char*>(signed_comment.data()),
+                                  signed_comment.size(), pk) != 0) {
     return Err(std::string(kSignatureFailed));
   }
   return {};

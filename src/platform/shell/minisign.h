@@ -18,7 +18,8 @@ inline constexpr const char* kSignatureFailed = "The signature verification fail
 // Verifies `message` against the signature file text with the public key file
 // text (both already base64-decoded). Checks the key id, the signature (plain
 // or pre-hashed with BLAKE2b-512) and the trusted comment's global signature.
-Status<> minisign_verify(std::string_view public_key_file, std::string_view signature_file, std::string_view message);
+Status<> minisign_verify(std::string_view public_key_file, std::string_view signature_file,
+                         std::string_view message);
 
 // Standard base64 with padding, surrounding white space ignored; none on bad input.
 std::optional<std::string> decode_base64(std::string_view text);

@@ -5,7 +5,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
-
 #include <system_error>
 
 namespace quorvel::shell {
@@ -28,9 +27,9 @@ Status<> reveal_in_file_manager(const std::filesystem::path& path) {
   // A folder opens to show its contents (the recordings folder); a file is
   // shown selected in its folder.
   const bool is_folder = std::filesystem::is_directory(path, ec);
-  QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                                     "org.freedesktop.FileManager1",
-                                                     is_folder ? "ShowFolders" : "ShowItems");
+  QDBusMessage call =
+      QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                     "org.freedesktop.FileManager1", is_folder ? "ShowFolders" : "ShowItems");
   call << QStringList{uri} << QString();
   const QDBusMessage answer = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
   if (answer.type() == QDBusMessage::ReplyMessage) return {};

@@ -1,5 +1,7 @@
 #include "platform/shell/qt_shell.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -13,10 +15,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
-
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "base/log.h"
 #include "platform/shell/auth_window.h"
@@ -237,7 +237,8 @@ void QtShell::create_main_window() {
   }
   if (dir) {
     const auto states = load_window_states(*dir / kWindowStateFile);
-    if (auto it = states.find(wc.label); it != states.end()) window->apply_state(it->second, kWindowStateFlags);
+    if (auto it = states.find(wc.label); it != states.end())
+      window->apply_state(it->second, kWindowStateFlags);
   }
 
   window->close_veto = [this](const std::string& label) {
@@ -271,7 +272,8 @@ int QtShell::run(ShellHooks& hooks) {
   if (role && *role == SingleInstance::Role::Forwarded) return 0;
   if (role && *role == SingleInstance::Role::Unreachable) {
     // Running anyway would put two instances over one data folder.
-    std::fprintf(stderr, "another instance of %s is running but does not answer\n", config_.product_name.c_str());
+    std::fprintf(stderr, "another instance of %s is running but does not answer\n",
+                 config_.product_name.c_str());
     return 1;
   }
   if (!role) logger()->warn("running without single-instance forwarding: {}", role.error());
@@ -279,14 +281,16 @@ int QtShell::run(ShellHooks& hooks) {
           [this](const QStringList& argv, const QString& second_cwd) {
             std::vector<std::string> args;
             for (const auto& a : argv) args.push_back(a.toStdString());
-            if (hooks_ && hooks_->on_second_instance) hooks_->on_second_instance(args, second_cwd.toStdString());
+            if (hooks_ && hooks_->on_second_instance)
+              hooks_->on_second_instance(args, second_cwd.toStdString());
           });
 
   QApplication::setQuitOnLastWindowClosed(false);
   create_main_window();
   if (hooks.setup) {
     if (auto s = hooks.setup(); !s) {
-      std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n", s.error().c_str());
+      std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
+                   s.error().c_str());
       return 1;
     }
   }

@@ -8,15 +8,14 @@
 
 #include <QObject>
 #include <QPointer>
-
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/shell_host.h"
 #include "platform/shell/app_scheme.h"
 #include "platform/shell/shell_config.h"
+#include "platform/shell_host.h"
 
 class QSystemTrayIcon;
 class QWebEngineProfile;

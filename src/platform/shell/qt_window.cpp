@@ -15,7 +15,9 @@ auto logger() { return log::logger("quorvel_lib::shell"); }
 
 // A URL for the log without its query and fragment (they may carry tokens).
 std::string where(const QUrl& url) {
-  return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString().toStdString();
+  return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+      .toString()
+      .toStdString();
 }
 
 }  // namespace
@@ -132,8 +134,12 @@ Result<bool> QtWindow::ask(const std::function<bool(ShellWindow&)>& question) {
   });
 }
 
-Status<> QtWindow::show() { return act([](ShellWindow& w) { w.show(); }); }
-Status<> QtWindow::hide() { return act([](ShellWindow& w) { w.hide(); }); }
+Status<> QtWindow::show() {
+  return act([](ShellWindow& w) { w.show(); });
+}
+Status<> QtWindow::hide() {
+  return act([](ShellWindow& w) { w.hide(); });
+}
 Status<> QtWindow::unminimize() {
   return act([](ShellWindow& w) {
     if (w.isMinimized()) w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
@@ -146,11 +152,16 @@ Status<> QtWindow::set_focus() {
     w.view()->setFocus();
   });
 }
-Result<bool> QtWindow::is_visible() { return ask([](ShellWindow& w) { return w.isVisible(); }); }
-Result<bool> QtWindow::is_fullscreen() { return ask([](ShellWindow& w) { return w.isFullScreen(); }); }
+Result<bool> QtWindow::is_visible() {
+  return ask([](ShellWindow& w) { return w.isVisible(); });
+}
+Result<bool> QtWindow::is_fullscreen() {
+  return ask([](ShellWindow& w) { return w.isFullScreen(); });
+}
 Status<> QtWindow::set_fullscreen(bool fullscreen) {
   return act([fullscreen](ShellWindow& w) {
-    w.setWindowState(fullscreen ? (w.windowState() | Qt::WindowFullScreen) : (w.windowState() & ~Qt::WindowFullScreen));
+    w.setWindowState(fullscreen ? (w.windowState() | Qt::WindowFullScreen)
+                                : (w.windowState() & ~Qt::WindowFullScreen));
   });
 }
 Status<> QtWindow::close() {

@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
-
 #include <functional>
 #include <memory>
 #include <string>

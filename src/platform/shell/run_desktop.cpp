@@ -8,9 +8,7 @@
 #include "app/run_desktop.h"
 
 #include <QApplication>
-
 #include <atomic>
-
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -18,25 +16,25 @@
 #include <string>
 #include <vector>
 
-#include "context/app_context.h"
-#include "platform/app.h"
 #include "app/context_thread.h"
-#include "commands/dispatcher.h"
 #include "app/handlers.h"
 #include "app/product_wiring.h"
 #include "app/setup.h"
-#include "platform/shell_host.h"
+#include "commands/dispatcher.h"
+#include "commands/vault_plugin.h"
+#include "context/app_context.h"
+#include "platform/app.h"
 #include "platform/crash_envelope_reporter.h"
 #include "platform/exit_signals.h"
-#include "platform/process_exit.h"
 #include "platform/keychain/keychain_vault_key_store.h"
+#include "platform/process_exit.h"
 #include "platform/runtime.h"
-#include "commands/vault_plugin.h"
 #include "platform/shell/app_scheme.h"
 #include "platform/shell/plugins.h"
 #include "platform/shell/qt_shell.h"
 #include "platform/shell/run_desktop_shell.h"
 #include "platform/shell/shell_rules.h"
+#include "platform/shell_host.h"
 #include "quorvel_web_assets.h"
 #include "vault_key/secret_store.h"
 #include "vault_key/vault_key.h"
@@ -81,7 +79,8 @@ int run_desktop_with(int argc, char** argv) {
   // The context is built on a thread of its own with a large stack; this
   // thread waits for it and does nothing else meanwhile.
   const context::AssetRecord& assets = quorvel::assets::quorvel_web_assets();
-  auto built = run_with_large_stack<context::AppContext>([&assets] { return context::build_app_context(assets); });
+  auto built =
+      run_with_large_stack<context::AppContext>([&assets] { return context::build_app_context(assets); });
   if (!built) return report_context_failure(built.error());
   const context::AppContext context = std::move(built).value();
 
@@ -108,7 +107,8 @@ int run_desktop_with(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   QtShell shell(config, args);
   // The page's secret store: its password hash is the vault key's.
-  vault_key::SecretStore vault({.data_dir = shell.app_data_dir(), .hash_password = vault_key::vault_password_key});
+  vault_key::SecretStore vault(
+      {.data_dir = shell.app_data_dir(), .hash_password = vault_key::vault_password_key});
 
   Runtime runtime;
   App app(shell, runtime, *crash);
@@ -118,8 +118,10 @@ int run_desktop_with(int argc, char** argv) {
   // The registry: the page's commands, then the plugin calls the permission
   // table may grant (the shell's own and the secret store's).
   std::vector<commands::Command> rows = product_commands(app, std::move(services));
-  for (std::vector<commands::Command> plugin_rows : {shell_plugin_commands(shell), vault_key::vault_plugin_commands(vault)}) {
-    rows.insert(rows.end(), std::make_move_iterator(plugin_rows.begin()), std::make_move_iterator(plugin_rows.end()));
+  for (std::vector<commands::Command> plugin_rows :
+       {shell_plugin_commands(shell), vault_key::vault_plugin_commands(vault)}) {
+    rows.insert(rows.end(), std::make_move_iterator(plugin_rows.begin()),
+                std::make_move_iterator(plugin_rows.end()));
   }
   commands::Dispatcher dispatcher(app, std::move(rows));
 

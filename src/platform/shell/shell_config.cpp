@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "context/app_context.h"
 #include "base/build_config.h"
+#include "context/app_context.h"
 
 namespace quorvel::shell {
 namespace {

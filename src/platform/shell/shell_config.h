@@ -41,13 +41,13 @@ struct ShellConfig {
   // Whether the window `label` may call the plugin command `key`
   // ("plugin:opener|open_url"). Refused when unset.
   std::function<bool(std::string_view label, std::string_view key)> plugin_allowed;
-  std::string shell_open_pattern;                 // the pattern's text (quoted by the refusal)
+  std::string shell_open_pattern;  // the pattern's text (quoted by the refusal)
   // Whether shell open accepts the target; unset: shell_open_allows(pattern).
   std::function<bool(std::string_view target)> shell_open_allowed;
-  std::vector<std::string> deep_link_schemes;     // {"quorvel"}
-  std::vector<std::string> updater_endpoints;     // manifest URLs
-  std::string updater_pubkey;                     // minisign public key file, base64 of the two lines
-  std::string site_url;                           // the maker's site (help, contact)
+  std::vector<std::string> deep_link_schemes;  // {"quorvel"}
+  std::vector<std::string> updater_endpoints;  // manifest URLs
+  std::string updater_pubkey;                  // minisign public key file, base64 of the two lines
+  std::string site_url;                        // the maker's site (help, contact)
   // The page's file for a request path (the URL's path, still percent-encoded),
   // with the bundle's fallbacks; none: not found. Any thread.
   std::function<std::optional<ServedFile>(std::string_view request_path)> serve;

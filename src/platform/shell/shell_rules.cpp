@@ -10,7 +10,8 @@ namespace {
 
 std::string lower(std::string_view s) {
   std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -23,11 +24,20 @@ std::string escape_attribute(std::string_view value) {
   out.reserve(value.size());
   for (char c : value) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -94,14 +104,31 @@ std::string content_type_for_path(std::string_view path) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return "application/octet-stream";
   const std::string ext = lower(name.substr(dot + 1));
-  struct Entry { const char* ext; const char* type; };
+  struct Entry {
+    const char* ext;
+    const char* type;
+  };
   static constexpr std::array<Entry, 21> kTypes{{
-      {"css", "text/css"}, {"less", "text/css"}, {"sass", "text/css"}, {"styl", "text/css"},
-      {"csv", "text/csv"}, {"html", "text/html"}, {"ico", "image/vnd.microsoft.icon"},
-      {"js", "text/javascript"}, {"mjs", "text/javascript"}, {"json", "application/json"},
-      {"jsonld", "application/ld+json"}, {"mp4", "video/mp4"}, {"bin", "application/octet-stream"},
-      {"rtf", "application/rtf"}, {"svg", "image/svg+xml"}, {"txt", "text/plain"},
-      {"png", "image/png"}, {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"}, {"webp", "image/webp"},
+      {"css", "text/css"},
+      {"less", "text/css"},
+      {"sass", "text/css"},
+      {"styl", "text/css"},
+      {"csv", "text/csv"},
+      {"html", "text/html"},
+      {"ico", "image/vnd.microsoft.icon"},
+      {"js", "text/javascript"},
+      {"mjs", "text/javascript"},
+      {"json", "application/json"},
+      {"jsonld", "application/ld+json"},
+      {"mp4", "video/mp4"},
+      {"bin", "application/octet-stream"},
+      {"rtf", "application/rtf"},
+      {"svg", "image/svg+xml"},
+      {"txt", "text/plain"},
+      {"png", "image/png"},
+      {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},
+      {"webp", "image/webp"},
       {"map", "application/json"},
   }};
   for (const auto& e : kTypes) {
@@ -135,12 +162,18 @@ std::string portable_accelerator(std::string_view accelerator) {
     if (part.empty()) return {};
     const std::string low = lower(part);
     std::string mapped;
-    if (low == "cmdorctrl" || low == "commandorcontrol" || low == "ctrl" || low == "control") mapped = "Ctrl";
-    else if (low == "shift") mapped = "Shift";
-    else if (low == "alt" || low == "option") mapped = "Alt";
-    else if (low == "super" || low == "meta" || low == "cmd" || low == "command") mapped = "Meta";
-    else if (low == "plus") mapped = "+";
-    else mapped = std::string(part);
+    if (low == "cmdorctrl" || low == "commandorcontrol" || low == "ctrl" || low == "control")
+      mapped = "Ctrl";
+    else if (low == "shift")
+      mapped = "Shift";
+    else if (low == "alt" || low == "option")
+      mapped = "Alt";
+    else if (low == "super" || low == "meta" || low == "cmd" || low == "command")
+      mapped = "Meta";
+    else if (low == "plus")
+      mapped = "+";
+    else
+      mapped = std::string(part);
     if (!out.empty()) out += '+';
     out += mapped;
     if (plus == std::string_view::npos) break;

@@ -1,15 +1,14 @@
 #include "platform/shell/single_instance.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QPointer>
-
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <thread>
 
@@ -49,7 +48,8 @@ Result<std::filesystem::path> single_instance_dir() {
   return dir;
 }
 
-Result<SingleInstance::Role> SingleInstance::start(const std::vector<std::string>& argv, const std::string& cwd,
+Result<SingleInstance::Role> SingleInstance::start(const std::vector<std::string>& argv,
+                                                   const std::string& cwd,
                                                    std::chrono::milliseconds forward_bound) {
   auto dir = single_instance_dir();
   if (!dir) return Err(dir.error());
@@ -58,9 +58,9 @@ Result<SingleInstance::Role> SingleInstance::start(const std::vector<std::string
 
   QJsonArray args;
   for (const auto& a : argv) args.append(QString::fromStdString(a));
-  const QByteArray message =
-      QJsonDocument(QJsonObject{{"argv", args}, {"cwd", QString::fromStdString(cwd)}}).toJson(QJsonDocument::Compact) +
-      "\n";
+  const QByteArray message = QJsonDocument(QJsonObject{{"argv", args}, {"cwd", QString::fromStdString(cwd)}})
+                                 .toJson(QJsonDocument::Compact) +
+                             "\n";
 
   // The lock holder is the primary; everyone else forwards to it. The primary
   // may not listen yet (it takes the lock first), so connecting is retried;

@@ -25,12 +25,14 @@ void add_items(QMenu* menu, const std::vector<MenuItem>& items, ShellWindow* win
       continue;
     }
     QAction* action = nullptr;
-    auto page_action = [&](const char* label, QWebEnginePage::WebAction web_action, QKeySequence::StandardKey key) {
+    auto page_action = [&](const char* label, QWebEnginePage::WebAction web_action,
+                           QKeySequence::StandardKey key) {
       action = menu->addAction(QObject::tr(label));
       action->setShortcut(key);
       if (window != nullptr) {
         QWebEngineView* view = window->view();
-        QObject::connect(action, &QAction::triggered, view, [view, web_action] { view->page()->triggerAction(web_action); });
+        QObject::connect(action, &QAction::triggered, view,
+                         [view, web_action] { view->page()->triggerAction(web_action); });
       }
     };
     switch (item.kind) {
@@ -42,7 +44,9 @@ void add_items(QMenu* menu, const std::vector<MenuItem>& items, ShellWindow* win
           if (!seq.isEmpty()) action->setShortcut(seq);  // an unusable text leaves the item without one
         }
         const std::string id = item.id;
-        QObject::connect(action, &QAction::triggered, menu, [on_item, id] { if (on_item) on_item(id); });
+        QObject::connect(action, &QAction::triggered, menu, [on_item, id] {
+          if (on_item) on_item(id);
+        });
         break;
       }
       case MenuItem::Kind::CloseWindow:
@@ -50,22 +54,34 @@ void add_items(QMenu* menu, const std::vector<MenuItem>& items, ShellWindow* win
         action->setShortcut(QKeySequence::Close);
         if (window != nullptr) QObject::connect(action, &QAction::triggered, window, &QWidget::close);
         break;
-      case MenuItem::Kind::Undo: page_action("&Undo", QWebEnginePage::Undo, QKeySequence::Undo); break;
-      case MenuItem::Kind::Redo: page_action("&Redo", QWebEnginePage::Redo, QKeySequence::Redo); break;
-      case MenuItem::Kind::Cut: page_action("Cu&t", QWebEnginePage::Cut, QKeySequence::Cut); break;
-      case MenuItem::Kind::Copy: page_action("&Copy", QWebEnginePage::Copy, QKeySequence::Copy); break;
-      case MenuItem::Kind::Paste: page_action("&Paste", QWebEnginePage::Paste, QKeySequence::Paste); break;
+      case MenuItem::Kind::Undo:
+        page_action("&Undo", QWebEnginePage::Undo, QKeySequence::Undo);
+        break;
+      case MenuItem::Kind::Redo:
+        page_action("&Redo", QWebEnginePage::Redo, QKeySequence::Redo);
+        break;
+      case MenuItem::Kind::Cut:
+        page_action("Cu&t", QWebEnginePage::Cut, QKeySequence::Cut);
+        break;
+      case MenuItem::Kind::Copy:
+        page_action("&Copy", QWebEnginePage::Copy, QKeySequence::Copy);
+        break;
+      case MenuItem::Kind::Paste:
+        page_action("&Paste", QWebEnginePage::Paste, QKeySequence::Paste);
+        break;
       case MenuItem::Kind::SelectAll:
         page_action("Select &All", QWebEnginePage::SelectAll, QKeySequence::SelectAll);
         break;
-      case MenuItem::Kind::Separator: break;
+      case MenuItem::Kind::Separator:
+        break;
     }
   }
 }
 
 }  // namespace
 
-void install_menu_bar(ShellWindow& window, const MenuSpec& spec, std::function<void(std::string_view)> on_item) {
+void install_menu_bar(ShellWindow& window, const MenuSpec& spec,
+                      std::function<void(std::string_view)> on_item) {
   QMenuBar* bar = window.menuBar();
   bar->clear();
   for (const auto& sub : spec.submenus) {
@@ -86,29 +102,30 @@ Result<QSystemTrayIcon*> create_tray(QObject* owner, const QIcon& icon, const Tr
   add_items(menu, spec.items, nullptr, on_item);
   tray->setContextMenu(menu);
   tray->setToolTip(q(spec.tooltip));
-  QObject::connect(tray, &QSystemTrayIcon::activated, tray, [on_icon](QSystemTrayIcon::ActivationReason reason) {
-    if (!on_icon) return;
-    TrayIconEvent e;
-    switch (reason) {
-      case QSystemTrayIcon::Trigger:  // a left click, reported on release
-        e.kind = TrayIconEvent::Kind::Click;
-        e.button = TrayIconEvent::Button::Left;
-        e.button_up = true;
-        break;
-      case QSystemTrayIcon::MiddleClick:
-        e.kind = TrayIconEvent::Kind::Click;
-        e.button = TrayIconEvent::Button::Middle;
-        e.button_up = true;
-        break;
-      case QSystemTrayIcon::DoubleClick:
-        e.kind = TrayIconEvent::Kind::DoubleClick;
-        e.button = TrayIconEvent::Button::Left;
-        break;
-      default:
-        return;  // the context menu opens by itself
-    }
-    on_icon(e);
-  });
+  QObject::connect(tray, &QSystemTrayIcon::activated, tray,
+                   [on_icon](QSystemTrayIcon::ActivationReason reason) {
+                     if (!on_icon) return;
+                     TrayIconEvent e;
+                     switch (reason) {
+                       case QSystemTrayIcon::Trigger:  // a left click, reported on release
+                         e.kind = TrayIconEvent::Kind::Click;
+                         e.button = TrayIconEvent::Button::Left;
+                         e.button_up = true;
+                         break;
+                       case QSystemTrayIcon::MiddleClick:
+                         e.kind = TrayIconEvent::Kind::Click;
+                         e.button = TrayIconEvent::Button::Middle;
+                         e.button_up = true;
+                         break;
+                       case QSystemTrayIcon::DoubleClick:
+                         e.kind = TrayIconEvent::Kind::DoubleClick;
+                         e.button = TrayIconEvent::Button::Left;
+                         break;
+                       default:
+                         return;  // the context menu opens by itself
+                     }
+                     on_icon(e);
+                   });
   tray->show();
   return tray;
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QIcon>
-
 #include <functional>
 #include <string_view>
 
@@ -18,7 +17,8 @@ namespace quorvel::shell {
 
 class ShellWindow;
 
-void install_menu_bar(ShellWindow& window, const MenuSpec& menu, std::function<void(std::string_view)> on_item);
+void install_menu_bar(ShellWindow& window, const MenuSpec& menu,
+                      std::function<void(std::string_view)> on_item);
 
 // Fails when the desktop has no tray host.
 Result<QSystemTrayIcon*> create_tray(QObject* owner, const QIcon& icon, const TraySpec& tray,

@@ -122,7 +122,8 @@ void Updater::fetch_verified(std::function<void(Status<>)> done) {
 }
 
 void Updater::download(Done done) {
-  fetch_verified([done](Status<> s) { done(s ? commands::Outcome::ok(nullptr) : commands::Outcome::error(s.error())); });
+  fetch_verified(
+      [done](Status<> s) { done(s ? commands::Outcome::ok(nullptr) : commands::Outcome::error(s.error())); });
 }
 
 void Updater::install(Done done) {

@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QObject>
-
 #include <functional>
 #include <optional>
 

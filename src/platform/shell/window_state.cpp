@@ -35,9 +35,10 @@ std::optional<WindowState> window_state_from_json(const Json& j) {
     out = it->get<bool>();
     return true;
   };
-  if (!integer("width", s.width) || !integer("height", s.height) || !integer("x", s.x) || !integer("y", s.y) ||
-      !integer("prev_x", s.prev_x) || !integer("prev_y", s.prev_y) || !boolean("maximized", s.maximized) ||
-      !boolean("visible", s.visible) || !boolean("decorated", s.decorated) || !boolean("fullscreen", s.fullscreen)) {
+  if (!integer("width", s.width) || !integer("height", s.height) || !integer("x", s.x) ||
+      !integer("y", s.y) || !integer("prev_x", s.prev_x) || !integer("prev_y", s.prev_y) ||
+      !boolean("maximized", s.maximized) || !boolean("visible", s.visible) ||
+      !boolean("decorated", s.decorated) || !boolean("fullscreen", s.fullscreen)) {
     return std::nullopt;
   }
   if (s.width <= 0 || s.height <= 0) return std::nullopt;
@@ -56,7 +57,8 @@ std::map<std::string, WindowState> load_window_states(const std::filesystem::pat
   return out;
 }
 
-Status<> save_window_states(const std::filesystem::path& file, const std::map<std::string, WindowState>& states) {
+Status<> save_window_states(const std::filesystem::path& file,
+                            const std::map<std::string, WindowState>& states) {
   Json j = Json::object();
   for (const auto& [label, s] : states) j[label] = window_state_to_json(s);
   std::error_code ec;

@@ -48,6 +48,7 @@ std::optional<WindowState> window_state_from_json(const Json& value);
 // Every well-formed record of the file; empty when it is missing or unreadable.
 std::map<std::string, WindowState> load_window_states(const std::filesystem::path& file);
 // Writes the whole map through a temporary file and a rename.
-Status<> save_window_states(const std::filesystem::path& file, const std::map<std::string, WindowState>& states);
+Status<> save_window_states(const std::filesystem::path& file,
+                            const std::map<std::string, WindowState>& states);
 
 }  // namespace quorvel::shell
