@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # AddressSanitizer and UndefinedBehaviorSanitizer build of the core's unit
 # tests that parse outside input and own buffers and files (arguments and
-# JSON, the upload queue and its database, the library, the vault key, the
+# JSON, the store and the upload queue, the library, the vault key, the
 # application context), and a run of them. The recording engine's threads are
 # covered by the ThreadSanitizer suites instead; the Qt shell is not built.
 set -euo pipefail

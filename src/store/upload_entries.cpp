@@ -313,12 +313,15 @@ DbResult<std::uint32_t> UploadEntries::reset_stale_uploading() {
 DbResult<std::uint32_t> UploadEntries::cleanup_old_entries(std::uint32_t days) {
   return store_.locked([&](sqlite::Connection& conn) -> DbResult<std::uint32_t> {
     const TimePoint now = store_.now();
-    // A span that reaches before the earliest time point saturates there.
+    // A span that reaches before the earliest time point the clock can hold
+    // leaves no entry older than it: nothing to delete, and no cutoff to write
+    // (the earliest time point has no calendar day of its own).
     const std::chrono::seconds span = std::chrono::days{days};
     const std::chrono::seconds room =
         std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()) -
         std::chrono::ceil<std::chrono::seconds>(TimePoint::min().time_since_epoch());
-    const TimePoint cutoff = span < room ? now - span : TimePoint::min();
+    if (span >= room) return 0u;
+    const TimePoint cutoff = now - span;
     QV_DB_TRY_ASSIGN(stmt,
                      conn.prepare("DELETE FROM upload_queue WHERE status IN ('synced', 'cancelled') AND "
                                   "created_at < ?1"));
