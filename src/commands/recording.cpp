@@ -58,6 +58,16 @@ Result<std::vector<audio::AudioSource>, std::string> decode_sources(const std::v
   return out;
 }
 
+// A body that runs one action on the engine while holding the engine's lock.
+template <typename Action>
+CommandBody under_engine_lock(std::shared_ptr<Bodies> b, Action action) {
+  return [b = std::move(b), action = std::move(action)](const CommandArgs& args) {
+    auto h = b->engine();
+    std::unique_lock lock(h->lock());
+    return action(h->engine(), args);
+  };
+}
+
 }  // namespace
 
 std::vector<Command> recording_commands(RecordingCommandContext context) {
@@ -123,76 +133,58 @@ std::vector<Command> recording_commands(RecordingCommandContext context) {
   rows.push_back({.name = "pause_recording",
                   .shape = Shape::Async,
                   .error = ErrorForm::Text,
-                  .body = [b](const CommandArgs&) {
-                    auto h = b->engine();
-                    std::unique_lock lock(h->lock());
-                    return reply(h->engine().pause());
-                  }});
+                  .body = under_engine_lock(
+                      b, [](audio::AudioEngine& e, const CommandArgs&) { return reply(e.pause()); })});
   rows.push_back({.name = "resume_recording",
                   .shape = Shape::Async,
                   .error = ErrorForm::Text,
-                  .body = [b](const CommandArgs&) {
-                    auto h = b->engine();
-                    std::unique_lock lock(h->lock());
-                    return reply(h->engine().resume());
-                  }});
+                  .body = under_engine_lock(
+                      b, [](audio::AudioEngine& e, const CommandArgs&) { return reply(e.resume()); })});
   rows.push_back({.name = "stop_recording",
                   .shape = Shape::Async,
                   .error = ErrorForm::Text,
-                  .body = [b](const CommandArgs&) {
-                    auto h = b->engine();
-                    std::unique_lock lock(h->lock());
-                    auto result = h->engine().stop();
+                  .body = under_engine_lock(b, [](audio::AudioEngine& e, const CommandArgs&) {
+                    auto result = e.stop();
                     if (!result) return Outcome::error(result.error().display());
                     return Outcome::ok(audio::to_json(*result));
-                  }});
+                  })});
   rows.push_back({.name = "cancel_recording",
                   .shape = Shape::Async,
                   .error = ErrorForm::Text,
-                  .body = [b](const CommandArgs&) {
-                    auto h = b->engine();
-                    std::unique_lock lock(h->lock());
-                    h->engine().cancel();
+                  .body = under_engine_lock(b, [](audio::AudioEngine& e, const CommandArgs&) {
+                    e.cancel();
                     return Outcome::ok();
-                  }});
+                  })});
   rows.push_back({.name = "save_chunk",
                   .shape = Shape::Async,
                   .error = ErrorForm::Text,
-                  .body = [b](const CommandArgs&) {
-                    auto h = b->engine();
-                    std::unique_lock lock(h->lock());
-                    return reply(h->engine().save_recovery_chunk());
-                  }});
+                  .body = under_engine_lock(b, [](audio::AudioEngine& e, const CommandArgs&) {
+                    return reply(e.save_recovery_chunk());
+                  })});
   rows.push_back({.name = "stop_recording_for_recovery",
                   .shape = Shape::Async,
                   .error = ErrorForm::Text,
-                  .body = [b](const CommandArgs&) {
-                    auto h = b->engine();
-                    std::unique_lock lock(h->lock());
-                    auto kept = h->engine().stop_for_recovery();
+                  .body = under_engine_lock(b, [](audio::AudioEngine& e, const CommandArgs&) {
+                    auto kept = e.stop_for_recovery();
                     if (!kept) return Outcome::error(kept.error().display());
                     return Outcome::ok(Json(*kept));
-                  }});
+                  })});
   rows.push_back({.name = "recover_session",
                   .shape = Shape::Async,
                   .args = {{"sessionId", Text}},
                   .error = ErrorForm::Text,
-                  .body = [b](const CommandArgs& args) {
-                    auto h = b->engine();
-                    std::unique_lock lock(h->lock());
-                    auto result = h->engine().recover_session(args.text("sessionId"));
+                  .body = under_engine_lock(b, [](audio::AudioEngine& e, const CommandArgs& args) {
+                    auto result = e.recover_session(args.text("sessionId"));
                     if (!result) return Outcome::error(result.error().display());
                     return Outcome::ok(audio::to_json(*result));
-                  }});
+                  })});
   rows.push_back({.name = "dismiss_recovery",
                   .shape = Shape::Async,
                   .args = {{"sessionId", Text}},
                   .error = ErrorForm::Text,
-                  .body = [b](const CommandArgs& args) {
-                    auto h = b->engine();
-                    std::unique_lock lock(h->lock());
-                    return reply(h->engine().dismiss_recovery(args.text("sessionId")));
-                  }});
+                  .body = under_engine_lock(b, [](audio::AudioEngine& e, const CommandArgs& args) {
+                    return reply(e.dismiss_recovery(args.text("sessionId")));
+                  })});
   rows.push_back({.name = "request_permissions",
                   .shape = Shape::Async,
                   .args = {{"sources", Sources}},
@@ -207,11 +199,9 @@ std::vector<Command> recording_commands(RecordingCommandContext context) {
   rows.push_back({.name = "restart_microphone_capture",
                   .shape = Shape::Async,
                   .error = ErrorForm::Text,
-                  .body = [b](const CommandArgs&) {
-                    auto h = b->engine();
-                    std::unique_lock lock(h->lock());
-                    return reply(h->engine().restart_microphone());
-                  }});
+                  .body = under_engine_lock(b, [](audio::AudioEngine& e, const CommandArgs&) {
+                    return reply(e.restart_microphone());
+                  })});
   rows.push_back({.name = "read_recording_file",
                   .shape = Shape::Async,
                   .args = {{"filePath", Text}},
