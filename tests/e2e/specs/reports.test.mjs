@@ -70,7 +70,8 @@ describe('reports page', () => {
     const files = readdirSync(downloads).filter((f) => f.startsWith('audit-governance-all-projects-'));
     assert.equal(files.length, 1, `one export in ${readdirSync(downloads)}`);
     const content = readFileSync(join(downloads, files[0]), 'utf8');
-    assert.match(content, /^Summary\nMetric,Value\nProject,All projects\n/);
+    // Every cell goes through the exports' CSV encoder, which quotes each one.
+    assert.match(content, /^"Summary"\n"Metric","Value"\n"Project","All projects"\n/);
     assert.ok(content.includes('Book the venue'));
   });
 });
