@@ -10,11 +10,11 @@ const placeholder = (name: string) => {
 
 export { SignInScreen, AuthConfirmScreen, ResetPasswordScreen } from '../features/sign-in';
 export { ProjectsScreen } from '../features/projects';
+export { ContactScreen } from '../features/account';
 export { MeetingScreen, ProjectScreen, ProfileScreen, ReportsScreen } from './wiring/screens';
 export const AccessDeniedScreen = placeholder('Access denied');
 export const HelpScreen = placeholder('Help');
 export const FaqScreen = placeholder('FAQ');
-export const ContactScreen = placeholder('Contact');
 export const CookiesScreen = placeholder('Cookies');
 export const PrivacyPolicyScreen = placeholder('Privacy policy');
 export const TermsOfServiceScreen = placeholder('Terms of service');

@@ -54,6 +54,16 @@ export {
 export { fetchSystemSettings, probeSystemSettings } from './systemSettings';
 export { getProfile, listUserRoles, updateProfile, type ProfileChanges } from './profiles';
 export {
+  readAssurance,
+  verifyWithAuthenticator,
+  enrolAuthenticator,
+  confirmAuthenticator,
+  NO_AUTHENTICATOR_TEXT,
+  type Assurance,
+  type AssuranceLevel,
+  type PendingAuthenticator,
+} from './secondFactor';
+export {
   translateContent,
   refineContent,
   hasPendingVariant,

@@ -19,7 +19,7 @@ export async function listUserRoles(userId: string, db: Db = supabase): Promise<
 }
 
 export type ProfileChanges = Partial<
-  Pick<ProfileRow, 'full_name' | 'audio_retention' | 'marketing_opt_in' | 'last_login_at'> & {
+  Pick<ProfileRow, 'full_name' | 'audio_retention' | 'marketing_opt_in' | 'last_login_at' | 'guided_tour_completed'> & {
     source_fingerprint: string;
   }
 >;

@@ -19,5 +19,12 @@ export const queryKeys = {
   },
   profile: {
     audioRetention: (userId: string) => ['profile', 'audio-retention', userId] as const,
+    guidedTour: (userId: string) => ['profile', 'guided-tour', userId] as const,
+  },
+  account: {
+    roles: (userId: string) => ['account', 'roles', userId] as const,
+    assuranceAll: ['account', 'assurance'] as const,
+    /** Keyed on the access token's level too, so a refresh at the same level asks nothing again. */
+    assurance: (userId: string, tokenLevel: string) => ['account', 'assurance', userId, tokenLevel] as const,
   },
 } as const;

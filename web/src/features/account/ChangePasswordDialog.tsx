@@ -5,7 +5,7 @@ import { useState, type FormEvent, type ReactNode } from 'react';
 import { toast } from 'sonner';
 import { supabase } from '../../backend';
 import { useAuth } from '../session';
-import { getAuthErrorMessage, PasswordChecklist, passwordProblem } from '../sign-in';
+import { getAuthErrorMessage, newPasswordProblem, PasswordChecklist } from '../sign-in';
 import { FormDialog, primaryButton } from './FormDialog';
 import { LabelledField } from './LabelledField';
 
@@ -38,12 +38,8 @@ export function ChangePasswordDialog({
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
-    const problem = passwordProblem(next);
-    if (problem) return void toast.error('Password does not meet the requirements', { description: problem });
-    if (next !== confirm)
-      return void toast.error('Passwords do not match', {
-        description: 'Please make sure both passwords are the same.',
-      });
+    const problem = newPasswordProblem(next, confirm);
+    if (problem) return void toast.error(problem.title, { description: problem.description });
     if (!user?.email) return void toast.error('Failed to update password', { description: 'No email address found' });
     setBusy(true);
     try {

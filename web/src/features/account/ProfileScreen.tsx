@@ -11,6 +11,7 @@ import { displayNameOf, initialsOf } from '../../lib/userNames';
 import { RecordingsFolderCard, UploadedRecordingsCard } from '../library';
 import { usePlatform } from '../platform';
 import { useAuth } from '../session';
+import { AuthenticatorSettings } from './AuthenticatorSettings';
 import { ChangePasswordDialog } from './ChangePasswordDialog';
 import { DeleteAccountDialog } from './DeleteAccountDialog';
 import { dangerButton } from './FormDialog';
@@ -59,6 +60,7 @@ export function ProfileScreen({ privateModeSettings }: { privateModeSettings?: R
         <ChangePasswordDialog
           trigger={<button className="self-start rounded-md border border-border px-4 py-2">Change Password</button>}
         />
+        <AuthenticatorSettings />
       </Card>
       <Card title="Appearance">
         <p className="text-sm">

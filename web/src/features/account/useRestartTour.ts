@@ -1,12 +1,16 @@
-// "Restart Tour": the user's tour-completion flag reset, then back to projects.
+// "Restart Tour" / "Replay guided tour": the user's tour flags back to their
+// defaults, the tour started again, and back to projects.
 import { useState } from 'react';
+import { useQueryClient } from '@tanstack/react-query';
 import { useLocation, useNavigate } from 'react-router';
 import { toast } from 'sonner';
-import { getUserMessage, supabase } from '../../backend';
+import { getUserMessage } from '../../backend';
 import { useAuth } from '../session';
+import { restartGuidedTour } from '../tour';
 
 export function useRestartTour() {
   const { user } = useAuth();
+  const queryClient = useQueryClient();
   const navigate = useNavigate();
   const { pathname } = useLocation();
   const [isRestarting, setRestarting] = useState(false);
@@ -14,8 +18,7 @@ export function useRestartTour() {
     if (!user) return;
     setRestarting(true);
     try {
-      const { error } = await supabase.from('profiles').update({ guided_tour_completed: false }).eq('id', user.id);
-      if (error) throw error;
+      await restartGuidedTour(queryClient, user.id);
       toast.success('Tour restarted', { description: 'Taking you back to the beginning.' });
       if (pathname !== '/projects') void navigate('/projects');
     } catch (error) {

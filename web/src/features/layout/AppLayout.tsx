@@ -1,11 +1,12 @@
 // The frame of every signed-in screen: skip link, verification banner, the
 // header (product tile, navigation, theme, user menu; in a narrow window a
 // side sheet instead), the main area with a slot for the upload-queue banner,
-// the screen itself, and "What's New".
+// the first-run tour on the projects page, the screen itself, and "What's New".
 import type { ReactNode } from 'react';
 import { NavLink, Outlet, useLocation } from 'react-router';
 import { useRealtimeSync } from '../../backend';
 import { useAuth } from '../session';
+import { GuidedTour } from '../tour';
 import { isCurrentNav, NAV, navLinkClass } from './navigation';
 import { NotDurableBanner } from './NotDurableBanner';
 import { SideSheet } from './SideSheet';
@@ -49,6 +50,7 @@ export function AppLayout({ children, aboveContent }: { children?: ReactNode; ab
       </header>
       <main id="main-content" className="flex-1">
         {aboveContent}
+        {pathname === '/projects' && <GuidedTour userId={user?.id ?? null} />}
         {children ?? <Outlet />}
       </main>
       <WhatsNewModal

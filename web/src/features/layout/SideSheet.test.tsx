@@ -1,13 +1,19 @@
 // The narrow window's side sheet: the navigation (the current entry marked,
 // a chosen one followed and the sheet closed), the theme row, and the user
 // menu with each of its entries once, in their order.
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { MemoryRouter, useLocation } from 'react-router';
 import { ThemeProvider } from '../../app/theme';
 import { AuthValueProvider, authStateFor } from '../session';
 import { SideSheet } from './SideSheet';
+
+// The user menu asks the backend for the user's roles: none here.
+vi.mock('../../backend', async (original) => ({
+  ...(await original<typeof import('../../backend')>()),
+  listUserRoles: vi.fn(async () => []),
+}));
 
 function Where() {
   return <output data-testid="where">{useLocation().pathname}</output>;

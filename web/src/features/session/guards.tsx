@@ -10,7 +10,8 @@ import { RecordingPageHold } from '../recording';
 import { AuthValueProvider, useAuth, type AuthState } from './authContext';
 import { signedInDecision, startDecision } from './guardOrder';
 import { ReconnectingScreen } from './ReconnectingScreen';
-import { useMfaAssurance, useUserRole } from './roles';
+import { useUserRole } from './roles';
+import { useMfaAssurance } from './secondFactor';
 import { SecondFactorScreen } from './SecondFactorScreen';
 
 /**

@@ -12,7 +12,8 @@ export {
 } from './authContext';
 export type { AuthOperations, SignUpDetails } from './authOperations';
 export type { OAuthSignInOptions, OAuthProvider } from './oauth/startOAuth';
-export { useUserRole, useMfaAssurance, rolesFrom } from './roles';
+export { useUserRole, rolesFrom, type UserRoles } from './roles';
+export { useMfaAssurance, type MfaAssurance } from './secondFactor';
 export { signedInDecision, startDecision } from './guardOrder';
 export { RequireSignedIn, RequireStaff, StartRedirect } from './guards';
 export { notDurable as sessionDurability } from './vault';

@@ -6,6 +6,7 @@
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, renderHook, screen, waitFor } from '@testing-library/react';
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { MemoryRouter, Route, Routes, useLocation, useNavigate } from 'react-router';
 import { INTENDED_PATH_KEY } from '../../lib/safePath';
 import { PlatformProvider } from '../platform';
@@ -53,7 +54,11 @@ function harness(initial: AuthState, start: string) {
       </AuthValueProvider>
     );
   }
-  render(<Shell />);
+  render(
+    <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>
+      <Shell />
+    </QueryClientProvider>,
+  );
   return { set: (next: AuthState) => act(() => setAuth(next)) };
 }
 
@@ -72,7 +77,7 @@ describe('the signed-in guard on leaving a page', () => {
     { name: 'a sign-out that was asked for keeps nothing', signOutRequested: true, kept: null },
   ])('$name', async ({ signOutRequested, kept }) => {
     const page = harness(authStateFor({ user: USER }), '/projects/p1?tab=files');
-    expect(screen.getByText('project page')).toBeTruthy();
+    expect(await screen.findByText('project page')).toBeTruthy();
     page.set(authStateFor({ user: null, signOutRequested }));
     await waitFor(() => expect(where()).toBe('/auth'));
     expect(sessionStorage.getItem(INTENDED_PATH_KEY)).toBe(kept);

@@ -1,10 +1,14 @@
-// The signed-in user's roles and second-factor state as the guards read them.
-// Stand-ins until the backend module lands: no user has rows in user_roles
-// (the single role "user") and no session asks for a second factor.
+// The signed-in user's roles as the guards and menus read them, from the
+// backend's `user_roles`. No readable row, or a failed read, is the single
+// role "user": the guards never hang, and the backend's own rules stay the
+// real gate.
+import { useQuery } from '@tanstack/react-query';
+import { listUserRoles, queryKeys } from '../../backend';
 import { useAuth } from './authContext';
 
 export interface UserRoles {
   roles: string[];
+  /** "admin": the strict administrator. */
   isAdmin: boolean;
   /** Every role other than "user" is a staff role. */
   isStaff: boolean;
@@ -17,21 +21,13 @@ export const rolesFrom = (roles: readonly string[]): Omit<UserRoles, 'loading'> 
 };
 
 export function useUserRole(): UserRoles {
-  const { loading } = useAuth();
-  return { ...rolesFrom([]), loading };
-}
-
-export interface MfaAssurance {
-  currentLevel: 'aal1' | 'aal2' | null;
-  nextLevel: 'aal1' | 'aal2' | null;
-  needsChallenge: boolean;
-  hasVerifiedFactor: boolean;
-  loading: boolean;
-}
-
-export function useMfaAssurance(): MfaAssurance {
-  const { user } = useAuth();
-  return user
-    ? { currentLevel: 'aal1', nextLevel: 'aal1', needsChallenge: false, hasVerifiedFactor: false, loading: false }
-    : { currentLevel: null, nextLevel: null, needsChallenge: false, hasVerifiedFactor: false, loading: false };
+  const { user, loading: authLoading } = useAuth();
+  const userId = user?.id ?? null;
+  const query = useQuery({
+    queryKey: queryKeys.account.roles(userId ?? ''),
+    queryFn: () => listUserRoles(userId ?? ''),
+    enabled: userId !== null,
+  });
+  const read = userId !== null && query.isSuccess ? query.data : [];
+  return { ...rolesFrom(read), loading: authLoading || (userId !== null && query.isPending) };
 }

@@ -13,7 +13,7 @@ import { getAuthErrorMessage } from './authErrors';
 import { Field } from './Field';
 import { LinkProblem } from './LinkProblem';
 import { PasswordChecklist } from './PasswordChecklist';
-import { passwordProblem } from './passwordPolicy';
+import { newPasswordProblem } from './passwordPolicy';
 
 export const RESET_LINK_EXPIRED_TEXT =
   'This reset link is invalid or has expired. Ask for a new one from the sign-in screen.';
@@ -51,12 +51,8 @@ export function ResetPasswordScreen() {
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
-    const problem = passwordProblem(next);
-    if (problem) return void toast.error('Password does not meet the requirements', { description: problem });
-    if (next !== confirm)
-      return void toast.error('Passwords do not match', {
-        description: 'Please make sure both passwords are the same.',
-      });
+    const problem = newPasswordProblem(next, confirm);
+    if (problem) return void toast.error(problem.title, { description: problem.description });
     setBusy(true);
     try {
       const { error } = await supabase.auth.updateUser({ password: next });

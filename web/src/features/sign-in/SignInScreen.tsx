@@ -2,7 +2,7 @@
 // "Sign Up" tabs. A signed-in user is sent on once (to the path remembered
 // before the sign-in redirect, else projects), however the user signed in.
 import { useEffect, useRef, useState } from 'react';
-import { useNavigate } from 'react-router';
+import { Link, useNavigate } from 'react-router';
 import * as Tabs from '@radix-ui/react-tabs';
 import { useFirstScreenMark } from '../../components/useFirstScreenMark';
 import { consumeIntendedPath } from '../../lib/safePath';
@@ -63,6 +63,12 @@ export function SignInScreen() {
             <SignUpForm onCreated={setCreatedFor} />
           </Tabs.Content>
         </Tabs.Root>
+        <p className="text-center text-sm text-muted-foreground">
+          Need help?{' '}
+          <Link to="/contact" className="text-primary underline">
+            Contact us
+          </Link>
+        </p>
       </div>
     </main>
   );

@@ -7,7 +7,7 @@ import { getAuthErrorMessage } from './authErrors';
 import { emailProblem } from './emailAddress';
 import { Field } from './Field';
 import { PasswordChecklist } from './PasswordChecklist';
-import { passwordProblem } from './passwordPolicy';
+import { passwordProblem, POLICY_FAILED_TITLE } from './passwordPolicy';
 
 export function SignUpForm({ onCreated }: { onCreated: (email: string) => void }) {
   const { signUp } = useAuth();
@@ -26,7 +26,7 @@ export function SignUpForm({ onCreated }: { onCreated: (email: string) => void }
     }
     const problem = passwordProblem(password);
     if (problem) {
-      toast.error('Password does not meet the requirements', { description: problem });
+      toast.error(POLICY_FAILED_TITLE, { description: problem });
       return;
     }
     setBusy(true);

@@ -4,6 +4,7 @@ export { SignInScreen } from './SignInScreen';
 export {
   PASSWORD_RULES,
   passwordProblem,
+  newPasswordProblem,
   passwordStrength,
   POLICY_FALLBACK_TEXT,
   MIN_PASSWORD_CHARS,

@@ -4,7 +4,7 @@
 import { describe, expect, it } from 'vitest';
 import { getAuthErrorMessage, getOAuthErrorMessage, isOAuthCancellation } from './authErrors';
 import { emailProblem } from './emailAddress';
-import { passwordProblem, passwordStrength } from './passwordPolicy';
+import { newPasswordProblem, passwordProblem, passwordStrength } from './passwordPolicy';
 
 const valid = (n: number) => 'Aa1!' + 'x'.repeat(n - 4);
 
@@ -31,6 +31,18 @@ describe('password policy', () => {
     { pw: valid(11), want: 'fair' },
     { pw: valid(12), want: 'strong' },
   ])('strength of $pw is $want', ({ pw, want }) => expect(passwordStrength(pw)).toBe(want));
+
+  // A new password typed twice: the policy is checked before the two are compared.
+  const policy = (description: string) => ({ title: 'Password does not meet the requirements', description });
+  const mismatch = { title: 'Passwords do not match', description: 'Please make sure both passwords are the same.' };
+  it.each([
+    { name: 'valid and equal', next: valid(9), confirm: valid(9), want: null },
+    { name: 'valid but different', next: valid(9), confirm: valid(10), want: mismatch },
+    { name: 'equal but weak', next: 'abc', confirm: 'abc', want: policy('Use at least 8 characters') },
+    { name: 'weak and different', next: 'aaaa1111!', confirm: 'x', want: policy('Add an uppercase letter') },
+    { name: 'over 72 bytes and equal', next: valid(73), confirm: valid(73), want: policy('Use at most 72 characters') },
+    { name: 'valid, confirmation empty', next: valid(8), confirm: '', want: mismatch },
+  ])('new password $name', ({ next, confirm, want }) => expect(newPasswordProblem(next, confirm)).toEqual(want));
 });
 
 describe('sign-in failure wording', () => {

@@ -5,6 +5,8 @@
 export const MIN_PASSWORD_CHARS = 8;
 export const MAX_PASSWORD_BYTES = 72;
 export const POLICY_FALLBACK_TEXT = 'Password does not meet the requirements';
+/** The title of the notice that names the failing rule. */
+export const POLICY_FAILED_TITLE = 'Password does not meet the requirements';
 
 export interface PasswordRule {
   id: 'min' | 'max' | 'lower' | 'upper' | 'digit' | 'symbol';
@@ -39,6 +41,15 @@ export const PASSWORD_RULES: readonly PasswordRule[] = [
 /** The first failing rule's message, or null for a valid password. */
 export function passwordProblem(password: string): string | null {
   return PASSWORD_RULES.find((rule) => !rule.test(password))?.message ?? null;
+}
+
+/** Why a new password typed twice cannot be set, as a notice's title and description; null when it can. */
+export function newPasswordProblem(next: string, confirm: string): { title: string; description: string } | null {
+  const problem = passwordProblem(next);
+  if (problem) return { title: POLICY_FAILED_TITLE, description: problem };
+  if (next !== confirm)
+    return { title: 'Passwords do not match', description: 'Please make sure both passwords are the same.' };
+  return null;
 }
 
 export type PasswordStrength = 'weak' | 'fair' | 'strong';

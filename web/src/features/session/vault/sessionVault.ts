@@ -3,6 +3,7 @@
 // the durable chain) and its access token handed to the core's upload queue;
 // the start-up restore that every read waits for; and what sign-out needs.
 import type { AuthDiagnostics, SupportedStorage } from '../../../backend';
+import { jwtClaim } from '../../../lib/jwtClaims';
 import { createDurableChain, type ChainDeps } from './durableChain';
 import { createMemoryStore, type PlainStorage } from './memoryStore';
 import type { StoredSession } from './vaultRecords';
@@ -44,16 +45,6 @@ interface SessionFields {
   userId: string | null;
   expiresAt: number;
   sessionId: string | null;
-}
-
-function jwtClaim(token: string, claim: string): unknown {
-  try {
-    const part = token.split('.')[1] ?? '';
-    const json = atob(part.replace(/-/g, '+').replace(/_/g, '/'));
-    return (JSON.parse(json) as Record<string, unknown>)[claim];
-  } catch {
-    return undefined;
-  }
 }
 
 export function sessionFields(raw: string | null): SessionFields | null {
