@@ -189,24 +189,19 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
     );
   };
 
-  const toItems = <
-    T extends { id: string; owner: string | null; reviewed: boolean; meeting_id: string; meeting_title: string },
-  >(
-    rows: T[],
-    text: (r: T) => string,
-    status?: (r: T) => string,
-    due?: (r: T) => string | null,
-  ): RegisterItem[] =>
-    rows.map((r) => ({
-      id: r.id,
-      text: text(r),
-      owner: r.owner,
-      status: status ? status(r) : null,
-      due_date: due ? due(r) : null,
-      reviewed: r.reviewed,
-      meetingId: r.meeting_id,
-      meetingTitle: r.meeting_title,
-    }));
+  const base = (r: {
+    id: string;
+    owner: string | null;
+    reviewed: boolean;
+    meeting_id: string;
+    meeting_title: string;
+  }) => ({
+    id: r.id,
+    owner: r.owner,
+    reviewed: r.reviewed,
+    meetingId: r.meeting_id,
+    meetingTitle: r.meeting_title,
+  });
   const lastMeeting = meetings.find((m) => !m.is_temporary) ?? null;
   const registerError = (kind: keyof typeof TEXTS) =>
     data.registers.isError ? (
@@ -219,26 +214,39 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
     {
       kind: 'decisions',
       tab: 'Decisions',
-      items: toItems(regs?.decisions ?? [], (d) => d.text),
+      items: (regs?.decisions ?? []).map((d): RegisterItem => ({
+        ...base(d),
+        text: d.text,
+        status: null,
+        due_date: null,
+        approver: d.approver,
+      })),
       emptyTitle: 'No decisions yet',
       emptyText: 'Decisions made in meetings will appear here.',
     },
     {
       kind: 'action_items',
       tab: 'Action Items',
-      items: toItems(
-        sortActionItems(regs?.actionItems ?? [], new Date()),
-        (a) => a.task,
-        (a) => a.status,
-        (a) => a.due_date,
-      ),
+      items: sortActionItems(regs?.actionItems ?? [], new Date()).map((a): RegisterItem => ({
+        ...base(a),
+        text: a.task,
+        status: a.status,
+        due_date: a.due_date,
+      })),
       emptyTitle: 'No action items yet',
       emptyText: 'Action items from meetings will appear here.',
     },
     {
       kind: 'risks',
       tab: 'Risks',
-      items: toItems(regs?.risks ?? [], (r) => r.description),
+      items: (regs?.risks ?? []).map((r): RegisterItem => ({
+        ...base(r),
+        text: r.description,
+        status: r.status,
+        due_date: null,
+        severity: r.severity,
+        mitigation: r.mitigation,
+      })),
       emptyTitle: 'No risks identified',
       emptyText: 'Risks and concerns from meetings will appear here.',
     },
