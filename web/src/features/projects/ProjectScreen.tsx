@@ -31,7 +31,7 @@ import { MeetingsTab } from './MeetingsTab';
 import { MilestonesTab } from './MilestonesTab';
 import { OverviewTab } from './OverviewTab';
 import { ProjectChatPanel } from './ProjectChatPanel';
-import { reviewBanner } from './overview';
+import { lastMeetingOf, reviewBanner } from './overview';
 import { bulkTexts, CLEARED_REVIEW, sortActionItems, type BulkField } from './registers';
 import { RegisterTab, type RegisterItem } from './RegisterTab';
 import { useProjectData } from './useProjectData';
@@ -202,7 +202,6 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
     meetingId: r.meeting_id,
     meetingTitle: r.meeting_title,
   });
-  const lastMeeting = meetings.find((m) => !m.is_temporary) ?? null;
   const registerError = (kind: keyof typeof TEXTS) =>
     data.registers.isError ? (
       <p role="alert">
@@ -290,10 +289,12 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
         <Tabs.Content value="Overview" className="flex flex-col gap-4 pt-4">
           <OverviewTab
             context={data.context.data ?? null}
+            lastMeeting={lastMeetingOf(meetings)}
+            decisions={regs?.decisions ?? []}
             actionItems={regs?.actionItems ?? []}
             risks={regs?.risks ?? []}
-            lastMeeting={lastMeeting ? { title: lastMeeting.title, summary: null } : null}
             snapshots={data.snapshots.data ?? []}
+            milestones={data.milestones.data ?? []}
             onSync={() => void sync()}
             syncing={syncing}
           />
