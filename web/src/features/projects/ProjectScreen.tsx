@@ -58,7 +58,7 @@ const defaultNewMeeting: NewMeetingSlot = (props) => <NewMeetingDialog {...props
 
 export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?: NewMeetingSlot }) {
   const { projectId = '' } = useParams();
-  const { user, session } = useAuth();
+  const { user, session, isEmailVerified, resendVerificationEmail } = useAuth();
   const userId = user?.id ?? null;
   const navigate = useNavigate();
   const client = useQueryClient();
@@ -111,6 +111,24 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
 
   const project = data.project.data;
   if (!project) return <main className="p-6">Loading…</main>;
+  const openNewMeeting = () => {
+    if (!isEmailVerified) {
+      toast.error('Email verification required', {
+        description: 'Verify your email to create meetings.',
+        action: {
+          label: 'Resend',
+          onClick: () =>
+            void resendVerificationEmail().then(
+              () =>
+                toast.success('Verification email sent', { description: 'Please check your inbox and spam folder.' }),
+              (e: unknown) => toast.error(getUserMessage(e)),
+            ),
+        },
+      });
+      return;
+    }
+    setDialog({ open: true, mode: 'upload_audio' });
+  };
   const meetings = data.meetings.data ?? [];
   const banner = reviewBanner(meetings.filter((m) => m.status !== 'confirmed').length, true);
 
@@ -261,10 +279,7 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
           <h1 className="text-2xl font-bold">{project.name}</h1>
           {project.description && <p className="text-muted-foreground">{project.description}</p>}
         </div>
-        <button
-          className="rounded bg-primary px-3 py-2 text-primary-foreground"
-          onClick={() => setDialog({ open: true, mode: 'upload_audio' })}
-        >
+        <button className="rounded bg-primary px-3 py-2 text-primary-foreground" onClick={openNewMeeting}>
           New Meeting
         </button>
       </header>
@@ -307,7 +322,7 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
             projectId={projectId}
             meetings={meetings}
             selectedId={params.get('meeting')}
-            onAdd={() => setDialog({ open: true, mode: 'upload_audio' })}
+            onAdd={openNewMeeting}
             onDelete={(id) => void removeMeeting(id)}
             countsFor={(id) => itemCountsFor(regs ?? { decisions: [], actionItems: [], risks: [] }, id)}
           />
