@@ -1,6 +1,7 @@
 // The meeting page over a mocked backend: attendees and agenda saved or kept
 // on failure, an open edit guarding the window, a failed topic add, and the
-// change history once the minutes are reviewed.
+// change history once the minutes are reviewed, and Mark as Reviewed saving
+// the texts still being edited first.
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { MemoryRouter, Route, Routes } from 'react-router';
 import { toast } from 'sonner';
@@ -24,6 +25,10 @@ vi.mock('../../backend', async (load) => {
     updateMinutes: vi.fn(async () => {}),
     insertItem: vi.fn(async () => {}),
     logCorrection: vi.fn(),
+    saveTranscriptContent: vi.fn(async () => {}),
+    updateMeeting: vi.fn(async () => {}),
+    invokeEdgeFunction: vi.fn(async () => ({})),
+    listSpeakersAndSegments: vi.fn(async () => ({ speakers: [], segments: [] })),
     signedMeetingFileUrl: vi.fn(async () => 'http://127.0.0.1/x'),
   };
 });
@@ -157,5 +162,32 @@ describe('MeetingScreen minutes edits', () => {
     const row = await screen.findByTestId('history-row');
     expect(row.textContent).toContain('Decision · text: June → July');
     expect(backend.listMeetingHistory).toHaveBeenCalledWith('m1');
+  });
+
+  it('Mark as Reviewed saves the transcript and summary still being edited, then raises the version', async () => {
+    vi.mocked(backend.getTranscript).mockResolvedValue({
+      id: 'tx-1',
+      meeting_id: 'm1',
+      content: 'Original words',
+      edited: false,
+      edited_at: null,
+      has_segments: false,
+    });
+    await open();
+    const transcript = within(screen.getByRole('region', { name: 'Transcript' }));
+    fireEvent.click(transcript.getByText('Edit'));
+    fireEvent.change(transcript.getByLabelText('Transcript text'), { target: { value: 'Edited words' } });
+    const summary = within(screen.getByRole('region', { name: 'Summary' }));
+    fireEvent.click(summary.getByText('Edit'));
+    fireEvent.change(summary.getByLabelText('Summary text'), { target: { value: 'Edited summary' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Mark as Reviewed' }));
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith('MOM confirmed and finalized!'));
+    expect(backend.saveTranscriptContent).toHaveBeenCalledWith('tx-1', 'Edited words');
+    expect(backend.updateMinutes).toHaveBeenNthCalledWith(1, 'mom-1', { summary: 'Edited summary' });
+    expect(backend.updateMinutes).toHaveBeenNthCalledWith(2, 'mom-1', { is_reviewed: true, version: 2 });
+    expect(vi.mocked(backend.saveTranscriptContent).mock.invocationCallOrder[0]).toBeLessThan(
+      vi.mocked(backend.updateMinutes).mock.invocationCallOrder[1]!,
+    );
+    expect(backend.updateMeeting).toHaveBeenCalledWith('m1', { status: 'confirmed' });
   });
 });

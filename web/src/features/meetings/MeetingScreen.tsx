@@ -84,13 +84,13 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
   const { user } = useAuth();
   const navigate = useNavigate();
   const m = useMeetingDetail(projectId, meetingId);
-  const [editingTranscript, setEditingTranscript] = useState(false);
+  const [transcriptDraft, setTranscriptDraft] = useState<string | null>(null);
   const [summaryDraft, setSummaryDraft] = useState<string | null>(null);
   const [drafts, setDrafts] = useState<Record<string, boolean>>({});
   const [listDrafts, setListDrafts] = useState<Record<MinutesList, string | null>>({ attendees: null, agenda: null });
   const [askRegenerate, setAskRegenerate] = useState(false);
   const unsaved =
-    editingTranscript ||
+    transcriptDraft !== null ||
     summaryDraft !== null ||
     Object.values(listDrafts).some((d) => d !== null) ||
     Object.values(drafts).some(Boolean);
@@ -129,7 +129,7 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
     try {
       await saveTranscriptContent(transcript.id, content);
       toast.success('Transcript saved');
-      setEditingTranscript(false);
+      setTranscriptDraft(null);
       await m.fetchData();
       return true;
     } catch {
@@ -327,7 +327,7 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
   const confirmMom = async () => {
     if (!minutes) return;
     try {
-      if (editingTranscript) await saveTranscript(transcript?.content ?? '');
+      if (transcriptDraft !== null && !(await saveTranscript(transcriptDraft))) return;
       if (summaryDraft !== null && !(await saveSummary(summaryDraft))) return;
       await updateMinutes(minutes.id, { is_reviewed: true, version: minutes.version + 1 });
       await updateMeeting(meetingId, { status: 'confirmed' });
@@ -426,8 +426,8 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
             speakers={m.speakers}
             segments={m.segments}
             menu={slots.transcriptMenu?.(exportView)}
-            editing={editingTranscript}
-            onEditingChange={setEditingTranscript}
+            draft={transcriptDraft}
+            onDraftChange={setTranscriptDraft}
             onSave={saveTranscript}
             onRenameSpeaker={async (speakerId, name) => {
               try {
