@@ -3,8 +3,23 @@
 // input limits; reviewed items ask first and lose their review on edit.
 import { useState } from 'react';
 import { ConfirmDialog } from '../../components/ConfirmDialog';
-import { itemConfidenceLabel, itemStatusOptions } from './meetingState';
-import { itemTextError, ownerError } from './limits';
+import { itemConfidenceLabel, itemStatusOptions, RISK_SEVERITIES } from './meetingState';
+import { itemTextError, mitigationError, ownerError } from './limits';
+
+/** What an added item without text says, per kind. */
+const TEXT_REQUIRED = {
+  decision: 'Decision text is required',
+  'action item': 'Task description is required',
+  risk: 'Risk description is required',
+} as const;
+
+/** The check of a field before it is saved; null for a choice from a list. */
+function fieldError(field: string, value: string | null): string | null {
+  if (field === 'owner') return ownerError(value ?? '');
+  if (field === 'mitigation') return mitigationError(value ?? '');
+  if (field === 'status' || field === 'severity' || field === 'due_date') return null;
+  return itemTextError(value ?? '');
+}
 
 export interface EditableItem {
   id: string;
@@ -12,6 +27,9 @@ export interface EditableItem {
   owner: string | null;
   status?: string;
   due_date?: string | null;
+  /** Risks only. */
+  severity?: string;
+  mitigation?: string | null;
   reviewed: boolean;
   confidence: number | null;
   reviewedNote: string | null;
@@ -33,7 +51,7 @@ export function ItemsSection(props: {
   const [draft, setDraft] = useState('');
   const [ask, setAsk] = useState<{ id: string; field: string; value: string | null } | null>(null);
   const save = (item: EditableItem, field: string, value: string | null) => {
-    const error = field === 'owner' ? ownerError(value ?? '') : field === 'status' ? null : itemTextError(value ?? '');
+    const error = fieldError(field, value);
     if (error) return props.onInvalid(error);
     if (item.reviewed) setAsk({ id: item.id, field, value });
     else void props.onSave(item.id, field, value, false);
@@ -78,6 +96,46 @@ export function ItemsSection(props: {
                 ))}
               </select>
             )}
+            {item.due_date !== undefined && (
+              <input
+                type="date"
+                aria-label="Due date"
+                value={item.due_date?.slice(0, 10) ?? ''}
+                disabled={props.locked}
+                onChange={(e) => save(item, 'due_date', e.target.value || null)}
+                className="rounded border bg-transparent px-1 py-1"
+              />
+            )}
+            {item.severity !== undefined && (
+              <select
+                aria-label="Severity"
+                value={item.severity}
+                disabled={props.locked}
+                onChange={(e) => save(item, 'severity', e.target.value)}
+                className="rounded border bg-transparent px-1 py-1"
+              >
+                {RISK_SEVERITIES.map(([v, l]) => (
+                  <option key={v} value={v}>
+                    {l}
+                  </option>
+                ))}
+                {!RISK_SEVERITIES.some(([v]) => v === item.severity) && (
+                  <option value={item.severity}>{item.severity}</option>
+                )}
+              </select>
+            )}
+            {item.mitigation !== undefined && (
+              <input
+                aria-label="Mitigation"
+                defaultValue={item.mitigation ?? ''}
+                disabled={props.locked}
+                placeholder="Mitigation"
+                className="w-48 rounded border bg-transparent px-2 py-1"
+                onBlur={(e) =>
+                  e.target.value !== (item.mitigation ?? '') && save(item, 'mitigation', e.target.value.trim() || null)
+                }
+              />
+            )}
             {item.confidence !== null && (
               <span className="text-xs" title={`AI confidence: ${itemConfidenceLabel(item.confidence)}`}>
                 {Math.round(item.confidence)}%
@@ -103,7 +161,7 @@ export function ItemsSection(props: {
           className="mt-2 flex gap-2"
           onSubmit={(e) => {
             e.preventDefault();
-            const error = itemTextError(draft);
+            const error = draft.trim() ? itemTextError(draft) : TEXT_REQUIRED[props.noun];
             if (error) return props.onInvalid(error);
             void props.onAdd(draft.trim()).then(() => {
               setDraft('');

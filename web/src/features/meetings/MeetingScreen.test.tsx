@@ -53,7 +53,7 @@ const minutes = (over: Partial<MinutesRow> = {}): MinutesRow => ({
   ...over,
 });
 
-async function open(m: MinutesRow = minutes()) {
+async function open(m: MinutesRow = minutes(), userId: string | null = 'u1') {
   vi.mocked(backend.getMeeting).mockResolvedValue({
     id: 'm1',
     project_id: 'p1',
@@ -77,14 +77,17 @@ async function open(m: MinutesRow = minutes()) {
   });
   vi.mocked(backend.getMinutes).mockResolvedValue(m);
   render(
-    <AuthValueProvider value={authStateFor({ user: { id: 'u1' } })}>
+    <AuthValueProvider value={authStateFor({ user: userId ? { id: userId } : null })}>
       <MemoryRouter initialEntries={['/projects/p1/meetings/m1']}>
         <Routes>
           <Route path="/projects/:projectId/meetings/:meetingId" element={<MeetingScreen />} />
+          <Route path="/projects/:projectId" element={<p>project page</p>} />
+          <Route path="/auth" element={<p>sign-in page</p>} />
         </Routes>
       </MemoryRouter>
     </AuthValueProvider>,
   );
+  if (userId !== 'u1') return null;
   return within(await screen.findByRole('region', { name: 'Attendees' }));
 }
 
@@ -98,7 +101,7 @@ beforeEach(() => vi.clearAllMocks());
 
 describe('MeetingScreen minutes edits', () => {
   it('saves edited attendees as a list, guarding the window while the edit is open', async () => {
-    const attendees = await open();
+    const attendees = (await open())!;
     expect(screen.queryByRole('region', { name: 'Change History' })).toBeNull();
     expect(leaveWindow()).toBe(false);
     fireEvent.click(attendees.getByText('Edit'));
@@ -157,7 +160,7 @@ describe('MeetingScreen minutes edits', () => {
         changed_at: '2026-03-02T10:00:00Z',
       },
     ]);
-    const attendees = await open(minutes({ is_reviewed: true }));
+    const attendees = (await open(minutes({ is_reviewed: true })))!;
     expect(attendees.queryByText('Edit')).toBeNull();
     const row = await screen.findByTestId('history-row');
     expect(row.textContent).toContain('Decision · text: June → July');
@@ -189,5 +192,37 @@ describe('MeetingScreen minutes edits', () => {
       vi.mocked(backend.updateMinutes).mock.invocationCallOrder[1]!,
     );
     expect(backend.updateMeeting).toHaveBeenCalledWith('m1', { status: 'confirmed' });
+  });
+
+  it.each([
+    [
+      "another user's meeting",
+      'u2',
+      'project page',
+      'Access denied',
+      'resource_ownership_denied',
+      'ownership_mismatch',
+    ],
+    [
+      'no signed-in user',
+      null,
+      'sign-in page',
+      'Authentication required',
+      'unauthenticated_access',
+      'unauthenticated_user',
+    ],
+  ])('refuses %s, reports the attempt and leaves', async (_name, userId, page, title, access_type, reason) => {
+    await open(minutes(), userId);
+    expect(await screen.findByText(page)).toBeTruthy();
+    expect(toast.error).toHaveBeenCalledWith(title, expect.anything());
+    expect(backend.invokeEdgeFunction).toHaveBeenCalledWith('log-access-attempt', {
+      attempted_path: expect.any(String),
+      access_type,
+      resource_type: 'meeting',
+      resource_id: 'm1',
+      resource_owner_id: 'u1',
+      reason,
+    });
+    expect(backend.getMinutes).not.toHaveBeenCalled();
   });
 });

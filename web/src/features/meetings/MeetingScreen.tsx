@@ -67,6 +67,16 @@ export interface MeetingSlots {
   minutesNote?: (view: MeetingExportView) => ReactNode;
 }
 
+/** What an item's field held before an edit, for the corrections log. */
+function previousValue(item: EditableItem, field: string): string | null {
+  if (field === 'owner' || field === 'status' || field === 'due_date' || field === 'severity' || field === 'mitigation')
+    return item[field] ?? null;
+  return item.text;
+}
+
+/** The project chat reads reviewed minutes; every project has it here. */
+const PROJECT_CHAT_ON = true;
+
 const NOUNS: Record<'decisions' | 'action_items' | 'risks', 'decision' | 'action item' | 'risk'> = {
   decisions: 'decision',
   action_items: 'action item',
@@ -192,7 +202,7 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
               ? { reviewed: false, reviewed_at: null, reviewed_by: null, reviewed_in_meeting_id: null }
               : {}),
           });
-          correction(table, field, field === 'owner' ? (before?.owner ?? null) : (before?.text ?? null), value, 'edit');
+          correction(table, field, before ? previousValue(before, field) : null, value, 'edit');
           await m.fetchData();
         } catch {
           toast.error(`Failed to update ${noun}. Please try again.`);
@@ -303,6 +313,8 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
     id: r.id,
     text: r.description,
     owner: r.owner,
+    severity: r.severity,
+    mitigation: r.mitigation,
     reviewed: r.reviewed,
     confidence: r.confidence,
     reviewedNote: note(r),
@@ -403,14 +415,23 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
         onReset={m.fetchData}
       />
       {minutes && !reviewed && (
-        <section className="rounded border p-3 text-sm">
-          <strong>These minutes need review before they can be used</strong> Review all sections below, make any
-          necessary edits, then click &apos;Mark as Reviewed&apos; to confirm.
+        <section className="flex flex-wrap items-center gap-2 rounded border p-3 text-sm" aria-label="Review">
+          <p className="flex-1">
+            <strong>These minutes need review before they can be used</strong> Review all sections below, make any
+            necessary edits, then click &apos;Mark as Reviewed&apos; to confirm.
+            {PROJECT_CHAT_ON && " Unreviewed minutes won't appear in Project Chat."}
+          </p>
+          <button className="rounded border px-3 py-1" onClick={() => void confirmMom()}>
+            Mark as Reviewed
+          </button>
         </section>
       )}
       {reviewed && (
         <section className="rounded border p-3 text-sm">
-          <strong>These minutes have been reviewed and confirmed</strong> The content is now locked.
+          <strong>These minutes have been reviewed and confirmed</strong>{' '}
+          {PROJECT_CHAT_ON
+            ? 'The content is now locked and available in Project Chat for queries.'
+            : 'The content is now locked.'}
         </section>
       )}
       {slots.recordingCard?.(meeting)}

@@ -65,20 +65,24 @@ export function useMeetingDetail(projectId: string, meetingId: string) {
       void navigate(`/projects/${projectId}`);
       return;
     }
+    // Both refusals are reported without waiting for the answer.
+    const refused = (access_type: string, reason: string) =>
+      void invokeEdgeFunction('log-access-attempt', {
+        attempted_path: window.location.pathname,
+        access_type,
+        resource_type: 'meeting',
+        resource_id: meeting.id,
+        resource_owner_id: meeting.user_id,
+        reason,
+      }).catch(() => {});
     if (!user) {
+      refused('unauthenticated_access', 'unauthenticated_user');
       toast.error('Authentication required', { description: 'Please log in to access this content.' });
       void navigate('/auth');
       return;
     }
     if (meeting.user_id !== user.id) {
-      void invokeEdgeFunction('log-access-attempt', {
-        attempted_path: window.location.pathname,
-        access_type: 'resource_ownership_denied',
-        resource_type: 'meeting',
-        resource_id: meeting.id,
-        resource_owner_id: meeting.user_id,
-        reason: 'ownership_mismatch',
-      }).catch(() => {});
+      refused('resource_ownership_denied', 'ownership_mismatch');
       toast.error('Access denied', { description: 'You do not have permission to view this meeting.' });
       void navigate(`/projects/${projectId}`);
       return;
