@@ -120,6 +120,7 @@ export type {
   RiskRow,
   TopicRow,
   SpeakerRow,
+  ProjectSpeakerRow,
   SegmentRow,
   VariantRow,
 } from './rows/minutes';
@@ -143,6 +144,7 @@ export {
   logCorrection,
   listSpeakersAndSegments,
   renameSpeaker,
+  listProjectSpeakers,
   listSummaryVariants,
   listMeetingHistory,
   projectDecisions,

@@ -29,6 +29,9 @@ vi.mock('../../backend', async (load) => {
     updateMeeting: vi.fn(async () => {}),
     invokeEdgeFunction: vi.fn(async () => ({})),
     listSpeakersAndSegments: vi.fn(async () => ({ speakers: [], segments: [] })),
+    listProjectSpeakers: vi.fn(async () => []),
+    renameSpeaker: vi.fn(async () => {}),
+    noteProjectSpeaker: vi.fn(async () => {}),
     signedMeetingFileUrl: vi.fn(async () => 'http://127.0.0.1/x'),
   };
 });
@@ -53,7 +56,7 @@ const minutes = (over: Partial<MinutesRow> = {}): MinutesRow => ({
   ...over,
 });
 
-async function open(m: MinutesRow = minutes(), userId: string | null = 'u1') {
+async function open(m: MinutesRow = minutes(), userId: string | null = 'u1', is_temporary = false) {
   vi.mocked(backend.getMeeting).mockResolvedValue({
     id: 'm1',
     project_id: 'p1',
@@ -68,8 +71,8 @@ async function open(m: MinutesRow = minutes(), userId: string | null = 'u1') {
     audio_deleted_at: null,
     audio_deleted_reason: null,
     processing_started_at: null,
-    is_temporary: false,
-    expires_at: null,
+    is_temporary,
+    expires_at: is_temporary ? '2999-01-01T00:00:00Z' : null,
     recording_consent_acknowledged: false,
     recording_consent_acknowledged_at: null,
     recording_consent_version: null,
@@ -183,7 +186,9 @@ describe('MeetingScreen minutes edits', () => {
     const summary = within(screen.getByRole('region', { name: 'Summary' }));
     fireEvent.click(summary.getByText('Edit'));
     fireEvent.change(summary.getByLabelText('Summary text'), { target: { value: 'Edited summary' } });
-    fireEvent.click(screen.getByRole('button', { name: 'Mark as Reviewed' }));
+    fireEvent.click(
+      within(screen.getByRole('region', { name: 'Review' })).getByRole('button', { name: 'Mark as Reviewed' }),
+    );
     await waitFor(() => expect(toast.success).toHaveBeenCalledWith('MOM confirmed and finalized!'));
     expect(backend.saveTranscriptContent).toHaveBeenCalledWith('tx-1', 'Edited words');
     expect(backend.updateMinutes).toHaveBeenNthCalledWith(1, 'mom-1', { summary: 'Edited summary' });
@@ -224,5 +229,61 @@ describe('MeetingScreen minutes edits', () => {
       reason,
     });
     expect(backend.getMinutes).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['a kept meeting adds the name to the project', false, true],
+    ['a temporary meeting does not', true, false],
+  ])('renaming a speaker offers the known names; %s', async (_name, temporary, noted) => {
+    vi.mocked(backend.getTranscript).mockResolvedValue({
+      id: 'tx-1',
+      meeting_id: 'm1',
+      content: 'Hello there',
+      edited: false,
+      edited_at: null,
+      has_segments: true,
+    });
+    vi.mocked(backend.listSpeakersAndSegments).mockResolvedValue({
+      speakers: [
+        {
+          id: 'sp1',
+          speaker_label: 'Speaker 1',
+          display_name: null,
+          speaker_order: 0,
+          color: null,
+          speaking_time_seconds: 2,
+          turn_count: 1,
+          is_user_labeled: false,
+        },
+      ],
+      segments: [
+        {
+          id: 'sg1',
+          meeting_speaker_id: 'sp1',
+          segment_text: 'Hello there',
+          start_seconds: 0,
+          end_seconds: 2,
+          sequence_order: 1,
+          word_count: 2,
+        },
+      ],
+    });
+    vi.mocked(backend.listProjectSpeakers).mockResolvedValue([
+      { name: 'Ana Pérez', role: 'PM', meeting_count: 3 },
+      { name: 'Bo', role: null, meeting_count: 1 },
+    ]);
+    await open(minutes(), 'u1', temporary);
+    const transcript = within(screen.getByRole('region', { name: 'Transcript' }));
+    fireEvent.click(await transcript.findByRole('button', { name: 'Speaker 1' }));
+    const box = transcript.getByLabelText('Speaker name');
+    const offered = document.getElementById(box.getAttribute('list') ?? '');
+    expect([...(offered?.querySelectorAll('option') ?? [])].map((o) => o.value)).toEqual(['Ana Pérez', 'Bo']);
+    fireEvent.change(box, { target: { value: 'Ana Pérez' } });
+    fireEvent.submit(box);
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith('Speaker renamed to Ana Pérez'));
+    expect(backend.renameSpeaker).toHaveBeenCalledWith('sp1', 'Ana Pérez');
+    if (noted) expect(backend.noteProjectSpeaker).toHaveBeenCalledWith('p1', 'Ana Pérez', null);
+    else expect(backend.noteProjectSpeaker).not.toHaveBeenCalled();
+    expect(backend.listProjectSpeakers).toHaveBeenCalledTimes(2);
   });
 });

@@ -446,6 +446,7 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
             locked={reviewed}
             speakers={m.speakers}
             segments={m.segments}
+            knownNames={m.knownSpeakers.map((s) => s.name)}
             menu={slots.transcriptMenu?.(exportView)}
             draft={transcriptDraft}
             onDraftChange={setTranscriptDraft}

@@ -13,6 +13,8 @@ export function TranscriptCard(props: {
   locked: boolean;
   speakers: SpeakerRow[];
   segments: SegmentRow[];
+  /** Names offered in the rename box: the project's known speakers. */
+  knownNames: string[];
   /** The download menu, shown beside "Ask AI" while the transcript has text. */
   menu?: ReactNode;
   /** The text being edited, held by the page; null while not editing. */
@@ -91,7 +93,7 @@ export function TranscriptCard(props: {
           {turns.map((t, i) => {
             const speaker = t.speakerId ? byId.get(t.speakerId) : undefined;
             return (
-              <p
+              <div
                 key={i}
                 data-segments={t.orders.join(' ')}
                 className={highlight !== null && t.orders.includes(highlight) ? 'bg-yellow-500/20' : ''}
@@ -109,6 +111,7 @@ export function TranscriptCard(props: {
                     <input
                       aria-label="Speaker name"
                       autoFocus
+                      list="known-speakers"
                       value={renaming.name}
                       onChange={(e) => setRenaming({ turn: i, name: e.target.value })}
                       className="w-32 rounded border bg-transparent px-1"
@@ -127,7 +130,7 @@ export function TranscriptCard(props: {
                 {t.start !== null && <span className="text-xs text-muted-foreground">{formatTalkTime(t.start)}</span>}
                 <br />
                 {t.text.join(' ')}
-              </p>
+              </div>
             );
           })}
         </div>
@@ -136,6 +139,11 @@ export function TranscriptCard(props: {
           {props.content}
         </p>
       )}
+      <datalist id="known-speakers">
+        {props.knownNames.map((name) => (
+          <option key={name} value={name} />
+        ))}
+      </datalist>
       <TranscriptChatSheet
         meetingId={props.meetingId}
         open={chatOpen}
