@@ -1,6 +1,7 @@
 // One minutes section of items (decisions, action items or risks): edited in
 // place, saved when a field loses focus (a select at once), checked against the
 // input limits; reviewed items ask first and lose their review on edit.
+import { SectionHeading, type SectionConfidence } from './SectionHeading';
 import { useState } from 'react';
 import { ConfirmDialog } from '../../components/ConfirmDialog';
 import { itemConfidenceLabel, itemStatusOptions, RISK_SEVERITIES } from './meetingState';
@@ -36,6 +37,8 @@ export interface EditableItem {
 }
 
 export function ItemsSection(props: {
+  /** The model's confidence in this section. */
+  confidence?: SectionConfidence | undefined;
   title: string;
   noun: 'decision' | 'action item' | 'risk';
   items: EditableItem[];
@@ -59,7 +62,7 @@ export function ItemsSection(props: {
   const textField = props.noun === 'decision' ? 'text' : props.noun === 'action item' ? 'task' : 'description';
   return (
     <section className="rounded border p-4" aria-label={props.title}>
-      <h2 className="font-semibold">{props.title}</h2>
+      <SectionHeading title={props.title} confidence={props.confidence} />
       {props.items.length === 0 && <p className="text-sm text-muted-foreground">{props.emptyText}</p>}
       <ul className="mt-2 flex flex-col gap-2">
         {props.items.map((item) => (

@@ -1,8 +1,11 @@
 // A minutes section kept as a list of lines (attendees, agenda): shown as a
 // list, edited as one entry per line until the minutes are reviewed.
+import { SectionHeading, type SectionConfidence } from './SectionHeading';
 import { DraftEditor } from './DraftEditor';
 
 export function LinesSection(props: {
+  /** The model's confidence in this section. */
+  confidence?: SectionConfidence | undefined;
   title: string;
   lines: string[];
   empty: { title: string; text?: string };
@@ -15,7 +18,7 @@ export function LinesSection(props: {
   return (
     <section className="rounded border p-4 text-sm" aria-label={props.title}>
       <div className="flex items-center justify-between">
-        <h2 className="font-semibold">{props.title}</h2>
+        <SectionHeading title={props.title} confidence={props.confidence} />
         {!props.locked && draft === null && (
           <button className="rounded border px-2" onClick={() => props.onDraftChange(props.lines.join('\n'))}>
             Edit

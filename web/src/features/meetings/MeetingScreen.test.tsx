@@ -286,4 +286,24 @@ describe('MeetingScreen minutes edits', () => {
     else expect(backend.noteProjectSpeaker).not.toHaveBeenCalled();
     expect(backend.listProjectSpeakers).toHaveBeenCalledTimes(2);
   });
+
+  it("heads each section with the model's confidence, the stored percentage replacing the level's default", async () => {
+    await open(
+      minutes({
+        confidence: {
+          summary: none,
+          attendees: { level: 'low', percentage: null },
+          decisions: { level: 'high', percentage: 92 },
+          action_items: none,
+          risks: { level: 'medium', percentage: null },
+          discussions: none,
+        },
+      }),
+    );
+    const heading = (name: string) => within(screen.getByRole('region', { name })).getByRole('heading').textContent;
+    expect(heading('Attendees')).toBe('AttendeesLow confidence (35%)');
+    expect(heading('Decisions')).toBe('DecisionsHigh confidence (92%)');
+    expect(heading('Risks & Concerns')).toBe('Risks & ConcernsMedium confidence (60%)');
+    expect(heading('Action Items')).toBe('Action Items');
+  });
 });

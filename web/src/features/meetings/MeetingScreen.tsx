@@ -501,6 +501,7 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
               {(['attendees', 'agenda'] as const).map((list) => (
                 <LinesSection
                   key={list}
+                  confidence={list === 'attendees' ? minutes.confidence.attendees : undefined}
                   title={list === 'attendees' ? 'Attendees' : 'Agenda'}
                   lines={minutes[list]}
                   empty={
@@ -517,10 +518,16 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
                   onSave={(text) => void saveList(list, text)}
                 />
               ))}
-              <TopicsSection topics={items.topics} locked={reviewed} {...topicHandlers} />
+              <TopicsSection
+                topics={items.topics}
+                locked={reviewed}
+                confidence={minutes.confidence.discussions}
+                {...topicHandlers}
+              />
               {itemSections.map((section) => (
                 <ItemsSection
                   key={section.table}
+                  confidence={minutes.confidence[section.table]}
                   title={section.title}
                   noun={NOUNS[section.table]}
                   items={section.items}
