@@ -29,7 +29,11 @@ vi.mock('./useProjectData', () => ({
 const dialog = vi.fn((props: { open: boolean }) => (props.open ? <p>New meeting form</p> : null));
 
 function renderPage(verified: boolean, resend = vi.fn(async () => {})) {
-  const user = { id: 'u1', email: 'ana@example.com', emailConfirmedAt: verified ? '2026-01-01T00:00:00Z' : null };
+  const user = {
+    id: 'u1',
+    email: 'ana@example.com',
+    ...(verified ? { emailConfirmedAt: '2026-01-01T00:00:00Z' } : {}),
+  };
   render(
     <AuthValueProvider value={{ ...authStateFor({ user }), resendVerificationEmail: resend }}>
       <QueryClientProvider client={new QueryClient()}>
@@ -55,7 +59,10 @@ describe('New Meeting on the project page', () => {
       description: 'Verify your email to create meetings.',
       action: { label: 'Resend', onClick: expect.any(Function) },
     });
-    const [, options] = vi.mocked(toast.error).mock.calls[0]! as [string, { action: { onClick: () => void } }];
+    const [, options] = vi.mocked(toast.error).mock.calls[0]! as unknown as [
+      string,
+      { action: { onClick: () => void } },
+    ];
     options.action.onClick();
     expect(resend).toHaveBeenCalledTimes(1);
   });
