@@ -4,8 +4,11 @@
 import { SectionHeading, type SectionConfidence } from './SectionHeading';
 import { useState } from 'react';
 import { ConfirmDialog } from '../../components/ConfirmDialog';
+import { OptionSelect } from '../../components/OptionSelect';
 import { itemConfidenceLabel, itemStatusOptions, RISK_SEVERITIES } from './meetingState';
 import { itemTextError, mitigationError, ownerError } from './limits';
+
+const selectClass = 'rounded border bg-transparent px-1 py-1';
 
 /** What an added item without text says, per kind. */
 const TEXT_REQUIRED = {
@@ -59,6 +62,23 @@ export function ItemsSection(props: {
     if (item.reviewed) setAsk({ id: item.id, field, value });
     else void props.onSave(item.id, field, value, false);
   };
+  /** A free-text field saved on leaving it, only when changed. */
+  const textInput = (
+    item: EditableItem,
+    field: string,
+    label: string,
+    value: string | null | undefined,
+    width: string,
+  ) => (
+    <input
+      aria-label={label}
+      defaultValue={value ?? ''}
+      disabled={props.locked}
+      placeholder={label}
+      className={`${width} rounded border bg-transparent px-2 py-1`}
+      onBlur={(e) => e.target.value !== (value ?? '') && save(item, field, e.target.value.trim() || null)}
+    />
+  );
   const textField = props.noun === 'decision' ? 'text' : props.noun === 'action item' ? 'task' : 'description';
   return (
     <section className="rounded border p-4" aria-label={props.title}>
@@ -74,30 +94,16 @@ export function ItemsSection(props: {
               className="min-w-[14rem] flex-1 rounded border bg-transparent px-2 py-1"
               onBlur={(e) => e.target.value !== item.text && save(item, textField, e.target.value.trim())}
             />
-            <input
-              aria-label="Owner"
-              defaultValue={item.owner ?? ''}
-              disabled={props.locked}
-              placeholder="Owner"
-              className="w-32 rounded border bg-transparent px-2 py-1"
-              onBlur={(e) =>
-                e.target.value !== (item.owner ?? '') && save(item, 'owner', e.target.value.trim() || null)
-              }
-            />
+            {textInput(item, 'owner', 'Owner', item.owner, 'w-32')}
             {item.status !== undefined && (
-              <select
-                aria-label="Status"
+              <OptionSelect
+                label="Status"
                 value={item.status}
+                options={itemStatusOptions(item.status)}
                 disabled={props.locked}
-                onChange={(e) => save(item, 'status', e.target.value)}
-                className="rounded border bg-transparent px-1 py-1"
-              >
-                {itemStatusOptions(item.status).map(([v, l]) => (
-                  <option key={v} value={v}>
-                    {l}
-                  </option>
-                ))}
-              </select>
+                onChange={(status) => save(item, 'status', status)}
+                className={selectClass}
+              />
             )}
             {item.due_date !== undefined && (
               <input
@@ -106,39 +112,20 @@ export function ItemsSection(props: {
                 value={item.due_date?.slice(0, 10) ?? ''}
                 disabled={props.locked}
                 onChange={(e) => save(item, 'due_date', e.target.value || null)}
-                className="rounded border bg-transparent px-1 py-1"
+                className={selectClass}
               />
             )}
             {item.severity !== undefined && (
-              <select
-                aria-label="Severity"
+              <OptionSelect
+                label="Severity"
                 value={item.severity}
+                options={RISK_SEVERITIES}
                 disabled={props.locked}
-                onChange={(e) => save(item, 'severity', e.target.value)}
-                className="rounded border bg-transparent px-1 py-1"
-              >
-                {RISK_SEVERITIES.map(([v, l]) => (
-                  <option key={v} value={v}>
-                    {l}
-                  </option>
-                ))}
-                {!RISK_SEVERITIES.some(([v]) => v === item.severity) && (
-                  <option value={item.severity}>{item.severity}</option>
-                )}
-              </select>
-            )}
-            {item.mitigation !== undefined && (
-              <input
-                aria-label="Mitigation"
-                defaultValue={item.mitigation ?? ''}
-                disabled={props.locked}
-                placeholder="Mitigation"
-                className="w-48 rounded border bg-transparent px-2 py-1"
-                onBlur={(e) =>
-                  e.target.value !== (item.mitigation ?? '') && save(item, 'mitigation', e.target.value.trim() || null)
-                }
+                onChange={(severity) => save(item, 'severity', severity)}
+                className={selectClass}
               />
             )}
+            {item.mitigation !== undefined && textInput(item, 'mitigation', 'Mitigation', item.mitigation, 'w-48')}
             {item.confidence !== null && (
               <span className="text-xs" title={`AI confidence: ${itemConfidenceLabel(item.confidence)}`}>
                 {Math.round(item.confidence)}%

@@ -3,6 +3,7 @@
 // severity, owner and mitigation. Text fields save when they lose focus and
 // only when changed; selects and dates save at once.
 import { Link } from 'react-router';
+import { OptionSelect } from '../../components/OptionSelect';
 import { toast } from 'sonner';
 import {
   ACTION_STATUS_OPTIONS,
@@ -29,31 +30,6 @@ export interface RegisterItem {
 }
 
 const fieldClass = 'rounded border bg-transparent px-1 py-0.5';
-
-/** A select that keeps a value it has no option for as its own option. */
-function OptionSelect(props: {
-  label: string;
-  value: string;
-  options: readonly (readonly [string, string])[];
-  onChange: (value: string) => void;
-}) {
-  const known = props.options.some(([v]) => v === props.value);
-  return (
-    <select
-      aria-label={props.label}
-      value={props.value}
-      onChange={(e) => props.onChange(e.target.value)}
-      className={fieldClass}
-    >
-      {props.options.map(([v, l]) => (
-        <option key={v} value={v}>
-          {l}
-        </option>
-      ))}
-      {!known && props.value && <option value={props.value}>{props.value}</option>}
-    </select>
-  );
-}
 
 export function RegisterRow(props: {
   kind: RegisterKind;
