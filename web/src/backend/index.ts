@@ -130,6 +130,7 @@ export type {
   RiskRow,
   TopicRow,
   SpeakerRow,
+  ProjectSpeakerRow,
   SegmentRow,
   VariantRow,
 } from './rows/minutes';
@@ -153,6 +154,7 @@ export {
   logCorrection,
   listSpeakersAndSegments,
   renameSpeaker,
+  listProjectSpeakers,
   listSummaryVariants,
   listMeetingHistory,
   projectDecisions,

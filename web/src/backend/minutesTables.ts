@@ -8,6 +8,7 @@ import {
   decodeActionItem,
   decodeDecision,
   decodeMinutes,
+  decodeProjectSpeaker,
   decodeRisk,
   decodeSegment,
   decodeSpeaker,
@@ -17,6 +18,7 @@ import {
   type ActionItemRow,
   type DecisionRow,
   type MinutesRow,
+  type ProjectSpeakerRow,
   type RiskRow,
   type SegmentRow,
   type SpeakerRow,
@@ -208,6 +210,18 @@ export async function readStoredPaths(meetingIds: readonly string[], db: Db = su
 export async function resetStuckMeeting(meetingId: string, db: Pick<SupabaseClient, 'rpc'> = supabase): Promise<void> {
   const { error } = await db.rpc('reset_stuck_meeting', { p_meeting_id: meetingId });
   if (error) throw error;
+}
+
+/** The project's known speakers, the most often met first. */
+export async function listProjectSpeakers(projectId: string, db: Db = supabase): Promise<ProjectSpeakerRow[]> {
+  const { data, error } = await db
+    .from('project_speakers')
+    .select('name, role, meeting_count')
+    .eq('project_id', projectId)
+    .order('meeting_count', { ascending: false })
+    .order('name');
+  if (error) throw error;
+  return decodeList('project_speakers', decodeProjectSpeaker)(data).filter((s) => s.name !== '');
 }
 
 /** Counts a speaker name in the project's known speakers (a new row for a new name). */

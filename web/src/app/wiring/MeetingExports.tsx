@@ -4,9 +4,14 @@
 // meeting the page hands to its slots.
 import { useQuery } from '@tanstack/react-query';
 import { useMemo } from 'react';
-import { getProject, queryKeys } from '../../backend';
+import { getProject, queryKeys, type SegmentRow, type SpeakerRow } from '../../backend';
 import { hasDesktopShell } from '../../bridge';
-import { MinutesExportMenu, TranscriptDownloadMenu, type MarkdownExportData } from '../../features/exports';
+import {
+  MinutesExportMenu,
+  TranscriptDownloadMenu,
+  type MarkdownExportData,
+  type TranscriptSegment,
+} from '../../features/exports';
 import { saveMinutesToRecordingsFolder, useAutoSaveMinutes } from '../../features/library';
 import type { MeetingExportView } from '../../features/meetings';
 import { useAuth } from '../../features/session';
@@ -75,25 +80,34 @@ export function MeetingMinutesExport({ view }: { view: MeetingExportView }) {
   );
 }
 
+/**
+ * The transcript's segments as the exports take them, each named by its
+ * speaker's display name, else its label, else nothing; null without segments.
+ */
+export function transcriptExportSegments(
+  speakers: readonly SpeakerRow[],
+  segments: readonly SegmentRow[],
+): TranscriptSegment[] | null {
+  if (segments.length === 0) return null;
+  const names = new Map(speakers.map((s) => [s.id, s.display_name?.trim() || s.speaker_label.trim() || null]));
+  return segments.map((s) => ({
+    text: s.segment_text,
+    start: s.start_seconds,
+    end: s.end_seconds,
+    order: s.sequence_order,
+    speaker: s.meeting_speaker_id ? (names.get(s.meeting_speaker_id) ?? null) : null,
+  }));
+}
+
 export function MeetingTranscriptDownload({ view }: { view: MeetingExportView }) {
   const { meeting, transcript, segments, speakers } = view;
-  const names = useMemo(() => new Map(speakers.map((s) => [s.id, s.display_name ?? s.speaker_label])), [speakers]);
+  const exported = useMemo(() => transcriptExportSegments(speakers, segments), [speakers, segments]);
   if (!transcript) return null;
   return (
     <TranscriptDownloadMenu
       meeting={{ title: meeting.title, date: meeting.meeting_date ?? '' }}
       transcript={{ content: transcript.content, edited: transcript.edited }}
-      segments={
-        segments.length === 0
-          ? null
-          : segments.map((s) => ({
-              text: s.segment_text,
-              start: s.start_seconds,
-              end: s.end_seconds,
-              order: s.sequence_order,
-              speaker: s.meeting_speaker_id ? (names.get(s.meeting_speaker_id) ?? null) : null,
-            }))
-      }
+      segments={exported}
     />
   );
 }

@@ -1,7 +1,7 @@
 // Rows of a meeting's minutes and what hangs off them: `transcripts`,
 // `mom_documents`, `decisions`, `action_items`, `risks`, `discussion_topics`,
 // `meeting_speakers`, `transcript_segments` and `content_variants`.
-import { flag, keyedRow, num, readColumns, text, textList, textOr, type Row } from './read';
+import { asRow, flag, keyedRow, num, readColumns, text, textList, textOr, type Row } from './read';
 
 export interface TranscriptRow {
   id: string;
@@ -259,6 +259,18 @@ export function decodeSpeaker(value: unknown): SpeakerRow {
     turn_count: num(row, 'turn_count') ?? 0,
     is_user_labeled: flag(row, 'is_user_labeled'),
   };
+}
+
+/** A name the project has met in its meetings (`project_speakers`). */
+export interface ProjectSpeakerRow {
+  name: string;
+  role: string | null;
+  meeting_count: number;
+}
+
+export function decodeProjectSpeaker(value: unknown): ProjectSpeakerRow {
+  const row = asRow('project_speakers', value);
+  return { name: textOr(row, 'name', ''), role: text(row, 'role'), meeting_count: num(row, 'meeting_count') ?? 0 };
 }
 
 export function decodeSegment(value: unknown): SegmentRow {

@@ -1,6 +1,11 @@
 // A minutes section kept as a list of lines (attendees, agenda): shown as a
 // list, edited as one entry per line until the minutes are reviewed.
+import { SectionHeading, type SectionConfidence } from './SectionHeading';
+import { DraftEditor } from './DraftEditor';
+
 export function LinesSection(props: {
+  /** The model's confidence in this section. */
+  confidence?: SectionConfidence | undefined;
   title: string;
   lines: string[];
   empty: { title: string; text?: string };
@@ -13,7 +18,7 @@ export function LinesSection(props: {
   return (
     <section className="rounded border p-4 text-sm" aria-label={props.title}>
       <div className="flex items-center justify-between">
-        <h2 className="font-semibold">{props.title}</h2>
+        <SectionHeading title={props.title} confidence={props.confidence} />
         {!props.locked && draft === null && (
           <button className="rounded border px-2" onClick={() => props.onDraftChange(props.lines.join('\n'))}>
             Edit
@@ -21,23 +26,16 @@ export function LinesSection(props: {
         )}
       </div>
       {draft !== null ? (
-        <div className="mt-2 flex flex-col gap-2">
-          <textarea
-            aria-label={`${props.title} text`}
+        <div className="mt-2">
+          <DraftEditor
+            label={`${props.title} text`}
             rows={Math.max(3, props.lines.length + 1)}
             value={draft}
             placeholder="One per line"
-            onChange={(e) => props.onDraftChange(e.target.value)}
-            className="rounded border bg-transparent p-2"
+            onChange={props.onDraftChange}
+            onDiscard={() => props.onDraftChange(null)}
+            onSave={() => props.onSave(draft)}
           />
-          <div className="flex justify-end gap-2">
-            <button className="rounded border px-2" onClick={() => props.onDraftChange(null)}>
-              Discard
-            </button>
-            <button className="rounded bg-primary px-2 text-primary-foreground" onClick={() => props.onSave(draft)}>
-              Save
-            </button>
-          </div>
         </div>
       ) : props.lines.length ? (
         <ul className="list-disc pl-5">

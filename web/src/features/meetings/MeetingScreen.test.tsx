@@ -1,6 +1,7 @@
 // The meeting page over a mocked backend: attendees and agenda saved or kept
 // on failure, an open edit guarding the window, a failed topic add, and the
-// change history once the minutes are reviewed.
+// change history once the minutes are reviewed, and Mark as Reviewed saving
+// the texts still being edited first.
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { MemoryRouter, Route, Routes } from 'react-router';
 import { toast } from 'sonner';
@@ -24,6 +25,13 @@ vi.mock('../../backend', async (load) => {
     updateMinutes: vi.fn(async () => {}),
     insertItem: vi.fn(async () => {}),
     logCorrection: vi.fn(),
+    saveTranscriptContent: vi.fn(async () => {}),
+    updateMeeting: vi.fn(async () => {}),
+    invokeEdgeFunction: vi.fn(async () => ({})),
+    listSpeakersAndSegments: vi.fn(async () => ({ speakers: [], segments: [] })),
+    listProjectSpeakers: vi.fn(async () => []),
+    renameSpeaker: vi.fn(async () => {}),
+    noteProjectSpeaker: vi.fn(async () => {}),
     signedMeetingFileUrl: vi.fn(async () => 'http://127.0.0.1/x'),
   };
 });
@@ -48,7 +56,7 @@ const minutes = (over: Partial<MinutesRow> = {}): MinutesRow => ({
   ...over,
 });
 
-async function open(m: MinutesRow = minutes()) {
+async function open(m: MinutesRow = minutes(), userId: string | null = 'u1', is_temporary = false) {
   vi.mocked(backend.getMeeting).mockResolvedValue({
     id: 'm1',
     project_id: 'p1',
@@ -63,8 +71,8 @@ async function open(m: MinutesRow = minutes()) {
     audio_deleted_at: null,
     audio_deleted_reason: null,
     processing_started_at: null,
-    is_temporary: false,
-    expires_at: null,
+    is_temporary,
+    expires_at: is_temporary ? '2999-01-01T00:00:00Z' : null,
     recording_consent_acknowledged: false,
     recording_consent_acknowledged_at: null,
     recording_consent_version: null,
@@ -72,14 +80,17 @@ async function open(m: MinutesRow = minutes()) {
   });
   vi.mocked(backend.getMinutes).mockResolvedValue(m);
   render(
-    <AuthValueProvider value={authStateFor({ user: { id: 'u1' } })}>
+    <AuthValueProvider value={authStateFor({ user: userId ? { id: userId } : null })}>
       <MemoryRouter initialEntries={['/projects/p1/meetings/m1']}>
         <Routes>
           <Route path="/projects/:projectId/meetings/:meetingId" element={<MeetingScreen />} />
+          <Route path="/projects/:projectId" element={<p>project page</p>} />
+          <Route path="/auth" element={<p>sign-in page</p>} />
         </Routes>
       </MemoryRouter>
     </AuthValueProvider>,
   );
+  if (userId !== 'u1') return null;
   return within(await screen.findByRole('region', { name: 'Attendees' }));
 }
 
@@ -93,7 +104,7 @@ beforeEach(() => vi.clearAllMocks());
 
 describe('MeetingScreen minutes edits', () => {
   it('saves edited attendees as a list, guarding the window while the edit is open', async () => {
-    const attendees = await open();
+    const attendees = (await open())!;
     expect(screen.queryByRole('region', { name: 'Change History' })).toBeNull();
     expect(leaveWindow()).toBe(false);
     fireEvent.click(attendees.getByText('Edit'));
@@ -152,10 +163,147 @@ describe('MeetingScreen minutes edits', () => {
         changed_at: '2026-03-02T10:00:00Z',
       },
     ]);
-    const attendees = await open(minutes({ is_reviewed: true }));
+    const attendees = (await open(minutes({ is_reviewed: true })))!;
     expect(attendees.queryByText('Edit')).toBeNull();
     const row = await screen.findByTestId('history-row');
     expect(row.textContent).toContain('Decision · text: June → July');
     expect(backend.listMeetingHistory).toHaveBeenCalledWith('m1');
+  });
+
+  it('Mark as Reviewed saves the transcript and summary still being edited, then raises the version', async () => {
+    vi.mocked(backend.getTranscript).mockResolvedValue({
+      id: 'tx-1',
+      meeting_id: 'm1',
+      content: 'Original words',
+      edited: false,
+      edited_at: null,
+      has_segments: false,
+    });
+    await open();
+    const transcript = within(screen.getByRole('region', { name: 'Transcript' }));
+    fireEvent.click(transcript.getByText('Edit'));
+    fireEvent.change(transcript.getByLabelText('Transcript text'), { target: { value: 'Edited words' } });
+    const summary = within(screen.getByRole('region', { name: 'Summary' }));
+    fireEvent.click(summary.getByText('Edit'));
+    fireEvent.change(summary.getByLabelText('Summary text'), { target: { value: 'Edited summary' } });
+    fireEvent.click(
+      within(screen.getByRole('region', { name: 'Review' })).getByRole('button', { name: 'Mark as Reviewed' }),
+    );
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith('MOM confirmed and finalized!'));
+    expect(backend.saveTranscriptContent).toHaveBeenCalledWith('tx-1', 'Edited words');
+    expect(backend.updateMinutes).toHaveBeenNthCalledWith(1, 'mom-1', { summary: 'Edited summary' });
+    expect(backend.updateMinutes).toHaveBeenNthCalledWith(2, 'mom-1', { is_reviewed: true, version: 2 });
+    expect(vi.mocked(backend.saveTranscriptContent).mock.invocationCallOrder[0]).toBeLessThan(
+      vi.mocked(backend.updateMinutes).mock.invocationCallOrder[1]!,
+    );
+    expect(backend.updateMeeting).toHaveBeenCalledWith('m1', { status: 'confirmed' });
+  });
+
+  it.each([
+    [
+      "another user's meeting",
+      'u2',
+      'project page',
+      'Access denied',
+      'resource_ownership_denied',
+      'ownership_mismatch',
+    ],
+    [
+      'no signed-in user',
+      null,
+      'sign-in page',
+      'Authentication required',
+      'unauthenticated_access',
+      'unauthenticated_user',
+    ],
+  ])('refuses %s, reports the attempt and leaves', async (_name, userId, page, title, access_type, reason) => {
+    await open(minutes(), userId);
+    expect(await screen.findByText(page)).toBeTruthy();
+    expect(toast.error).toHaveBeenCalledWith(title, expect.anything());
+    expect(backend.invokeEdgeFunction).toHaveBeenCalledWith('log-access-attempt', {
+      attempted_path: expect.any(String),
+      access_type,
+      resource_type: 'meeting',
+      resource_id: 'm1',
+      resource_owner_id: 'u1',
+      reason,
+    });
+    expect(backend.getMinutes).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['a kept meeting adds the name to the project', false, true],
+    ['a temporary meeting does not', true, false],
+  ])('renaming a speaker offers the known names; %s', async (_name, temporary, noted) => {
+    vi.mocked(backend.getTranscript).mockResolvedValue({
+      id: 'tx-1',
+      meeting_id: 'm1',
+      content: 'Hello there',
+      edited: false,
+      edited_at: null,
+      has_segments: true,
+    });
+    vi.mocked(backend.listSpeakersAndSegments).mockResolvedValue({
+      speakers: [
+        {
+          id: 'sp1',
+          speaker_label: 'Speaker 1',
+          display_name: null,
+          speaker_order: 0,
+          color: null,
+          speaking_time_seconds: 2,
+          turn_count: 1,
+          is_user_labeled: false,
+        },
+      ],
+      segments: [
+        {
+          id: 'sg1',
+          meeting_speaker_id: 'sp1',
+          segment_text: 'Hello there',
+          start_seconds: 0,
+          end_seconds: 2,
+          sequence_order: 1,
+          word_count: 2,
+        },
+      ],
+    });
+    vi.mocked(backend.listProjectSpeakers).mockResolvedValue([
+      { name: 'Ana Pérez', role: 'PM', meeting_count: 3 },
+      { name: 'Bo', role: null, meeting_count: 1 },
+    ]);
+    await open(minutes(), 'u1', temporary);
+    const transcript = within(screen.getByRole('region', { name: 'Transcript' }));
+    fireEvent.click(await transcript.findByRole('button', { name: 'Speaker 1' }));
+    const box = transcript.getByLabelText('Speaker name');
+    const offered = document.getElementById(box.getAttribute('list') ?? '');
+    expect([...(offered?.querySelectorAll('option') ?? [])].map((o) => o.value)).toEqual(['Ana Pérez', 'Bo']);
+    fireEvent.change(box, { target: { value: 'Ana Pérez' } });
+    fireEvent.submit(box);
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith('Speaker renamed to Ana Pérez'));
+    expect(backend.renameSpeaker).toHaveBeenCalledWith('sp1', 'Ana Pérez');
+    if (noted) expect(backend.noteProjectSpeaker).toHaveBeenCalledWith('p1', 'Ana Pérez', null);
+    else expect(backend.noteProjectSpeaker).not.toHaveBeenCalled();
+    expect(backend.listProjectSpeakers).toHaveBeenCalledTimes(2);
+  });
+
+  it("heads each section with the model's confidence, the stored percentage replacing the level's default", async () => {
+    await open(
+      minutes({
+        confidence: {
+          summary: none,
+          attendees: { level: 'low', percentage: null },
+          decisions: { level: 'high', percentage: 92 },
+          action_items: none,
+          risks: { level: 'medium', percentage: null },
+          discussions: none,
+        },
+      }),
+    );
+    const heading = (name: string) => within(screen.getByRole('region', { name })).getByRole('heading').textContent;
+    expect(heading('Attendees')).toBe('AttendeesLow confidence (35%)');
+    expect(heading('Decisions')).toBe('DecisionsHigh confidence (92%)');
+    expect(heading('Risks & Concerns')).toBe('Risks & ConcernsMedium confidence (60%)');
+    expect(heading('Action Items')).toBe('Action Items');
   });
 });

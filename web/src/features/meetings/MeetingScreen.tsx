@@ -67,6 +67,16 @@ export interface MeetingSlots {
   minutesNote?: (view: MeetingExportView) => ReactNode;
 }
 
+/** What an item's field held before an edit, for the corrections log. */
+function previousValue(item: EditableItem, field: string): string | null {
+  if (field === 'owner' || field === 'status' || field === 'due_date' || field === 'severity' || field === 'mitigation')
+    return item[field] ?? null;
+  return item.text;
+}
+
+/** The project chat reads reviewed minutes; every project has it here. */
+const PROJECT_CHAT_ON = true;
+
 const NOUNS: Record<'decisions' | 'action_items' | 'risks', 'decision' | 'action item' | 'risk'> = {
   decisions: 'decision',
   action_items: 'action item',
@@ -84,13 +94,13 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
   const { user } = useAuth();
   const navigate = useNavigate();
   const m = useMeetingDetail(projectId, meetingId);
-  const [editingTranscript, setEditingTranscript] = useState(false);
+  const [transcriptDraft, setTranscriptDraft] = useState<string | null>(null);
   const [summaryDraft, setSummaryDraft] = useState<string | null>(null);
   const [drafts, setDrafts] = useState<Record<string, boolean>>({});
   const [listDrafts, setListDrafts] = useState<Record<MinutesList, string | null>>({ attendees: null, agenda: null });
   const [askRegenerate, setAskRegenerate] = useState(false);
   const unsaved =
-    editingTranscript ||
+    transcriptDraft !== null ||
     summaryDraft !== null ||
     Object.values(listDrafts).some((d) => d !== null) ||
     Object.values(drafts).some(Boolean);
@@ -129,7 +139,7 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
     try {
       await saveTranscriptContent(transcript.id, content);
       toast.success('Transcript saved');
-      setEditingTranscript(false);
+      setTranscriptDraft(null);
       await m.fetchData();
       return true;
     } catch {
@@ -192,7 +202,7 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
               ? { reviewed: false, reviewed_at: null, reviewed_by: null, reviewed_in_meeting_id: null }
               : {}),
           });
-          correction(table, field, field === 'owner' ? (before?.owner ?? null) : (before?.text ?? null), value, 'edit');
+          correction(table, field, before ? previousValue(before, field) : null, value, 'edit');
           await m.fetchData();
         } catch {
           toast.error(`Failed to update ${noun}. Please try again.`);
@@ -303,6 +313,8 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
     id: r.id,
     text: r.description,
     owner: r.owner,
+    severity: r.severity,
+    mitigation: r.mitigation,
     reviewed: r.reviewed,
     confidence: r.confidence,
     reviewedNote: note(r),
@@ -327,7 +339,7 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
   const confirmMom = async () => {
     if (!minutes) return;
     try {
-      if (editingTranscript) await saveTranscript(transcript?.content ?? '');
+      if (transcriptDraft !== null && !(await saveTranscript(transcriptDraft))) return;
       if (summaryDraft !== null && !(await saveSummary(summaryDraft))) return;
       await updateMinutes(minutes.id, { is_reviewed: true, version: minutes.version + 1 });
       await updateMeeting(meetingId, { status: 'confirmed' });
@@ -403,14 +415,23 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
         onReset={m.fetchData}
       />
       {minutes && !reviewed && (
-        <section className="rounded border p-3 text-sm">
-          <strong>These minutes need review before they can be used</strong> Review all sections below, make any
-          necessary edits, then click &apos;Mark as Reviewed&apos; to confirm.
+        <section className="flex flex-wrap items-center gap-2 rounded border p-3 text-sm" aria-label="Review">
+          <p className="flex-1">
+            <strong>These minutes need review before they can be used</strong> Review all sections below, make any
+            necessary edits, then click &apos;Mark as Reviewed&apos; to confirm.
+            {PROJECT_CHAT_ON && " Unreviewed minutes won't appear in Project Chat."}
+          </p>
+          <button className="rounded border px-3 py-1" onClick={() => void confirmMom()}>
+            Mark as Reviewed
+          </button>
         </section>
       )}
       {reviewed && (
         <section className="rounded border p-3 text-sm">
-          <strong>These minutes have been reviewed and confirmed</strong> The content is now locked.
+          <strong>These minutes have been reviewed and confirmed</strong>{' '}
+          {PROJECT_CHAT_ON
+            ? 'The content is now locked and available in Project Chat for queries.'
+            : 'The content is now locked.'}
         </section>
       )}
       {slots.recordingCard?.(meeting)}
@@ -425,9 +446,10 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
             locked={reviewed}
             speakers={m.speakers}
             segments={m.segments}
+            knownNames={m.knownSpeakers.map((s) => s.name)}
             menu={slots.transcriptMenu?.(exportView)}
-            editing={editingTranscript}
-            onEditingChange={setEditingTranscript}
+            draft={transcriptDraft}
+            onDraftChange={setTranscriptDraft}
             onSave={saveTranscript}
             onRenameSpeaker={async (speakerId, name) => {
               try {
@@ -479,6 +501,7 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
               {(['attendees', 'agenda'] as const).map((list) => (
                 <LinesSection
                   key={list}
+                  confidence={list === 'attendees' ? minutes.confidence.attendees : undefined}
                   title={list === 'attendees' ? 'Attendees' : 'Agenda'}
                   lines={minutes[list]}
                   empty={
@@ -495,10 +518,16 @@ export function MeetingScreen({ slots = {} }: { slots?: MeetingSlots }) {
                   onSave={(text) => void saveList(list, text)}
                 />
               ))}
-              <TopicsSection topics={items.topics} locked={reviewed} {...topicHandlers} />
+              <TopicsSection
+                topics={items.topics}
+                locked={reviewed}
+                confidence={minutes.confidence.discussions}
+                {...topicHandlers}
+              />
               {itemSections.map((section) => (
                 <ItemsSection
                   key={section.table}
+                  confidence={minutes.confidence[section.table]}
                   title={section.title}
                   noun={NOUNS[section.table]}
                   items={section.items}

@@ -3,6 +3,7 @@
 // recap under it while it is not being edited.
 import type { MinutesRow } from '../../backend';
 import { AudioRecap } from './AudioRecap';
+import { DraftEditor } from './DraftEditor';
 import { sectionConfidenceBadge } from './meetingState';
 import { SummaryCopyView } from './SummaryCopyView';
 import { SummaryText } from './SummaryText';
@@ -60,23 +61,14 @@ export function SummarySection(props: {
       )}
       <div className="mt-2">
         {draft !== null ? (
-          <div className="flex flex-col gap-2">
-            <textarea
-              aria-label="Summary text"
-              rows={6}
-              value={draft}
-              onChange={(e) => props.onDraftChange(e.target.value)}
-              className="rounded border bg-transparent p-2 text-sm"
-            />
-            <div className="flex justify-end gap-2">
-              <button className="rounded border px-2" onClick={() => props.onDraftChange(null)}>
-                Discard
-              </button>
-              <button className="rounded bg-primary px-2 text-primary-foreground" onClick={() => props.onSave(draft)}>
-                Save
-              </button>
-            </div>
-          </div>
+          <DraftEditor
+            label="Summary text"
+            rows={6}
+            value={draft}
+            onChange={props.onDraftChange}
+            onDiscard={() => props.onDraftChange(null)}
+            onSave={() => props.onSave(draft)}
+          />
         ) : shown ? (
           <SummaryCopyView
             copy={shown}

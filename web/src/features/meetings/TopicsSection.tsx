@@ -1,6 +1,7 @@
 // The minutes' discussion topics: each edited in place (the outcome saved on
 // change, topic and summary when the field is left and only when changed),
 // added with topic, summary and outcome, deleted; locked once reviewed.
+import { SectionHeading, type SectionConfidence } from './SectionHeading';
 import { useState } from 'react';
 import type { TopicRow } from '../../backend';
 import { itemTextError } from './limits';
@@ -33,6 +34,8 @@ function OutcomeSelect(props: { value: string; disabled?: boolean; onChange: (va
 }
 
 export function TopicsSection(props: {
+  /** The model's confidence in this section. */
+  confidence?: SectionConfidence | undefined;
   topics: TopicRow[];
   locked: boolean;
   onAdd: (topic: NewTopic) => Promise<boolean>;
@@ -48,7 +51,7 @@ export function TopicsSection(props: {
   };
   return (
     <section className="rounded border p-4 text-sm" aria-label="Discussion Topics">
-      <h2 className="font-semibold">Discussion Topics</h2>
+      <SectionHeading title="Discussion Topics" confidence={props.confidence} />
       {props.topics.length === 0 && <p className="text-muted-foreground">No discussion topics</p>}
       <ul className="mt-2 flex flex-col gap-3">
         {props.topics.map((t) => (

@@ -2,6 +2,7 @@
 // turn) when segments exist, the plain text otherwise; editable until reviewed.
 import { useState, type ReactNode } from 'react';
 import type { SegmentRow, SpeakerRow } from '../../backend';
+import { DraftEditor } from './DraftEditor';
 import { TranscriptChatSheet } from './TranscriptChatSheet';
 import { DEFAULT_SPEAKER_COLOR, formatTalkTime, speakerName } from './speakerAnalytics';
 
@@ -12,16 +13,20 @@ export function TranscriptCard(props: {
   locked: boolean;
   speakers: SpeakerRow[];
   segments: SegmentRow[];
+  /** Names offered in the rename box: the project's known speakers. */
+  knownNames: string[];
   /** The download menu, shown beside "Ask AI" while the transcript has text. */
   menu?: ReactNode;
-  editing: boolean;
-  onEditingChange: (editing: boolean) => void;
+  /** The text being edited, held by the page; null while not editing. */
+  draft: string | null;
+  onDraftChange: (draft: string | null) => void;
   onSave: (content: string) => Promise<boolean>;
   onRenameSpeaker: (speakerId: string, name: string) => Promise<void>;
 }) {
   const [renaming, setRenaming] = useState<{ turn: number; name: string } | null>(null);
   const [view, setView] = useState<'speakers' | 'plain'>('speakers');
-  const [draft, setDraft] = useState(props.content);
+  const { draft } = props;
+  const editing = draft !== null;
   const [chatOpen, setChatOpen] = useState(false);
   const [highlight, setHighlight] = useState<number | null>(null);
   const showCitation = (order: number) => {
@@ -53,7 +58,7 @@ export function TranscriptCard(props: {
           Transcript {props.edited && <span className="rounded bg-muted px-1 text-xs">Edited</span>}
         </h2>
         <div className="flex gap-2 text-sm">
-          {hasSegments && !props.editing && (
+          {hasSegments && !editing && (
             <button className="rounded border px-2" onClick={() => setView(view === 'speakers' ? 'plain' : 'speakers')}>
               {view === 'speakers' ? 'Plain' : 'Speakers'}
             </button>
@@ -64,39 +69,23 @@ export function TranscriptCard(props: {
             </button>
           )}
           {props.content.trim() && props.menu}
-          {!props.locked && !props.editing && (
-            <button
-              className="rounded border px-2"
-              onClick={() => {
-                setDraft(props.content);
-                props.onEditingChange(true);
-              }}
-            >
+          {!props.locked && !editing && (
+            <button className="rounded border px-2" onClick={() => props.onDraftChange(props.content)}>
               Edit
             </button>
           )}
         </div>
       </div>
-      {props.editing ? (
-        <div className="mt-2 flex flex-col gap-2">
-          <textarea
-            aria-label="Transcript text"
-            value={draft}
-            onChange={(e) => setDraft(e.target.value)}
+      {draft !== null ? (
+        <div className="mt-2">
+          <DraftEditor
+            label="Transcript text"
             rows={12}
-            className="rounded border bg-transparent p-2 text-sm"
+            value={draft}
+            onChange={props.onDraftChange}
+            onDiscard={() => props.onDraftChange(null)}
+            onSave={() => void props.onSave(draft)}
           />
-          <div className="flex justify-end gap-2">
-            <button className="rounded border px-2" onClick={() => props.onEditingChange(false)}>
-              Discard
-            </button>
-            <button
-              className="rounded bg-primary px-2 text-primary-foreground"
-              onClick={() => void props.onSave(draft)}
-            >
-              Save
-            </button>
-          </div>
         </div>
       ) : hasSegments && view === 'speakers' ? (
         <div className="mt-2 flex flex-col gap-2 text-sm">
@@ -104,7 +93,7 @@ export function TranscriptCard(props: {
           {turns.map((t, i) => {
             const speaker = t.speakerId ? byId.get(t.speakerId) : undefined;
             return (
-              <p
+              <div
                 key={i}
                 data-segments={t.orders.join(' ')}
                 className={highlight !== null && t.orders.includes(highlight) ? 'bg-yellow-500/20' : ''}
@@ -122,6 +111,7 @@ export function TranscriptCard(props: {
                     <input
                       aria-label="Speaker name"
                       autoFocus
+                      list="known-speakers"
                       value={renaming.name}
                       onChange={(e) => setRenaming({ turn: i, name: e.target.value })}
                       className="w-32 rounded border bg-transparent px-1"
@@ -140,7 +130,7 @@ export function TranscriptCard(props: {
                 {t.start !== null && <span className="text-xs text-muted-foreground">{formatTalkTime(t.start)}</span>}
                 <br />
                 {t.text.join(' ')}
-              </p>
+              </div>
             );
           })}
         </div>
@@ -149,6 +139,11 @@ export function TranscriptCard(props: {
           {props.content}
         </p>
       )}
+      <datalist id="known-speakers">
+        {props.knownNames.map((name) => (
+          <option key={name} value={name} />
+        ))}
+      </datalist>
       <TranscriptChatSheet
         meetingId={props.meetingId}
         open={chatOpen}

@@ -4,6 +4,7 @@ import * as Dialog from '@radix-ui/react-dialog';
 import { useRef, useState } from 'react';
 import { toast } from 'sonner';
 import { getUserMessage, invokeEdgeFunction, isRateLimitedInvoke } from '../../backend';
+import { ChatThread } from '../../components/ChatThread';
 import { formatTalkTime } from './speakerAnalytics';
 import { askQuestion, type ChatMessage } from './transcriptChat';
 
@@ -54,40 +55,25 @@ export function TranscriptChatSheet(props: {
           <Dialog.Description className="text-xs text-muted-foreground">
             Questions about this transcript
           </Dialog.Description>
-          <ul className="flex flex-1 flex-col gap-2 overflow-y-auto text-sm">
-            {messages.map((m, i) => (
-              <li key={i} className={m.role === 'user' ? 'self-end rounded bg-muted p-2' : 'p-2'}>
-                <p className="whitespace-pre-wrap">{m.content}</p>
-                {m.citations?.map((c) => (
-                  <button
-                    key={c.sequenceOrder}
-                    className="mr-1 mt-1 rounded border px-1 text-xs"
-                    onClick={() => props.onCitation(c.sequenceOrder)}
-                  >
-                    {c.speaker} {c.startSeconds !== null ? formatTalkTime(c.startSeconds) : ''} {c.snippet}
-                  </button>
-                ))}
-              </li>
-            ))}
-            {pending && <li className="self-end rounded bg-muted p-2 opacity-70">{pending}</li>}
-          </ul>
-          <form
-            className="flex gap-2"
-            onSubmit={(e) => {
-              e.preventDefault();
-              void ask();
-            }}
-          >
-            <input
-              aria-label="Question"
-              value={question}
-              onChange={(e) => setQuestion(e.target.value)}
-              className="flex-1 rounded border bg-transparent px-2 py-1 text-sm"
-            />
-            <button type="submit" className="rounded border px-2 text-sm" disabled={!!pending}>
-              Ask
-            </button>
-          </form>
+          <ChatThread
+            messages={messages}
+            pending={pending}
+            below={(m) =>
+              m.citations?.map((c) => (
+                <button
+                  key={c.sequenceOrder}
+                  className="mr-1 mt-1 rounded border px-1 text-xs"
+                  onClick={() => props.onCitation(c.sequenceOrder)}
+                >
+                  {c.speaker} {c.startSeconds !== null ? formatTalkTime(c.startSeconds) : ''} {c.snippet}
+                </button>
+              ))
+            }
+            input={question}
+            onInputChange={setQuestion}
+            onSubmit={() => void ask()}
+            submitLabel="Ask"
+          />
           <div className="flex justify-between text-sm">
             <button onClick={clear}>Clear</button>
             <Dialog.Close>Close</Dialog.Close>

@@ -14,3 +14,4 @@ export { deleteMeetingWithStorage, deleteProjectWithStorage, type DeletionPorts 
 export { MEETING_TYPES, meetingTypeLabel, meetingStatusLabel, isTemporary, temporaryCountdown } from './meetingState';
 export { buildRecordingDisplayName, audioMimeToExt, titleFromTranscript } from './newMeetingRules';
 export { NewMeetingDialog, type RecorderSlot, type FinishedRecording } from './NewMeetingDialog';
+export { SummaryText } from './SummaryText';

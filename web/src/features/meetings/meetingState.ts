@@ -39,6 +39,14 @@ export function itemStatusOptions(current: string): (readonly [string, string])[
   return known ? [...ITEM_STATUS_OPTIONS] : [...ITEM_STATUS_OPTIONS, [current, label] as const];
 }
 
+/** Risk severities; a new risk starts at medium. */
+export const RISK_SEVERITIES = [
+  ['low', 'Low'],
+  ['medium', 'Medium'],
+  ['high', 'High'],
+  ['critical', 'Critical'],
+] as const;
+
 export const TOPIC_OUTCOMES = [
   ['open', 'Open'],
   ['tabled', 'Tabled'],

@@ -11,10 +11,12 @@ import {
   getUserMessage,
   invokeEdgeFunction,
   listMinutesItems,
+  listProjectSpeakers,
   listSpeakersAndSegments,
   type MeetingRow,
   type MinutesItems,
   type MinutesRow,
+  type ProjectSpeakerRow,
   type SegmentRow,
   type SpeakerRow,
   type TranscriptRow,
@@ -31,6 +33,8 @@ export interface MeetingDetail {
   items: MinutesItems;
   speakers: SpeakerRow[];
   segments: SegmentRow[];
+  /** The project's known speakers, offered when a speaker is renamed. */
+  knownSpeakers: ProjectSpeakerRow[];
 }
 
 const NO_ITEMS: MinutesItems = { decisions: [], actionItems: [], risks: [], topics: [] };
@@ -46,6 +50,7 @@ export function useMeetingDetail(projectId: string, meetingId: string) {
     items: NO_ITEMS,
     speakers: [],
     segments: [],
+    knownSpeakers: [],
   });
   const [loading, setLoading] = useState(true);
   const [generating, setGenerating] = useState(false);
@@ -65,20 +70,24 @@ export function useMeetingDetail(projectId: string, meetingId: string) {
       void navigate(`/projects/${projectId}`);
       return;
     }
+    // Both refusals are reported without waiting for the answer.
+    const refused = (access_type: string, reason: string) =>
+      void invokeEdgeFunction('log-access-attempt', {
+        attempted_path: window.location.pathname,
+        access_type,
+        resource_type: 'meeting',
+        resource_id: meeting.id,
+        resource_owner_id: meeting.user_id,
+        reason,
+      }).catch(() => {});
     if (!user) {
+      refused('unauthenticated_access', 'unauthenticated_user');
       toast.error('Authentication required', { description: 'Please log in to access this content.' });
       void navigate('/auth');
       return;
     }
     if (meeting.user_id !== user.id) {
-      void invokeEdgeFunction('log-access-attempt', {
-        attempted_path: window.location.pathname,
-        access_type: 'resource_ownership_denied',
-        resource_type: 'meeting',
-        resource_id: meeting.id,
-        resource_owner_id: meeting.user_id,
-        reason: 'ownership_mismatch',
-      }).catch(() => {});
+      refused('resource_ownership_denied', 'ownership_mismatch');
       toast.error('Access denied', { description: 'You do not have permission to view this meeting.' });
       void navigate(`/projects/${projectId}`);
       return;
@@ -86,10 +95,14 @@ export function useMeetingDetail(projectId: string, meetingId: string) {
     try {
       const [transcript, minutes] = await Promise.all([getTranscript(meetingId), getMinutes(meetingId)]);
       const items = minutes ? await listMinutesItems(minutes.id) : NO_ITEMS;
-      const voices = transcript
-        ? await listSpeakersAndSegments(meetingId, transcript.id).catch(() => ({ speakers: [], segments: [] }))
-        : { speakers: [], segments: [] };
-      setDetail({ meeting, transcript, minutes, items, ...voices });
+      // Speakers, segments and the project's known names fail quietly: the plain transcript still shows.
+      const [voices, knownSpeakers] = await Promise.all([
+        transcript
+          ? listSpeakersAndSegments(meetingId, transcript.id).catch(() => ({ speakers: [], segments: [] }))
+          : { speakers: [], segments: [] },
+        listProjectSpeakers(meeting.project_id).catch(() => []),
+      ]);
+      setDetail({ meeting, transcript, minutes, items, ...voices, knownSpeakers });
     } catch (e) {
       setDetail((d) => ({ ...d, meeting }));
       toast.error("Couldn't load the meeting", { description: getUserMessage(e) });

@@ -3,6 +3,7 @@
 import { useQuery } from '@tanstack/react-query';
 import { Link } from 'react-router';
 import { getMinutes, getUserMessage, type MeetingRow } from '../../backend';
+import { SummaryText } from '../meetings';
 import type { ItemCounts } from './meetingPreview';
 
 export function MeetingPreview(props: { projectId: string; meeting: MeetingRow | null; counts: ItemCounts }) {
@@ -35,7 +36,7 @@ export function MeetingPreview(props: { projectId: string; meeting: MeetingRow |
       {m && (
         <>
           <p className="text-xs">{m.is_reviewed ? 'Reviewed' : 'Not reviewed yet'}</p>
-          {m.summary && <p className="whitespace-pre-wrap text-sm">{m.summary}</p>}
+          {m.summary && <SummaryText text={m.summary} />}
           <ul className="text-sm">
             <li>{props.counts.decisions} decisions</li>
             <li>{props.counts.actionItems} action items</li>

@@ -1,5 +1,6 @@
 // The project's milestones: statistics, the Gantt chart, a list grouped by
-// month of the planned day, and creating, completing and deleting milestones.
+// month of the planned day, and creating, editing (name, planned day, status)
+// and deleting milestones.
 import { useState } from 'react';
 import type { MilestoneRow } from '../../backend';
 import { GanttChart } from './GanttChart';
@@ -52,14 +53,14 @@ export function MilestonesTab(props: {
         }}
       >
         <input
-          aria-label="Milestone name"
+          aria-label="New milestone name"
           placeholder="Milestone name"
           value={name}
           onChange={(e) => setName(e.target.value)}
           className="rounded border bg-transparent px-2 py-1"
         />
         <input
-          aria-label="Planned date"
+          aria-label="New milestone planned date"
           type="date"
           value={planned}
           onChange={(e) => setPlanned(e.target.value)}
@@ -75,9 +76,23 @@ export function MilestonesTab(props: {
           <ul className="mt-1 flex flex-col gap-1">
             {group.items.map((m) => (
               <li key={m.id} className="flex items-center gap-2 rounded border p-2 text-sm">
-                <span className="flex-1">
-                  {m.name} {m.planned_date && <span className="text-muted-foreground">· {m.planned_date}</span>}
-                </span>
+                <input
+                  aria-label="Milestone name"
+                  defaultValue={m.name}
+                  className="flex-1 rounded border bg-transparent px-1"
+                  onBlur={(e) => {
+                    const name = e.target.value.trim();
+                    if (name && name !== m.name) void props.onSave({ id: m.id, name });
+                    else e.target.value = m.name;
+                  }}
+                />
+                <input
+                  aria-label="Planned date"
+                  type="date"
+                  value={m.planned_date?.slice(0, 10) ?? ''}
+                  onChange={(e) => void props.onSave({ id: m.id, planned_date: e.target.value || null })}
+                  className="rounded border bg-transparent px-1"
+                />
                 <select
                   aria-label="Milestone status"
                   value={m.status}

@@ -1,91 +1,85 @@
 // The project's overview: the status card from the project context with its
-// sync button, the brief before the next meeting, and the metrics trends.
-import { formatDistanceToNow } from 'date-fns';
-import type { ActionItemRow, MetricsSnapshotRow, ProjectContextRow, RiskRow } from '../../backend';
-import { briefActionItems, briefRisks, metricsTrends } from './overview';
+// sync button, the brief before the next meeting, the metrics trends, the key
+// stakeholders and active themes, and the milestone summary.
+import type {
+  ActionItemRow,
+  DecisionRow,
+  MeetingRow,
+  MetricsSnapshotRow,
+  MilestoneRow,
+  ProjectContextRow,
+  RiskRow,
+} from '../../backend';
+import { NextMeetingBrief } from './NextMeetingBrief';
+import { metricsTrends, milestoneStats } from './overview';
+import { ProjectStatusCard } from './ProjectStatusCard';
+
+function NameList(props: { title: string; names: string[] }) {
+  return (
+    <div>
+      <h3 className="font-medium">{props.title}</h3>
+      {props.names.length ? (
+        <ul className="mt-1 flex flex-wrap gap-1" aria-label={props.title}>
+          {props.names.map((name) => (
+            <li key={name} className="rounded bg-muted px-2 py-0.5 text-xs">
+              {name}
+            </li>
+          ))}
+        </ul>
+      ) : (
+        <p className="text-xs text-muted-foreground">None yet</p>
+      )}
+    </div>
+  );
+}
+
+function MilestoneSummary({ milestones }: { milestones: MilestoneRow[] }) {
+  const stats = milestoneStats(milestones, new Date());
+  return (
+    <section className="rounded border p-4 text-sm" aria-label="Milestones">
+      <h2 className="font-semibold">Milestones</h2>
+      {stats.total === 0 ? (
+        <p className="text-muted-foreground">No milestones yet</p>
+      ) : (
+        <>
+          <p data-testid="milestone-progress">
+            {stats.completed}/{stats.total} completed ({stats.completionRate}%) · {stats.upcoming} upcoming ·{' '}
+            {stats.atRisk} at risk · {stats.delayed} delayed
+          </p>
+          {stats.next && (
+            <p>
+              Next milestone: <strong>{stats.next.name}</strong>
+              {stats.next.planned_date && ` (${stats.next.planned_date.slice(0, 10)})`}
+            </p>
+          )}
+        </>
+      )}
+    </section>
+  );
+}
 
 export function OverviewTab(props: {
   context: ProjectContextRow | null;
+  lastMeeting: MeetingRow | null;
+  decisions: (DecisionRow & { meeting_id: string })[];
   actionItems: ActionItemRow[];
   risks: RiskRow[];
-  lastMeeting: { title: string; summary: string | null } | null;
   snapshots: MetricsSnapshotRow[];
+  milestones: MilestoneRow[];
   onSync: () => void;
   syncing: boolean;
 }) {
-  const now = new Date();
-  const items = briefActionItems(props.actionItems, now);
-  const risks = briefRisks(props.risks);
-  const { trends } = metricsTrends(props.snapshots, now);
-  const synced = props.context?.last_synced_at ? Date.parse(props.context.last_synced_at) : NaN;
+  const { trends } = metricsTrends(props.snapshots, new Date());
   return (
     <div className="flex flex-col gap-4">
-      <section className="rounded border p-4">
-        <div className="flex items-center justify-between">
-          <h2 className="font-semibold">Project status</h2>
-          <button className="rounded border px-2 py-1 text-sm" onClick={props.onSync} disabled={props.syncing}>
-            Sync
-          </button>
-        </div>
-        {props.context ? (
-          <>
-            <p className="mt-2 text-sm">
-              {props.context.overall_status ?? ''} {props.context.status_explanation ?? ''}
-            </p>
-            {props.context.summary && <p className="mt-2 whitespace-pre-wrap text-sm">{props.context.summary}</p>}
-            {!Number.isNaN(synced) && (
-              <p className="mt-1 text-xs text-muted-foreground">
-                Last updated {formatDistanceToNow(synced, { addSuffix: true })}
-              </p>
-            )}
-          </>
-        ) : (
-          <>
-            <h3 className="mt-2 font-medium">No Project Summary Yet</h3>
-            <p className="text-sm text-muted-foreground">
-              Confirm at least one meeting to generate an AI-powered project summary with key themes and stakeholders.
-            </p>
-          </>
-        )}
-      </section>
-      <section className="rounded border p-4">
-        <h2 className="font-semibold">Before the next meeting</h2>
-        {!props.lastMeeting && items.length === 0 && risks.length === 0 ? (
-          <>
-            <h3 className="mt-2 font-medium">Nothing to brief yet</h3>
-            <p className="text-sm text-muted-foreground">
-              After this project&apos;s first meeting, its open items show here before the next one.
-            </p>
-          </>
-        ) : (
-          <>
-            {props.lastMeeting && (
-              <p className="mt-2 text-sm">
-                Last meeting: <strong>{props.lastMeeting.title}</strong>
-                {props.lastMeeting.summary && (
-                  <span className="block whitespace-pre-wrap">{props.lastMeeting.summary}</span>
-                )}
-              </p>
-            )}
-            <ul className="mt-2 list-disc pl-5 text-sm">
-              {items.map((i) => (
-                <li key={i.id}>
-                  {i.task}
-                  {i.due_date && ` (due ${i.due_date})`}
-                </li>
-              ))}
-            </ul>
-            <ul className="mt-2 list-disc pl-5 text-sm">
-              {risks.map((r) => (
-                <li key={r.id}>
-                  {r.severity}: {r.description}
-                </li>
-              ))}
-            </ul>
-          </>
-        )}
-      </section>
-      <section className="grid grid-cols-2 gap-2 text-sm sm:grid-cols-4">
+      <ProjectStatusCard context={props.context} onSync={props.onSync} syncing={props.syncing} />
+      <NextMeetingBrief
+        lastMeeting={props.lastMeeting}
+        decisions={props.decisions}
+        actionItems={props.actionItems}
+        risks={props.risks}
+      />
+      <section className="grid grid-cols-2 gap-2 text-sm sm:grid-cols-4" aria-label="Metrics">
         {(
           [
             ['Completion', trends.completion_percentage, '%'],
@@ -98,11 +92,18 @@ export function OverviewTab(props: {
             <div className="text-xs text-muted-foreground">{label}</div>
             <div className="font-semibold">
               {Math.round(t.value * 10) / 10}
-              {unit} <span className="text-xs">{t.direction}</span>
+              {unit} <span className={`text-xs ${t.good ? 'text-green-600' : ''}`}>{t.direction}</span>
             </div>
           </div>
         ))}
       </section>
+      {props.context && (
+        <section className="grid gap-3 rounded border p-4 text-sm sm:grid-cols-2" aria-label="Stakeholders and themes">
+          <NameList title="Key stakeholders" names={props.context.key_stakeholders} />
+          <NameList title="Active themes" names={props.context.active_themes} />
+        </section>
+      )}
+      <MilestoneSummary milestones={props.milestones} />
     </div>
   );
 }

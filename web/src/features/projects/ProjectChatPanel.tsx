@@ -6,6 +6,7 @@ import { useState } from 'react';
 import { useNavigate } from 'react-router';
 import { toast } from 'sonner';
 import { getUserMessage, invokeEdgeFunction, isRateLimitedInvoke } from '../../backend';
+import { ChatThread } from '../../components/ChatThread';
 import { askProjectChat, SUGGESTED_QUESTIONS, type ProjectChatMessage } from './projectChat';
 
 export function ProjectChatPanel(props: { projectId: string; open: boolean; onOpenChange: (open: boolean) => void }) {
@@ -51,9 +52,11 @@ export function ProjectChatPanel(props: { projectId: string; open: boolean; onOp
           <Dialog.Description className="text-xs text-muted-foreground">
             Ask questions about reviewed meetings
           </Dialog.Description>
-          <ul className="flex flex-1 flex-col gap-2 overflow-y-auto text-sm" aria-label="Conversation">
-            {messages.length === 0 && !pending && (
-              <li className="flex flex-col gap-2">
+          <ChatThread
+            messages={messages}
+            pending={pending}
+            empty={
+              <div className="flex flex-col gap-2">
                 {SUGGESTED_QUESTIONS.map((g) => (
                   <div key={g.group}>
                     <div className="text-xs font-medium text-muted-foreground">{g.group}</div>
@@ -68,11 +71,10 @@ export function ProjectChatPanel(props: { projectId: string; open: boolean; onOp
                     ))}
                   </div>
                 ))}
-              </li>
-            )}
-            {messages.map((m, i) => (
-              <li key={i} className={m.role === 'user' ? 'self-end rounded bg-muted p-2' : 'p-2'}>
-                <p className="whitespace-pre-wrap">{m.content}</p>
+              </div>
+            }
+            below={(m, i) => (
+              <>
                 {m.unanswered && (
                   <button
                     className="mt-1 rounded border px-2 text-xs"
@@ -95,28 +97,14 @@ export function ProjectChatPanel(props: { projectId: string; open: boolean; onOp
                     ))}
                   </div>
                 )}
-              </li>
-            ))}
-            {pending && <li className="self-end rounded bg-muted p-2 opacity-70">{pending}</li>}
-          </ul>
-          <form
-            className="flex gap-2"
-            onSubmit={(e) => {
-              e.preventDefault();
-              void ask(input);
-            }}
-          >
-            <input
-              aria-label="Question"
-              placeholder="Ask about your meetings..."
-              value={input}
-              onChange={(e) => setInput(e.target.value)}
-              className="flex-1 rounded border bg-transparent px-2 py-1 text-sm"
-            />
-            <button type="submit" disabled={!input.trim() || pending !== null} className="rounded border px-3 text-sm">
-              Send
-            </button>
-          </form>
+              </>
+            )}
+            input={input}
+            onInputChange={setInput}
+            onSubmit={() => void ask(input)}
+            placeholder="Ask about your meetings..."
+            submitLabel="Send"
+          />
         </Dialog.Content>
       </Dialog.Portal>
     </Dialog.Root>

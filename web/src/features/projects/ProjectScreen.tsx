@@ -31,7 +31,7 @@ import { MeetingsTab } from './MeetingsTab';
 import { MilestonesTab } from './MilestonesTab';
 import { OverviewTab } from './OverviewTab';
 import { ProjectChatPanel } from './ProjectChatPanel';
-import { reviewBanner } from './overview';
+import { lastMeetingOf, reviewBanner } from './overview';
 import { bulkTexts, CLEARED_REVIEW, sortActionItems, type BulkField } from './registers';
 import { RegisterTab, type RegisterItem } from './RegisterTab';
 import { useProjectData } from './useProjectData';
@@ -58,7 +58,7 @@ const defaultNewMeeting: NewMeetingSlot = (props) => <NewMeetingDialog {...props
 
 export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?: NewMeetingSlot }) {
   const { projectId = '' } = useParams();
-  const { user, session } = useAuth();
+  const { user, session, isEmailVerified, resendVerificationEmail } = useAuth();
   const userId = user?.id ?? null;
   const navigate = useNavigate();
   const client = useQueryClient();
@@ -111,6 +111,24 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
 
   const project = data.project.data;
   if (!project) return <main className="p-6">Loading…</main>;
+  const openNewMeeting = () => {
+    if (!isEmailVerified) {
+      toast.error('Email verification required', {
+        description: 'Verify your email to create meetings.',
+        action: {
+          label: 'Resend',
+          onClick: () =>
+            void resendVerificationEmail().then(
+              () =>
+                toast.success('Verification email sent', { description: 'Please check your inbox and spam folder.' }),
+              (e: unknown) => toast.error(getUserMessage(e)),
+            ),
+        },
+      });
+      return;
+    }
+    setDialog({ open: true, mode: 'upload_audio' });
+  };
   const meetings = data.meetings.data ?? [];
   const banner = reviewBanner(meetings.filter((m) => m.status !== 'confirmed').length, true);
 
@@ -189,25 +207,19 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
     );
   };
 
-  const toItems = <
-    T extends { id: string; owner: string | null; reviewed: boolean; meeting_id: string; meeting_title: string },
-  >(
-    rows: T[],
-    text: (r: T) => string,
-    status?: (r: T) => string,
-    due?: (r: T) => string | null,
-  ): RegisterItem[] =>
-    rows.map((r) => ({
-      id: r.id,
-      text: text(r),
-      owner: r.owner,
-      status: status ? status(r) : null,
-      due_date: due ? due(r) : null,
-      reviewed: r.reviewed,
-      meetingId: r.meeting_id,
-      meetingTitle: r.meeting_title,
-    }));
-  const lastMeeting = meetings.find((m) => !m.is_temporary) ?? null;
+  const base = (r: {
+    id: string;
+    owner: string | null;
+    reviewed: boolean;
+    meeting_id: string;
+    meeting_title: string;
+  }) => ({
+    id: r.id,
+    owner: r.owner,
+    reviewed: r.reviewed,
+    meetingId: r.meeting_id,
+    meetingTitle: r.meeting_title,
+  });
   const registerError = (kind: keyof typeof TEXTS) =>
     data.registers.isError ? (
       <p role="alert">
@@ -219,26 +231,39 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
     {
       kind: 'decisions',
       tab: 'Decisions',
-      items: toItems(regs?.decisions ?? [], (d) => d.text),
+      items: (regs?.decisions ?? []).map((d): RegisterItem => ({
+        ...base(d),
+        text: d.text,
+        status: null,
+        due_date: null,
+        approver: d.approver,
+      })),
       emptyTitle: 'No decisions yet',
       emptyText: 'Decisions made in meetings will appear here.',
     },
     {
       kind: 'action_items',
       tab: 'Action Items',
-      items: toItems(
-        sortActionItems(regs?.actionItems ?? [], new Date()),
-        (a) => a.task,
-        (a) => a.status,
-        (a) => a.due_date,
-      ),
+      items: sortActionItems(regs?.actionItems ?? [], new Date()).map((a): RegisterItem => ({
+        ...base(a),
+        text: a.task,
+        status: a.status,
+        due_date: a.due_date,
+      })),
       emptyTitle: 'No action items yet',
       emptyText: 'Action items from meetings will appear here.',
     },
     {
       kind: 'risks',
       tab: 'Risks',
-      items: toItems(regs?.risks ?? [], (r) => r.description),
+      items: (regs?.risks ?? []).map((r): RegisterItem => ({
+        ...base(r),
+        text: r.description,
+        status: r.status,
+        due_date: null,
+        severity: r.severity,
+        mitigation: r.mitigation,
+      })),
       emptyTitle: 'No risks identified',
       emptyText: 'Risks and concerns from meetings will appear here.',
     },
@@ -254,10 +279,7 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
           <h1 className="text-2xl font-bold">{project.name}</h1>
           {project.description && <p className="text-muted-foreground">{project.description}</p>}
         </div>
-        <button
-          className="rounded bg-primary px-3 py-2 text-primary-foreground"
-          onClick={() => setDialog({ open: true, mode: 'upload_audio' })}
-        >
+        <button className="rounded bg-primary px-3 py-2 text-primary-foreground" onClick={openNewMeeting}>
           New Meeting
         </button>
       </header>
@@ -282,10 +304,12 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
         <Tabs.Content value="Overview" className="flex flex-col gap-4 pt-4">
           <OverviewTab
             context={data.context.data ?? null}
+            lastMeeting={lastMeetingOf(meetings)}
+            decisions={regs?.decisions ?? []}
             actionItems={regs?.actionItems ?? []}
             risks={regs?.risks ?? []}
-            lastMeeting={lastMeeting ? { title: lastMeeting.title, summary: null } : null}
             snapshots={data.snapshots.data ?? []}
+            milestones={data.milestones.data ?? []}
             onSync={() => void sync()}
             syncing={syncing}
           />
@@ -298,7 +322,7 @@ export function ProjectScreen({ newMeeting = defaultNewMeeting }: { newMeeting?:
             projectId={projectId}
             meetings={meetings}
             selectedId={params.get('meeting')}
-            onAdd={() => setDialog({ open: true, mode: 'upload_audio' })}
+            onAdd={openNewMeeting}
             onDelete={(id) => void removeMeeting(id)}
             countsFor={(id) => itemCountsFor(regs ?? { decisions: [], actionItems: [], risks: [] }, id)}
           />

@@ -1,12 +1,15 @@
 // Bulk edits in a register: the selected items change together, a selection
 // holding a reviewed item asks first and then clears every selected item's
 // review, and changing the filters clears the selection.
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { MemoryRouter } from 'react-router';
 import { describe, expect, it, vi } from 'vitest';
-import { bulkTexts } from './registers';
+import { toast } from 'sonner';
+import { bulkTexts, type RegisterKind } from './registers';
 import { RegisterTab, type RegisterItem } from './RegisterTab';
+
+vi.mock('sonner', () => ({ toast: { success: vi.fn(), error: vi.fn() } }));
 
 const item = (id: string, reviewed = false): RegisterItem => ({
   id,
@@ -19,13 +22,17 @@ const item = (id: string, reviewed = false): RegisterItem => ({
   meetingTitle: 'Kick-off',
 });
 
-function renderTab(items: RegisterItem[], onExport: (...args: unknown[]) => void = () => undefined) {
+function renderTab(
+  items: RegisterItem[],
+  onExport: (...args: unknown[]) => void = () => undefined,
+  kind: RegisterKind = 'action_items',
+) {
   const onEdit = vi.fn().mockResolvedValue(undefined);
   render(
     <QueryClientProvider client={new QueryClient()}>
       <MemoryRouter>
         <RegisterTab
-          kind="action_items"
+          kind={kind}
           projectId="p"
           items={items}
           emptyTitle=""
@@ -87,4 +94,66 @@ describe('register bulk edits', () => {
     fireEvent.change(screen.getByLabelText('Export'), { target: { value: 'shown-csv' } });
     expect(onExport).toHaveBeenCalledWith(expect.objectContaining({ scope: 'shown', format: 'csv' }), ['a', 'c']);
   });
+
+  it('filters by meeting and owner, groups what is shown under its meetings, and clears the selection', () => {
+    const onExport = vi.fn();
+    renderTab(
+      [
+        { ...item('a'), owner: 'Ana' },
+        { ...item('b'), owner: 'Bo', meetingId: 'm2', meetingTitle: 'Sync' },
+        { ...item('c'), owner: 'Ana', meetingId: 'm2', meetingTitle: 'Sync' },
+        { ...item('d'), owner: 'Ana', meetingId: 'm2', meetingTitle: 'Sync', reviewed: true },
+      ],
+      onExport,
+    );
+    select('a');
+    fireEvent.change(screen.getByLabelText('Filter by owner'), { target: { value: 'Ana' } });
+    expect(screen.queryByRole('toolbar', { name: 'Bulk edit' })).toBeNull();
+    fireEvent.change(screen.getByLabelText('Filter by meeting'), { target: { value: 'm2' } });
+    expect(screen.getAllByTestId('register-item').map((r) => r.textContent)).toEqual([
+      expect.stringContaining('Task c'),
+      expect.stringContaining('Task d'),
+    ]);
+    fireEvent.change(screen.getByLabelText('Filter by meeting'), { target: { value: '' } });
+    fireEvent.click(screen.getByLabelText('Group by meeting'));
+    const groups = screen.getAllByRole('region');
+    expect(groups.map((g) => [g.getAttribute('aria-label'), within(g).getAllByTestId('register-item').length])).toEqual(
+      [
+        ['Kick-off', 1],
+        ['Sync', 1],
+        ['Sync', 1],
+      ],
+    );
+    fireEvent.change(screen.getByLabelText('Export'), { target: { value: 'shown-word' } });
+    expect(onExport).toHaveBeenCalledWith(expect.objectContaining({ scope: 'shown', format: 'word' }), ['a', 'c', 'd']);
+  });
+
+  it.each<[RegisterKind, string, string, Record<string, unknown>]>([
+    ['action_items', 'Due date', '2027-01-15', { due_date: '2027-01-15' }],
+    ['action_items', 'Status', 'cancelled', { status: 'cancelled' }],
+    ['risks', 'Severity', 'critical', { severity: 'critical' }],
+  ])('a %s item saves its %s at once', (kind, label, value, values) => {
+    const onEdit = renderTab([item('a')], undefined, kind);
+    fireEvent.change(screen.getByLabelText(label), { target: { value } });
+    expect(onEdit).toHaveBeenCalledWith(['a'], values, false);
+  });
+
+  it.each<[RegisterKind, string, string, Record<string, unknown> | string]>([
+    ['decisions', 'Approver', ' Dana ', { approver: 'Dana' }],
+    ['risks', 'Mitigation', 'Second vendor', { mitigation: 'Second vendor' }],
+    ['risks', 'Owner', '', 'unchanged'],
+    ['decisions', 'Approver', 'x'.repeat(201), 'Must be less than 200 characters'],
+    ['risks', 'Mitigation', 'x'.repeat(501), 'Must be less than 500 characters'],
+  ])(
+    'a %s item saves its %s on leaving the field, only when changed and within its limit',
+    (kind, label, value, saved) => {
+      const onEdit = renderTab([item('a')], undefined, kind);
+      const field = screen.getByLabelText(label);
+      fireEvent.change(field, { target: { value } });
+      fireEvent.blur(field);
+      if (typeof saved === 'object') expect(onEdit).toHaveBeenCalledWith(['a'], saved, false);
+      else expect(onEdit).not.toHaveBeenCalled();
+      if (saved.toString().startsWith('Must')) expect(toast.error).toHaveBeenCalledWith(saved);
+    },
+  );
 });

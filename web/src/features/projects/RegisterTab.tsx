@@ -1,36 +1,28 @@
-// One register of the project (decisions, action items or risks): search and
-// due filters, unreviewed items first and a Reviewed section, inline edits of
-// status and owner, and bulk edits of the selected items; editing a reviewed
-// item asks first and clears its review (in a bulk edit, of every selected one).
+// One register of the project (decisions, action items or risks): the shared
+// filter bar, unreviewed items first and a Reviewed section (each optionally
+// grouped by meeting), inline edits, and bulk edits of the selected items;
+// editing a reviewed item asks first and clears its review (in a bulk edit, of
+// every selected one). Changing the filters clears the selection.
 import { useMemo, useState } from 'react';
-import { Link } from 'react-router';
 import { ConfirmDialog } from '../../components/ConfirmDialog';
 import { BulkEditBar } from './BulkEditBar';
 import { ItemHistoryDialog } from './ItemHistoryDialog';
-import { REGISTER_EXPORT_CHOICES, type RegisterExportChoice } from './registerExportChoices';
+import type { RegisterExportChoice } from './registerExportChoices';
+import { RegisterFilterBar } from './RegisterFilterBar';
+import { RegisterRow, type RegisterItem } from './RegisterRow';
 import {
-  ACTION_STATUS_OPTIONS,
   bulkClearsReview,
   EMPTY_FILTER,
+  filterChoices,
+  groupByMeeting,
   matchesFilter,
-  ownerError,
   reviewedSectionOpen,
   type BulkField,
-  type DueFilter,
   type RegisterFilter,
   type RegisterKind,
 } from './registers';
 
-export interface RegisterItem {
-  id: string;
-  text: string;
-  owner: string | null;
-  status: string | null;
-  due_date: string | null;
-  reviewed: boolean;
-  meetingId: string;
-  meetingTitle: string;
-}
+export type { RegisterItem } from './RegisterRow';
 
 const HISTORY_TYPE = { decisions: 'decision', action_items: 'action_item', risks: 'risk' } as const;
 
@@ -57,12 +49,11 @@ export function RegisterTab(props: {
     values: Record<string, unknown>;
     bulk?: BulkField;
   } | null>(null);
-  const now = new Date();
-  const shown = useMemo(
-    () => props.items.filter((i) => matchesFilter(i, filter, now)),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [props.items, filter],
-  );
+  const shown = useMemo(() => {
+    const now = new Date();
+    return props.items.filter((i) => matchesFilter(i, filter, now));
+  }, [props.items, filter]);
+  const choices = useMemo(() => filterChoices(props.kind, props.items), [props.kind, props.items]);
   if (!props.items.length) {
     return (
       <section className="rounded border p-8 text-center">
@@ -71,6 +62,7 @@ export function RegisterTab(props: {
       </section>
     );
   }
+  const { onExport } = props;
   const unreviewed = shown.filter((i) => !i.reviewed);
   const reviewed = shown.filter((i) => i.reviewed);
   const open = reviewedSectionOpen(props.items.filter((i) => !i.reviewed).length, reviewedChoice);
@@ -93,104 +85,46 @@ export function RegisterTab(props: {
       else next.delete(id);
       return next;
     });
-  const row = (item: RegisterItem) => (
-    <li
-      key={item.id}
-      className="flex flex-wrap items-center gap-2 rounded border p-2 text-sm"
-      data-testid="register-item"
-    >
-      <input
-        type="checkbox"
-        aria-label={`Select ${item.text}`}
-        checked={selected.has(item.id)}
-        onChange={(e) => toggle(item.id, e.target.checked)}
-      />
-      <span className="min-w-[12rem] flex-1">{item.text}</span>
-      {props.kind === 'action_items' && (
-        <select
-          aria-label="Status"
-          value={item.status ?? 'pending'}
-          onChange={(e) => edit(item, { status: e.target.value })}
-          className="rounded border bg-transparent px-1 py-0.5"
-        >
-          {ACTION_STATUS_OPTIONS.map(([v, l]) => (
-            <option key={v} value={v}>
-              {l}
-            </option>
-          ))}
-          {!ACTION_STATUS_OPTIONS.some(([v]) => v === item.status) && item.status && (
-            <option value={item.status}>{item.status}</option>
-          )}
-        </select>
-      )}
-      <input
-        aria-label="Owner"
-        defaultValue={item.owner ?? ''}
-        placeholder="Owner"
-        className="w-32 rounded border bg-transparent px-1 py-0.5"
-        onBlur={(e) => {
-          const owner = e.target.value.trim();
-          if (owner === (item.owner ?? '')) return;
-          const error = ownerError(owner);
-          if (error) return void import('sonner').then(({ toast }) => toast.error(error));
-          edit(item, { owner: owner || null });
-        }}
-      />
-      {item.due_date && <span className="text-xs text-muted-foreground">Due {item.due_date}</span>}
-      <Link className="text-xs underline" to={`/projects/${props.projectId}/meetings/${item.meetingId}`}>
-        {item.meetingTitle || 'Meeting'}
-      </Link>
-      <button className="text-xs underline" onClick={() => setHistoryOf(item)}>
-        History
-      </button>
-    </li>
-  );
+  const list = (items: RegisterItem[]) => {
+    const rows = (part: RegisterItem[]) => (
+      <ul className="flex flex-col gap-2">
+        {part.map((item) => (
+          <RegisterRow
+            key={item.id}
+            kind={props.kind}
+            projectId={props.projectId}
+            item={item}
+            selected={selected.has(item.id)}
+            onSelect={(on) => toggle(item.id, on)}
+            onEdit={(values) => edit(item, values)}
+            onHistory={() => setHistoryOf(item)}
+          />
+        ))}
+      </ul>
+    );
+    if (!filter.groupByMeeting) return rows(items);
+    return groupByMeeting(items).map((group) => (
+      <section key={group.meetingId} aria-label={group.title || 'Meeting'} className="flex flex-col gap-2">
+        <h3 className="text-sm font-medium">{group.title || 'Meeting'}</h3>
+        {rows(group.items)}
+      </section>
+    ));
+  };
   return (
     <div className="flex flex-col gap-3">
-      <div className="flex flex-wrap gap-2">
-        <input
-          aria-label="Search"
-          placeholder="Search..."
-          value={filter.search}
-          onChange={(e) => setFilter({ ...filter, search: e.target.value })}
-          className="rounded border bg-transparent px-2 py-1"
-        />
-        {props.kind === 'action_items' && (
-          <select
-            aria-label="Due date"
-            value={filter.due}
-            onChange={(e) => setFilter({ ...filter, due: e.target.value as DueFilter })}
-            className="rounded border bg-transparent px-2 py-1"
-          >
-            <option value="all">Any due date</option>
-            <option value="overdue">Overdue</option>
-            <option value="this_week">This week</option>
-            <option value="no_date">No date</option>
-          </select>
-        )}
-        {props.onExport && (
-          <select
-            aria-label="Export"
-            value=""
-            onChange={(e) => {
-              const choice = REGISTER_EXPORT_CHOICES.find((c) => c.id === e.target.value);
-              if (choice)
-                props.onExport?.(
-                  choice,
-                  [...unreviewed, ...reviewed].map((i) => i.id),
-                );
-            }}
-            className="rounded border bg-transparent px-2 py-1"
-          >
-            <option value="">Export…</option>
-            {REGISTER_EXPORT_CHOICES.map((c) => (
-              <option key={c.id} value={c.id}>
-                {c.label}
-              </option>
-            ))}
-          </select>
-        )}
-      </div>
+      <RegisterFilterBar
+        kind={props.kind}
+        filter={filter}
+        choices={choices}
+        onChange={setFilter}
+        {...(onExport && {
+          onExport: (choice: RegisterExportChoice) =>
+            onExport(
+              choice,
+              [...unreviewed, ...reviewed].map((i) => i.id),
+            ),
+        })}
+      />
       {selected.size > 0 && (
         <BulkEditBar
           kind={props.kind}
@@ -206,7 +140,7 @@ export function RegisterTab(props: {
         </section>
       ) : (
         <>
-          <ul className="flex flex-col gap-2">{unreviewed.map(row)}</ul>
+          {list(unreviewed)}
           {reviewed.length > 0 && (
             <details
               open={open}
@@ -216,7 +150,7 @@ export function RegisterTab(props: {
               }}
             >
               <summary className="cursor-pointer font-medium">Reviewed</summary>
-              <ul className="mt-2 flex flex-col gap-2">{reviewed.map(row)}</ul>
+              <div className="mt-2 flex flex-col gap-2">{list(reviewed)}</div>
             </details>
           )}
         </>

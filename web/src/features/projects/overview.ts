@@ -1,11 +1,39 @@
 // The project page's overview pieces computed from the records: the brief
 // before the next meeting, the metrics trends, the milestone statistics and
 // the review banner.
-import type { ActionItemRow, MetricsSnapshotRow, MilestoneRow, RiskRow } from '../../backend';
+import type { ActionItemRow, DecisionRow, MeetingRow, MetricsSnapshotRow, MilestoneRow, RiskRow } from '../../backend';
 import { calendarDaysBetween, daysPast, parseLocalDate } from '../../lib/calendarDates';
 
 const OPEN_STATUSES = new Set(['pending', 'in_progress', 'blocked']);
 export const BRIEF_LIMIT = 20;
+
+/** The brief's last meeting: the latest meeting_date among the kept (not temporary) meetings. */
+export function lastMeetingOf<T extends Pick<MeetingRow, 'meeting_date' | 'is_temporary'>>(
+  meetings: readonly T[],
+): T | null {
+  let last: { meeting: T; time: number } | null = null;
+  for (const meeting of meetings) {
+    if (meeting.is_temporary) continue;
+    const parsed = meeting.meeting_date ? Date.parse(meeting.meeting_date) : NaN;
+    const time = Number.isNaN(parsed) ? -Infinity : parsed;
+    if (last === null || time > last.time) last = { meeting, time };
+  }
+  return last?.meeting ?? null;
+}
+
+/** The decisions of one meeting's minutes, as the brief lists them. */
+export function briefDecisions<T extends Pick<DecisionRow, 'text' | 'owner' | 'approver'> & { meeting_id: string }>(
+  decisions: readonly T[],
+  meetingId: string,
+): { text: string; owner: string | null; approver: string | null }[] {
+  return decisions
+    .filter((d) => d.meeting_id === meetingId)
+    .map((d) => ({ text: d.text, owner: d.owner, approver: d.approver?.trim() || null }));
+}
+
+const OVERALL_STATUS: Record<string, string> = { on_track: 'On track', at_risk: 'At risk', off_track: 'Off track' };
+/** The project context's overall status as shown; an unknown value shows as itself. */
+export const overallStatusLabel = (status: string | null) => (status ? (OVERALL_STATUS[status] ?? status) : null);
 
 /** Open action items for the brief: overdue first, then by due date, undated last; at most 20. */
 export function briefActionItems<T extends Pick<ActionItemRow, 'status' | 'due_date'>>(

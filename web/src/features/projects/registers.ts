@@ -18,6 +18,19 @@ export const RISK_SEVERITY_OPTIONS = [
   ['critical', 'Critical'],
 ] as const;
 
+export const RISK_STATUS_OPTIONS = [
+  ['open', 'Open'],
+  ['mitigated', 'Mitigated'],
+  ['closed', 'Closed'],
+] as const;
+
+/** The statuses the filter bar offers per register; decisions have none. */
+const STATUS_OPTIONS: Record<RegisterKind, readonly (readonly [string, string])[]> = {
+  action_items: ACTION_STATUS_OPTIONS,
+  risks: RISK_STATUS_OPTIONS,
+  decisions: [],
+};
+
 /** A status the register does not know is shown as itself. */
 export function actionStatusLabel(status: string): string {
   return ACTION_STATUS_OPTIONS.find(([value]) => value === status)?.[1] ?? status;
@@ -59,9 +72,18 @@ export interface RegisterFilter {
   owner: string | null;
   status: string | null;
   due: DueFilter;
+  /** Shows the items under their meetings. */
+  groupByMeeting: boolean;
 }
 
-export const EMPTY_FILTER: RegisterFilter = { search: '', meetingId: null, owner: null, status: null, due: 'all' };
+export const EMPTY_FILTER: RegisterFilter = {
+  search: '',
+  meetingId: null,
+  owner: null,
+  status: null,
+  due: 'all',
+  groupByMeeting: false,
+};
 
 export interface Filterable {
   text: string;
@@ -78,6 +100,47 @@ export function matchesDue(due: DueFilter, dueDate: string | null | undefined, n
   if (due === 'no_date') return past === null;
   if (past === null) return false;
   return due === 'overdue' ? past > 0 : past <= 0 && past >= -7;
+}
+
+export interface FilterChoices {
+  meetings: { id: string; title: string }[];
+  owners: string[];
+  /** Value and label; a status the register does not know is offered as itself. */
+  statuses: (readonly [string, string])[];
+}
+
+/** The choices of the filter bar's meeting, owner and status menus, from the register's own items. */
+export function filterChoices(
+  kind: RegisterKind,
+  items: readonly (Filterable & { meetingTitle: string })[],
+): FilterChoices {
+  const meetings = new Map<string, string>();
+  const owners = new Set<string>();
+  const known: readonly (readonly [string, string])[] = STATUS_OPTIONS[kind];
+  const statuses = [...known];
+  for (const item of items) {
+    if (!meetings.has(item.meetingId)) meetings.set(item.meetingId, item.meetingTitle);
+    if (item.owner) owners.add(item.owner);
+    if (item.status && !statuses.some(([value]) => value === item.status)) statuses.push([item.status, item.status]);
+  }
+  return {
+    meetings: [...meetings].map(([id, title]) => ({ id, title: title || 'Meeting' })),
+    owners: [...owners].sort((a, b) => a.localeCompare(b)),
+    statuses,
+  };
+}
+
+/** Items under their meeting, meetings in the order their first item is shown. */
+export function groupByMeeting<T extends { meetingId: string; meetingTitle: string }>(
+  items: readonly T[],
+): { meetingId: string; title: string; items: T[] }[] {
+  const groups = new Map<string, { meetingId: string; title: string; items: T[] }>();
+  for (const item of items) {
+    const group = groups.get(item.meetingId);
+    if (group) group.items.push(item);
+    else groups.set(item.meetingId, { meetingId: item.meetingId, title: item.meetingTitle, items: [item] });
+  }
+  return [...groups.values()];
 }
 
 export function matchesFilter(item: Filterable, filter: RegisterFilter, now: Date): boolean {
@@ -111,9 +174,17 @@ export function bulkClearsReview(selected: readonly { reviewed: boolean }[]): bo
 }
 
 export const OWNER_MAX_LENGTH = 200;
-export function ownerError(owner: string): string | null {
-  return owner.length > OWNER_MAX_LENGTH ? 'Must be less than 200 characters' : null;
+/** The register's free-text fields besides the item's own text. */
+export type TextField = 'owner' | 'approver' | 'mitigation';
+const TEXT_LIMITS: Record<TextField, number> = { owner: OWNER_MAX_LENGTH, approver: OWNER_MAX_LENGTH, mitigation: 500 };
+
+/** The error text for a value too long for its field, or null. */
+export function fieldError(field: TextField, value: string): string | null {
+  const limit = TEXT_LIMITS[field];
+  return value.length > limit ? `Must be less than ${limit} characters` : null;
 }
+
+export const ownerError = (owner: string) => fieldError('owner', owner);
 
 export type RegisterKind = 'decisions' | 'action_items' | 'risks';
 export type BulkField = 'status' | 'owner' | 'due_date';
