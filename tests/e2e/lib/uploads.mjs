@@ -53,9 +53,10 @@ export async function rowOf(backend, table, id) {
   return (await controlJson(backend, 'GET', `rows/${table}`)).find((r) => r.id === id);
 }
 
-/** Queues a file on the core's queue through the page's bridge; answers the entry's id. */
-export async function enqueueInCore(page, request) {
-  const queued = await invokeInPage(page, 'enqueue_upload', { request: { mimeType: 'audio/wav', ...request } });
+/** Queues `file` for a seeded meeting on the core's queue through the page's bridge; answers the entry's id. */
+export async function enqueueInCore(page, { meetingId, projectId, key }, { userId, file, token }) {
+  const request = { meetingId, projectId, userId, filePath: file, fileName: key, mimeType: 'audio/wav', authToken: token };
+  const queued = await invokeInPage(page, 'enqueue_upload', { request });
   if (!queued.ok) throw new Error(`enqueue_upload: ${JSON.stringify(queued.error)}`);
   return queued.value;
 }

@@ -14,7 +14,8 @@ import { randomUUID } from 'node:crypto';
 import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { invokeInPage, useApp } from '../lib/app.mjs';
-import { recordingsDir, waitText } from '../lib/recorder.mjs';
+import { redirectDownloads } from '../lib/downloads.mjs';
+import { playPlayer, recordingsDir, waitText } from '../lib/recorder.mjs';
 import { createUser, signInWithPassword } from '../lib/session.mjs';
 import { makeWav, sha256 } from '../lib/uploads.mjs';
 import { until } from '../lib/wait.mjs';
@@ -121,9 +122,7 @@ describe('meeting exports', () => {
   const session = useApp({
     backend: true,
     prepare: async ({ dirs }) => {
-      dirs.downloads = join(dirs.base, 'dl');
-      mkdirSync(dirs.downloads, { recursive: true });
-      writeFileSync(join(dirs.config, 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${dirs.downloads}"\n`);
+      redirectDownloads(dirs);
       return { env: { TZ: ZONE } };
     },
   });
@@ -219,18 +218,7 @@ describe('meeting exports', () => {
     const play = await card.waitForSelector('xpath/.//button[normalize-space()="Play from this computer"]', { timeout: 15000 });
     await play.click();
     await page.waitForSelector('audio[aria-label="Original recording of Budget review"]', { timeout: 15000 });
-    const played = await page.evaluate(async () => {
-      const audio = document.querySelector('audio[aria-label="Original recording of Budget review"]');
-      audio.muted = true;
-      await audio.play();
-      const started = performance.now();
-      while (audio.currentTime <= 0.2) {
-        if (performance.now() - started > 20000) throw new Error('the player did not play');
-        await new Promise((r) => setTimeout(r, 50));
-      }
-      audio.pause();
-      return audio.currentTime;
-    });
+    const { played } = await playPlayer(page, 'audio[aria-label="Original recording of Budget review"]');
     assert.ok(played > 0.2);
 
     const { downloads } = session.dirs;

@@ -8,9 +8,10 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
-import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { useApp } from '../lib/app.mjs';
+import { redirectDownloads } from '../lib/downloads.mjs';
 import { openProject } from '../lib/recorder.mjs';
 import { createUser, signInWithPassword } from '../lib/session.mjs';
 import { until } from '../lib/wait.mjs';
@@ -62,9 +63,7 @@ describe('project exports', () => {
   const session = useApp({
     backend: true,
     prepare: async ({ dirs }) => {
-      dirs.downloads = join(dirs.base, 'dl');
-      mkdirSync(dirs.downloads, { recursive: true });
-      writeFileSync(join(dirs.config, 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${dirs.downloads}"\n`);
+      redirectDownloads(dirs);
       return {};
     },
   });

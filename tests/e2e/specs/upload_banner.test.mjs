@@ -70,14 +70,7 @@ describe('upload banner over both queues', () => {
       count: 1,
     });
     const token = (await controlJson(backend, 'POST', 'session', { userId: user.id })).access_token;
-    core.id = await enqueueInCore(session.app.page, {
-      meetingId: core.meetingId,
-      projectId: core.projectId,
-      userId: user.id,
-      filePath: core.file,
-      fileName: core.key,
-      authToken: token,
-    });
+    core.id = await enqueueInCore(page, core, { userId: user.id, file: core.file, token });
     const failed = await until(async () => {
       const e = await coreEntry(page, core.id);
       return e?.status === 'failed' ? e : null;

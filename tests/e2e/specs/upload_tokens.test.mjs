@@ -75,14 +75,7 @@ describe('upload token requests', () => {
       if (c.fault) await backend.control('POST', 'fault', c.fault(meeting.key));
       const mark = await lastSeq(backend);
 
-      const id = await enqueueInCore(page, {
-        meetingId: meeting.meetingId,
-        projectId: meeting.projectId,
-        userId: userA.id,
-        filePath: file,
-        fileName: meeting.key,
-        authToken: queuedToken,
-      });
+      const id = await enqueueInCore(page, meeting, { userId: userA.id, file, token: queuedToken });
       const stored = await until(() => storedObject(backend, meeting.key), 'the recording in storage', { attempts: 2400 });
       assert.equal(sha256(stored), sha256(bytes), 'the stored object is the file, byte for byte');
 
@@ -120,19 +113,12 @@ describe('upload token requests', () => {
     const queuedToken = await expiredToken(backend, userB.id);
     const mark = await lastSeq(backend);
 
-    const id = await enqueueInCore(page, {
-      meetingId: meeting.meetingId,
-      projectId: meeting.projectId,
-      userId: userB.id,
-      filePath: file,
-      fileName: meeting.key,
-      authToken: queuedToken,
-    });
+    const id = await enqueueInCore(page, meeting, { userId: userB.id, file, token: queuedToken });
     // The core waits a bounded time for an answer, then puts the entry back with a later retry time.
     const deferred = await until(
       async () => {
         const e = await coreEntry(page, id);
-        return e?.nextRetryAt ? e : null;
+        return e && (e.nextRetryAt || e.status !== 'pending') ? e : null;
       },
       'the unanswered token request to run out',
       { attempts: 1200, every: 100 },
