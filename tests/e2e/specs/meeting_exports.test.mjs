@@ -11,10 +11,10 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
-import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { invokeInPage, useApp } from '../lib/app.mjs';
-import { redirectDownloads } from '../lib/downloads.mjs';
+import { redirectDownloads, settledFile } from '../lib/downloads.mjs';
 import { playPlayer, recordingsDir, waitText } from '../lib/recorder.mjs';
 import { createUser, signInWithPassword } from '../lib/session.mjs';
 import { makeWav, sha256 } from '../lib/uploads.mjs';
@@ -174,7 +174,7 @@ describe('meeting exports', () => {
     for (const format of MINUTES_FORMATS) {
       await pick(page, 'Export', format.item);
       await until(() => readdirSync(downloads).includes(format.file), `${format.file} in Downloads`);
-      format.check(readFileSync(join(downloads, format.file)), join(downloads, format.file));
+      await settledFile(join(downloads, format.file), format.check);
     }
 
     for (const [item, file] of [
@@ -186,7 +186,7 @@ describe('meeting exports', () => {
       await until(() => readdirSync(downloads).length > before, `the transcript's .${file} in Downloads`);
       const saved = readdirSync(downloads).filter((n) => n.endsWith(`.${file}`) && !n.startsWith('MOM_'));
       assert.equal(saved.length, 1, readdirSync(downloads).join(', '));
-      assert.ok(readFileSync(join(downloads, saved[0]), 'utf8').includes('We agreed to ship on Friday.'));
+      await settledFile(join(downloads, saved[0]), (b) => assert.ok(b.toString('utf8').includes('We agreed to ship on Friday.')));
     }
     assert.equal(readdirSync(downloads).length, MINUTES_FORMATS.length + 2, 'nothing was saved twice');
 
@@ -195,7 +195,7 @@ describe('meeting exports', () => {
     await pick(page, 'Export', 'Export as PDF');
     await until(() => readdirSync(downloads).includes(`${STEM} (1).pdf`), 'the second PDF beside the first');
     assert.equal(sha256(readFileSync(join(downloads, `${STEM}.pdf`))), sha256(first), 'the first PDF is untouched');
-    MINUTES_FORMATS.find((f) => f.item === 'Export as PDF').check(readFileSync(join(downloads, `${STEM} (1).pdf`)), join(downloads, `${STEM} (1).pdf`));
+    await settledFile(join(downloads, `${STEM} (1).pdf`), MINUTES_FORMATS.find((f) => f.item === 'Export as PDF').check);
   });
 
   test('the original recording plays from this computer and its copy lands in Downloads byte for byte', { timeout: 120000 }, async () => {
@@ -231,7 +231,7 @@ describe('meeting exports', () => {
       return added.length > 0 ? added : null;
     }, 'the copy in Downloads');
     assert.deepEqual(copies, [`${RECORDING_NAME}.wav`]);
-    assert.equal(sha256(readFileSync(join(downloads, copies[0]))), sha256(bytes));
+    await settledFile(join(downloads, copies[0]), (b) => assert.equal(sha256(b), sha256(bytes)));
     assert.equal(sha256(readFileSync(registered.value)), sha256(bytes), 'the recording stays where it was');
   });
 
@@ -243,12 +243,14 @@ describe('meeting exports', () => {
     // Named after the meeting's recording (registered above) when there is one, else after the meeting.
     const stem = readdirSync(folder).includes(`${RECORDING_NAME}.wav`) ? RECORDING_NAME : '2026-12-10 Finance - Budget review';
     const note = join(folder, `${stem}.md`);
-    const markdown = readFileSync(join(session.dirs.downloads, `${STEM}.md`), 'utf8');
+    const exported = join(session.dirs.downloads, `${STEM}.md`);
+    if (!existsSync(exported)) await pick(page, 'Export', 'Export as Markdown');
+    const markdown = (await settledFile(exported)).toString('utf8');
 
     await pick(page, 'Export', 'Save to recordings folder');
     await waitText(page, 'Saved to your recordings folder');
     await until(() => readdirSync(folder).includes(`${stem}.md`), 'the note beside the recording');
-    assert.equal(readFileSync(note, 'utf8'), markdown, "the note is the Markdown export's text");
+    await settledFile(note, (b) => assert.equal(b.toString('utf8'), markdown, "the note is the Markdown export's text"));
 
     const edited = `${markdown}\nMy own notes.\n`;
     writeFileSync(note, edited);
@@ -260,7 +262,7 @@ describe('meeting exports', () => {
     }, 'a second note beside the edited one');
     assert.equal(added.length, 1, added.join(', '));
     assert.ok(added[0].endsWith('.md') && added[0].startsWith(stem), added[0]);
-    assert.equal(readFileSync(join(folder, added[0]), 'utf8'), markdown);
+    await settledFile(join(folder, added[0]), (b) => assert.equal(b.toString('utf8'), markdown));
     assert.equal(readFileSync(note, 'utf8'), edited, 'the edited note is kept as the user left it');
   });
 });

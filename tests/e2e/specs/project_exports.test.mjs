@@ -8,10 +8,10 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
-import { readFileSync, readdirSync } from 'node:fs';
+import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { useApp } from '../lib/app.mjs';
-import { redirectDownloads } from '../lib/downloads.mjs';
+import { redirectDownloads, settledFile } from '../lib/downloads.mjs';
 import { openProject } from '../lib/recorder.mjs';
 import { createUser, signInWithPassword } from '../lib/session.mjs';
 import { until } from '../lib/wait.mjs';
@@ -40,8 +40,8 @@ async function seedProject(backend, userId) {
   return projectId;
 }
 
-/** Runs `act` and answers the one file it added to Downloads. */
-async function newDownload(downloads, act, what) {
+/** Runs `act` and answers the one file it added to Downloads, once its bytes are there. */
+async function newDownload(downloads, act, what, check) {
   const before = new Set(readdirSync(downloads));
   await act();
   const added = await until(() => {
@@ -49,6 +49,7 @@ async function newDownload(downloads, act, what) {
     return names.length > 0 ? names : null;
   }, what);
   assert.equal(added.length, 1, added.join(', '));
+  await settledFile(join(downloads, added[0]), check, what);
   return join(downloads, added[0]);
 }
 
@@ -92,34 +93,38 @@ describe('project exports', () => {
     await page.waitForFunction(() => document.body.innerText.includes('Order "large" signs'), { timeout: 15000 });
     const exportAs = (choice) => page.select('select[aria-label="Export"]', choice);
 
-    const csv = await newDownload(downloads, () => exportAs('register-csv'), 'the register CSV');
+    const csv = await newDownload(downloads, () => exportAs('register-csv'), 'the register CSV', (bytes) => {
+      const lines = bytes.toString('utf8').split('\n');
+      const taskRows = lines.filter((l) => l.includes('HYPERLINK') || l.includes('signs'));
+      assert.equal(taskRows.length, 2, lines.join('\n'));
+      assert.ok(taskRows[0].includes(`,"'=HYPERLINK(""http://127.0.0.1/x"",""Book the venue"")","Rosa",`), taskRows[0]);
+      assert.ok(taskRows[1].includes(',"Order ""large"" signs","Ken",'), taskRows[1]);
+      assert.ok(taskRows.every((row) => row.includes(',"2026-11-02",')), "the meeting's calendar date");
+      for (const line of lines.filter((l) => l !== '')) assert.match(line, /^"/, 'every cell quoted');
+    });
     assert.ok(csv.endsWith('.csv'), csv);
-    const lines = readFileSync(csv, 'utf8').split('\n');
-    const taskRows = lines.filter((l) => l.includes('HYPERLINK') || l.includes('signs'));
-    assert.equal(taskRows.length, 2, lines.join('\n'));
-    assert.ok(taskRows[0].includes(`,"'=HYPERLINK(""http://127.0.0.1/x"",""Book the venue"")","Rosa",`), taskRows[0]);
-    assert.ok(taskRows[1].includes(',"Order ""large"" signs","Ken",'), taskRows[1]);
-    assert.ok(taskRows.every((row) => row.includes(',"2026-11-02",')), "the meeting's calendar date");
-    for (const line of lines.filter((l) => l !== '')) assert.match(line, /^"/, 'every cell quoted');
 
-    const word = await newDownload(downloads, () => exportAs('register-word'), 'the register Word file');
+    const word = await newDownload(downloads, () => exportAs('register-word'), 'the register Word file', (_b, path) => {
+      const text = wordText(path);
+      for (const want of ['Harbour Launch', FORMULA_TASK, 'Order "large" signs', 'Rosa', 'Ken']) {
+        assert.ok(text.includes(want), `${want} in the Word register`);
+      }
+    });
     assert.ok(word.endsWith('.docx'), word);
-    const text = wordText(word);
-    for (const want of ['Harbour Launch', FORMULA_TASK, 'Order "large" signs', 'Rosa', 'Ken']) {
-      assert.ok(text.includes(want), `${want} in the Word register`);
-    }
 
     await openTab(page, 'Milestones');
     await page.waitForFunction(() => document.body.innerText.includes('Launch day'), { timeout: 15000 });
-    const png = await newDownload(downloads, () => page.click('button::-p-text(Export as PNG)'), 'the timeline PNG');
+    const png = await newDownload(downloads, () => page.click('button::-p-text(Export as PNG)'), 'the timeline PNG', (picture) => {
+      assert.equal(picture.subarray(0, 8).toString('hex'), '89504e470d0a1a0a', 'a PNG file');
+      assert.ok(picture.readUInt32BE(16) > 0 && picture.readUInt32BE(20) > 0, 'with a size');
+      assert.equal(picture.subarray(-8, -4).toString('latin1'), 'IEND', 'complete');
+    });
     assert.ok(png.endsWith('.png'), png);
-    const picture = readFileSync(png);
-    assert.equal(picture.subarray(0, 8).toString('hex'), '89504e470d0a1a0a', 'a PNG file');
-    assert.ok(picture.readUInt32BE(16) > 0 && picture.readUInt32BE(20) > 0, 'with a size');
 
-    const pdf = await newDownload(downloads, () => page.click('button::-p-text(Export as PDF)'), 'the timeline PDF');
+    const pdf = await newDownload(downloads, () => page.click('button::-p-text(Export as PDF)'), 'the timeline PDF', (b, path) => {
+      assert.equal(b.subarray(0, 5).toString('latin1'), '%PDF-');
+      execFileSync('pdfinfo', [path], { stdio: 'ignore' });
+    });
     assert.ok(pdf.endsWith('.pdf'), pdf);
-    assert.equal(readFileSync(pdf).subarray(0, 5).toString('latin1'), '%PDF-');
-    execFileSync('pdfinfo', [pdf], { stdio: 'ignore' });
   });
 });
