@@ -137,9 +137,9 @@ export function fileDigest(path) {
 }
 
 /** Plays the player's audio (muted) until its time moves; answers its duration. */
-export async function playPlayer(page) {
-  return page.evaluate(async () => {
-    const audio = document.querySelector('audio[aria-label="Recorded audio"]');
+export async function playPlayer(page, selector = 'audio[aria-label="Recorded audio"]') {
+  return page.evaluate(async (s) => {
+    const audio = document.querySelector(s);
     audio.muted = true;
     await audio.play();
     const started = performance.now();
@@ -149,7 +149,7 @@ export async function playPlayer(page) {
     }
     audio.pause();
     return { duration: audio.duration, played: audio.currentTime };
-  });
+  }, selector);
 }
 
 /** Reloads the document from inside the page and waits until the new one runs. */

@@ -8,15 +8,14 @@ import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { invokeInPage, useApp } from '../lib/app.mjs';
+import { redirectDownloads } from '../lib/downloads.mjs';
 
 const FIVE_MB = 5 * 1024 * 1024;
 
 describe('page downloads', () => {
   const session = useApp({
     prepare: async ({ dirs }) => {
-      dirs.downloads = join(dirs.base, 'dl');
-      mkdirSync(dirs.downloads, { recursive: true });
-      writeFileSync(join(dirs.config, 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${dirs.downloads}"\n`);
+      redirectDownloads(dirs);
       return {};
     },
   });
