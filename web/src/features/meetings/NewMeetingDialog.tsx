@@ -12,7 +12,13 @@ import { AudioImportField, handOffImport } from '../import';
 import { PRIVATE_MODE_COPY, PrivateTranscribePanel, usePrivateMode, usePrivateTranscription } from '../private-mode';
 import { useAuth } from '../session';
 import { NO_SPEECH_TEXTS } from '../speech-check';
-import { abandonCreation, createMeeting, freshProgress, type CreationProgress } from './createMeeting';
+import {
+  abandonCreation,
+  createMeeting,
+  creationFailureText,
+  freshProgress,
+  type CreationProgress,
+} from './createMeeting';
 import { MEETING_TYPES, ON_DEVICE_TRANSCRIBED } from './meetingState';
 import {
   contentRefusal,
@@ -206,13 +212,14 @@ export function NewMeetingDialog(props: {
         }
       }
       const madeOnDevice = onDeviceResult !== null;
+      const privateRun = madeOnDevice && transcribed && mode === 'live_recording' && !!recording?.filePath;
       const choice = selectMeetingAudio({
         mode,
         hasAudioFile: !!audioFile,
         hasRecording: !!recording,
         recordingPath: recording?.filePath ?? null,
         recordingStaysLocal: madeOnDevice,
-        privateRun: madeOnDevice && transcribed && mode === 'live_recording' && !!recording?.filePath,
+        privateRun,
       });
       const uploadFile =
         choice.upload === 'file'
@@ -244,6 +251,13 @@ export function NewMeetingDialog(props: {
             ? { blob: uploadFile, fileName: uploadFile.name, mimeType: uploadFile.type || null }
             : null,
           recordingPath: choice.recordingPath,
+          privateRun:
+            privateRun && onDeviceResult
+              ? {
+                  transcript: onDeviceResult,
+                  marks: { saving: onDevice.markSaving, saved: onDevice.markSaved, failed: onDevice.markSaveFailed },
+                }
+              : null,
         },
         progress.current,
         ports(),
@@ -258,7 +272,7 @@ export function NewMeetingDialog(props: {
       await client.invalidateQueries({ queryKey: queryKeys.projects.all });
       void navigate(`/projects/${props.project.id}/meetings/${meetingId}${generate ? '?autoGenerate=true' : ''}`);
     } catch (e) {
-      toast.error(getUserMessage(e, "Couldn't create the meeting. Try again."));
+      toast.error(creationFailureText(e));
     } finally {
       setCreating(false);
     }
