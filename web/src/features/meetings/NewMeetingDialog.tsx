@@ -9,7 +9,13 @@ import { toast } from 'sonner';
 import { getUserMessage, queryKeys, supabase } from '../../backend';
 import { FormFooter } from '../../components/FormFooter';
 import { AudioImportField, handOffImport } from '../import';
-import { PRIVATE_MODE_COPY, PrivateTranscribePanel, usePrivateMode, usePrivateTranscription } from '../private-mode';
+import {
+  isBusy,
+  PRIVATE_MODE_COPY,
+  PrivateTranscribePanel,
+  usePrivateMode,
+  usePrivateTranscription,
+} from '../private-mode';
 import { useAuth } from '../session';
 import { NO_SPEECH_TEXTS } from '../speech-check';
 import {
@@ -61,6 +67,8 @@ export function NewMeetingDialog(props: {
   /** Runs a way out of Record Live (close, mode switch) after asking while a capture runs. */
   guardLeave?: (leave: () => void) => void;
   pageQueue?: PageUploadQueue;
+  /** The recorder is locked while the held recording is being transcribed (here or in the cloud). */
+  onRecorderLockChange?: (locked: boolean) => void;
 }) {
   const guardLeave = props.guardLeave ?? ((leave: () => void) => leave());
   const { user, session } = useAuth();
@@ -88,6 +96,11 @@ export function NewMeetingDialog(props: {
   openRef.current = props.open;
   const onDevice = usePrivateTranscription(usePrivateMode());
   const onDeviceResult = onDevice.result;
+  const recorderLocked = transcribing || isBusy(onDevice.state);
+  const { onRecorderLockChange } = props;
+  useEffect(() => {
+    onRecorderLockChange?.(recorderLocked);
+  }, [onRecorderLockChange, recorderLocked]);
 
   // An on-device transcript fills the box like a cloud one; its use is counted.
   useEffect(() => {

@@ -71,10 +71,16 @@ vi.mock('../../backend', async (importOriginal) => ({
   saveLocalTranscript: vi.fn(),
 }));
 
-function renderDialog(supported: boolean) {
+function renderDialog(
+  supported: boolean,
+  extra: { transcribed?: Promise<unknown>; onLock?: (l: boolean) => void } = {},
+) {
   const shell = new FakeShell();
   shell.handle('private_mode_status', () => status(supported));
-  shell.handle('transcribe_recording', () => transcript);
+  shell.handle('transcribe_recording', async () => {
+    await extra.transcribed;
+    return transcript;
+  });
   shell.handle('register_local_recording', (a) => ({ filePath: `/rec/${String(a.displayName)}.ogg` }));
   ({ uninstall } = installFakeShell(shell));
   const rpc = vi.spyOn(supabase, 'rpc').mockResolvedValue({ data: null, error: null } as never);
@@ -92,6 +98,7 @@ function renderDialog(supported: boolean) {
               project={{ id: 'p1', name: 'Apollo' }}
               initialMode="live_recording"
               recorder={recorder}
+              {...(extra.onLock ? { onRecorderLockChange: extra.onLock } : {})}
             />
           </AuthValueProvider>
         </MemoryRouter>
@@ -157,5 +164,16 @@ describe('New Meeting form with an on-device transcription', () => {
     expect(shell.calls.filter((c) => c.cmd === 'register_local_recording').map((c) => c.args.meetingId)).toEqual([
       'm-local',
     ]);
+  });
+
+  it('locks the recorder while the recording is transcribed on this computer', async () => {
+    let finish: (v?: unknown) => void = () => {};
+    const locks: boolean[] = [];
+    renderDialog(true, { transcribed: new Promise((r) => (finish = r)), onLock: (l) => locks.push(l) });
+    fireEvent.click(await screen.findByRole('button', { name: 'Transcribe on this computer' }));
+    await waitFor(() => expect(locks.at(-1)).toBe(true));
+    finish();
+    await screen.findByLabelText('Transcript (you can edit)');
+    expect(locks).toEqual([false, true, false]);
   });
 });
