@@ -11,7 +11,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { invokeInPage, useApp } from '../lib/app.mjs';
 import { openImportChooser } from '../lib/import_host.mjs';
-import { click, openRecorder, startFromPanel, waitText } from '../lib/recorder.mjs';
+import { awaitTranscript, click, openRecorder, startFromPanel, waitText } from '../lib/recorder.mjs';
 import { createUser, signInWithPassword } from '../lib/session.mjs';
 import { until } from '../lib/wait.mjs';
 
@@ -41,21 +41,6 @@ async function createProject(page, name) {
   await page.waitForSelector('[data-testid="project-screen"]', { timeout: 15000 });
   await page.waitForFunction((n) => document.querySelector('main h1')?.textContent === n, { timeout: 15000 }, name);
   return page.evaluate(() => location.pathname.split('/')[2]);
-}
-
-/** Runs `start` and waits for the editable transcript (pressing "Transcribe anyway" when the speech check balks). */
-async function awaitTranscript(page, start) {
-  await start();
-  await page.waitForFunction(
-    () =>
-      document.body.innerText.includes('Transcript (you can edit)') ||
-      [...document.querySelectorAll('button')].some((b) => b.textContent === 'Transcribe anyway'),
-    { timeout: 60000, polling: 100 },
-  );
-  if (!(await page.evaluate(() => document.body.innerText.includes('Transcript (you can edit)')))) {
-    await page.evaluate(() => [...document.querySelectorAll('button')].find((b) => b.textContent === 'Transcribe anyway').click());
-    await waitText(page, 'Transcript (you can edit)', 60000);
-  }
 }
 
 /** Presses Create Meeting and answers the new meeting's id once its page is open. */
