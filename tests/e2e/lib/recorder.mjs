@@ -74,6 +74,17 @@ export async function waitText(page, text, timeout = 30000) {
   await page.waitForFunction((t) => document.body.innerText.includes(t), { timeout }, text);
 }
 
+/** Opens Record Live, records for two seconds and stops; the player then holds the recording. */
+export async function recordTwoSeconds(page) {
+  await openRecorder(page);
+  await startFromPanel(page);
+  await page.waitForFunction(() => document.querySelector('[data-testid="recording-timer"]')?.textContent >= '0:02', {
+    timeout: 30000,
+  });
+  await click(page, 'button', 'Stop');
+  await page.waitForSelector('audio[aria-label="Recorded audio"]', { timeout: 60000 });
+}
+
 /** Runs `start` and waits for the editable transcript (pressing "Transcribe anyway" when the speech check balks). */
 export async function awaitTranscript(page, start) {
   await start();

@@ -11,7 +11,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { invokeInPage, useApp } from '../lib/app.mjs';
 import { openImportChooser } from '../lib/import_host.mjs';
-import { awaitTranscript, click, openRecorder, startFromPanel, waitText } from '../lib/recorder.mjs';
+import { awaitTranscript, click, recordTwoSeconds, waitText } from '../lib/recorder.mjs';
 import { createUser, signInWithPassword } from '../lib/session.mjs';
 import { until } from '../lib/wait.mjs';
 
@@ -59,13 +59,7 @@ describe('meeting flow', () => {
     await signInWithPassword(page, user);
     const projectId = await createProject(page, 'Launch');
 
-    await openRecorder(page);
-    await startFromPanel(page);
-    await page.waitForFunction(() => document.querySelector('[data-testid="recording-timer"]')?.textContent >= '0:02', {
-      timeout: 30000,
-    });
-    await click(page, 'button', 'Stop');
-    await page.waitForSelector('audio[aria-label="Recorded audio"]', { timeout: 60000 });
+    await recordTwoSeconds(page);
     await awaitTranscript(page, () => click(page, 'button', 'Transcribe Recording'));
 
     // The storage upload is held for a while, so the banner's count can be read while it runs.

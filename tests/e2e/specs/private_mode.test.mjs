@@ -11,7 +11,7 @@ import { invokeInPage, useApp } from '../lib/app.mjs';
 import { recordCommands } from '../lib/commands.mjs';
 import { createUser, signInWithPassword } from '../lib/session.mjs';
 import { openScreen } from '../lib/navigate.mjs';
-import { awaitTranscript, click, closeRecorder, openProject, openRecorder, startFromPanel } from '../lib/recorder.mjs';
+import { awaitTranscript, click, closeRecorder, openProject, recordTwoSeconds } from '../lib/recorder.mjs';
 
 const UNAVAILABLE = 'Private mode is not available on this computer. Recordings are transcribed in the cloud.';
 
@@ -47,13 +47,7 @@ describe('private mode', () => {
     const { page } = session.app;
     const commands = await recordCommands(page);
     await openProject(page, projectId);
-    await openRecorder(page);
-    await startFromPanel(page);
-    await page.waitForFunction(() => document.querySelector('[data-testid="recording-timer"]')?.textContent >= '0:02', {
-      timeout: 30000,
-    });
-    await click(page, 'button', 'Stop');
-    await page.waitForSelector('audio[aria-label="Recorded audio"]', { timeout: 60000 });
+    await recordTwoSeconds(page);
     await page.waitForSelector('button::-p-text(Transcribe Recording)', { timeout: 30000 });
     const text = await page.evaluate(() => document.body.innerText);
     assert.ok(!text.includes('Where should this recording be transcribed?'), 'no on-device choice');

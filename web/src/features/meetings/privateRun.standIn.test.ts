@@ -19,11 +19,10 @@ import {
   type MeetingValues,
 } from '../../backend';
 import type { LocalTranscript } from '../../bridge';
-import { startBackendStandIn, type StandIn } from '../../test/backendStandIn';
+import { signedInDemoClient, startBackendStandIn, type StandIn } from '../../test/backendStandIn';
 import { createMeeting, CreationError, creationFailureText, freshProgress, type CreationInput } from './createMeeting';
 import type { PipelinePorts } from './pipelinePorts';
 
-const KEY = 'sb_publishable_quorvel_local_standin_key_0001';
 const SAVE_PATH = '/functions/v1/save-local-transcript';
 let standIn: StandIn;
 let db: ReturnType<typeof createBackendClient>;
@@ -37,9 +36,7 @@ beforeAll(async () => {
       meetings: [{ id: 'other-meeting', user_id: 'other-user', project_id: 'other-project', title: 'Theirs' }],
     },
   });
-  db = createBackendClient({ url: standIn.url, publishableKey: KEY, autoRefreshToken: false });
-  const { error } = await db.auth.signInWithPassword({ email: standIn.email, password: standIn.password });
-  expect(error).toBeNull();
+  db = await signedInDemoClient(standIn);
 }, 120_000);
 
 afterAll(async () => {
