@@ -3,7 +3,7 @@
 // capture), transcribe, create the meeting; the recording is queued in the
 // core, the upload banner counts it while it is on its way, and its object
 // reaches the stand-in's storage. A picked WAV file goes up through the page's
-// own queue the same way.
+// own queue the same way, and the meeting page plays it back from storage.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -115,5 +115,10 @@ describe('meeting flow', () => {
     const meeting = (await rows(session.backend, 'meetings')).find((m) => m.id === meetingId);
     assert.equal(meeting.title, 'design review');
     assert.equal(meeting.audio_url, key);
+    // The meeting page plays the stored file from the backend's storage: the window's policy admits it.
+    await page.waitForFunction(
+      () => [...document.querySelectorAll('audio')].some((a) => a.src.includes('/storage/v1/object/sign/') && a.readyState >= 1),
+      { timeout: 30000, polling: 100 },
+    );
   });
 });
