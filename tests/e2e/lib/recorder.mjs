@@ -74,6 +74,32 @@ export async function waitText(page, text, timeout = 30000) {
   await page.waitForFunction((t) => document.body.innerText.includes(t), { timeout }, text);
 }
 
+/** Opens Record Live, records for two seconds and stops; the player then holds the recording. */
+export async function recordTwoSeconds(page) {
+  await openRecorder(page);
+  await startFromPanel(page);
+  await page.waitForFunction(() => document.querySelector('[data-testid="recording-timer"]')?.textContent >= '0:02', {
+    timeout: 30000,
+  });
+  await click(page, 'button', 'Stop');
+  await page.waitForSelector('audio[aria-label="Recorded audio"]', { timeout: 60000 });
+}
+
+/** Runs `start` and waits for the editable transcript (pressing "Transcribe anyway" when the speech check balks). */
+export async function awaitTranscript(page, start) {
+  await start();
+  await page.waitForFunction(
+    () =>
+      document.body.innerText.includes('Transcript (you can edit)') ||
+      [...document.querySelectorAll('button')].some((b) => b.textContent === 'Transcribe anyway'),
+    { timeout: 60000, polling: 100 },
+  );
+  if (!(await page.evaluate(() => document.body.innerText.includes('Transcript (you can edit)')))) {
+    await page.evaluate(() => [...document.querySelectorAll('button')].find((b) => b.textContent === 'Transcribe anyway').click());
+    await waitText(page, 'Transcript (you can edit)', 60000);
+  }
+}
+
 /**
  * SHA-256 and size of the blob the player plays. The blob is read from the
  * player component's props (the element only carries its blob: address, and

@@ -72,13 +72,8 @@ describe('audio import', () => {
     input = await openImportChooser(session.app.page, `p-${user.id}`);
   });
 
-  const hosted = (t) => {
-    if (!input) t.skip('no screen of this build hosts the import yet (the New Meeting form)');
-    return Boolean(input);
-  };
-
-  test('a WAV made with sox shows the confirmation with the title from its name', async (t) => {
-    if (!hosted(t)) return;
+  test('a WAV made with sox shows the confirmation with the title from its name', async () => {
+    assert.ok(input, 'the New Meeting form hosts the audio import');
     const { page } = session.app;
     await input.uploadFile(files.wav);
     await waitForText(page, 'Import Audio File');
@@ -89,8 +84,8 @@ describe('audio import', () => {
     await waitForText(page, 'Import cancelled');
   });
 
-  test('a FLAC file and an empty file are refused with their texts', async (t) => {
-    if (!hosted(t)) return;
+  test('a FLAC file and an empty file are refused with their texts', async () => {
+    assert.ok(input, 'the New Meeting form hosts the audio import');
     const { page } = session.app;
     for (const [file, text] of [
       [files.flac, 'FLAC files are not supported. Please convert to MP3 or M4A.'],
@@ -105,8 +100,8 @@ describe('audio import', () => {
     }
   });
 
-  test('a 3-hour Opus file imports without the renderer memory growing past a bound', async (t) => {
-    if (!hosted(t)) return;
+  test('a 3-hour Opus file imports without the renderer memory growing past a bound', async () => {
+    assert.ok(input, 'the New Meeting form hosts the audio import');
     const { page } = session.app;
     // Three hours of quiet noise at a low bitrate: a few megabytes on disk, hundreds decoded.
     execFileSync('sh', ['-c', `sox -n -r 16000 -c 1 -b 16 -t wav - synth 10800 pinknoise vol 0.01 | opusenc --quiet --bitrate 6 --comp 0 - '${files.opus}'`]);

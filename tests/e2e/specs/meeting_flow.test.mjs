@@ -3,7 +3,7 @@
 // capture), transcribe, create the meeting; the recording is queued in the
 // core, the upload banner counts it while it is on its way, and its object
 // reaches the stand-in's storage. A picked WAV file goes up through the page's
-// own queue the same way.
+// own queue the same way, and the meeting page plays it back from storage.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -11,7 +11,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { invokeInPage, useApp } from '../lib/app.mjs';
 import { openImportChooser } from '../lib/import_host.mjs';
-import { click, openRecorder, startFromPanel, waitText } from '../lib/recorder.mjs';
+import { awaitTranscript, click, recordTwoSeconds, waitText } from '../lib/recorder.mjs';
 import { createUser, signInWithPassword } from '../lib/session.mjs';
 import { until } from '../lib/wait.mjs';
 
@@ -43,21 +43,6 @@ async function createProject(page, name) {
   return page.evaluate(() => location.pathname.split('/')[2]);
 }
 
-/** Runs `start` and waits for the editable transcript (pressing "Transcribe anyway" when the speech check balks). */
-async function awaitTranscript(page, start) {
-  await start();
-  await page.waitForFunction(
-    () =>
-      document.body.innerText.includes('Transcript (you can edit)') ||
-      [...document.querySelectorAll('button')].some((b) => b.textContent === 'Transcribe anyway'),
-    { timeout: 60000, polling: 100 },
-  );
-  if (!(await page.evaluate(() => document.body.innerText.includes('Transcript (you can edit)')))) {
-    await page.evaluate(() => [...document.querySelectorAll('button')].find((b) => b.textContent === 'Transcribe anyway').click());
-    await waitText(page, 'Transcript (you can edit)', 60000);
-  }
-}
-
 /** Presses Create Meeting and answers the new meeting's id once its page is open. */
 async function createMeeting(page) {
   await click(page, 'button', 'Create Meeting');
@@ -74,13 +59,7 @@ describe('meeting flow', () => {
     await signInWithPassword(page, user);
     const projectId = await createProject(page, 'Launch');
 
-    await openRecorder(page);
-    await startFromPanel(page);
-    await page.waitForFunction(() => document.querySelector('[data-testid="recording-timer"]')?.textContent >= '0:02', {
-      timeout: 30000,
-    });
-    await click(page, 'button', 'Stop');
-    await page.waitForSelector('audio[aria-label="Recorded audio"]', { timeout: 60000 });
+    await recordTwoSeconds(page);
     await awaitTranscript(page, () => click(page, 'button', 'Transcribe Recording'));
 
     // The storage upload is held for a while, so the banner's count can be read while it runs.
@@ -136,5 +115,10 @@ describe('meeting flow', () => {
     const meeting = (await rows(session.backend, 'meetings')).find((m) => m.id === meetingId);
     assert.equal(meeting.title, 'design review');
     assert.equal(meeting.audio_url, key);
+    // The meeting page plays the stored file from the backend's storage: the window's policy admits it.
+    await page.waitForFunction(
+      () => [...document.querySelectorAll('audio')].some((a) => a.src.includes('/storage/v1/object/sign/') && a.readyState >= 1),
+      { timeout: 30000, polling: 100 },
+    );
   });
 });

@@ -111,6 +111,12 @@ export {
   type AnnouncementRow,
 } from './announcements';
 export { fetchReportRows, readAllPages, REPORT_PAGE_SIZE } from './reports';
+export {
+  saveLocalTranscript,
+  countTranscripts,
+  LOCAL_TRANSCRIPT_SAVE_FAILED,
+  type LocalTranscriptSave,
+} from './localTranscripts';
 export type {
   ReportActionItem,
   ReportData,

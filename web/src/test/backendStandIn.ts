@@ -4,6 +4,7 @@
 import { spawn } from 'node:child_process';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { createBackendClient } from '../backend';
 
 const backendDir = resolve(dirname(fileURLToPath(import.meta.url)), '../../../dev/backend');
 
@@ -55,4 +56,15 @@ export async function startBackendStandIn(): Promise<StandIn> {
       await gone;
     },
   };
+}
+
+/** The stand-in's publishable key (the page's build setting for it). */
+export const STAND_IN_KEY = 'sb_publishable_quorvel_local_standin_key_0001';
+
+/** A client of the stand-in, signed in as its demo user. */
+export async function signedInDemoClient(standIn: StandIn): Promise<ReturnType<typeof createBackendClient>> {
+  const db = createBackendClient({ url: standIn.url, publishableKey: STAND_IN_KEY, autoRefreshToken: false });
+  const { error } = await db.auth.signInWithPassword({ email: standIn.email, password: standIn.password });
+  if (error) throw error;
+  return db;
 }

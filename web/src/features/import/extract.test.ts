@@ -1,6 +1,6 @@
 // @vitest-environment node
 // Videos written here with the same container library: an MP4 and a MOV
-// with AAC, a Matroska file with Opus, and an MP4 with video only. Packets
+// with AAC, a WebM and a Matroska file with Opus, and an MP4 with video only. Packets
 // carry placeholder bytes: a copy that tried to decode them would fail.
 import {
   ALL_FORMATS,
@@ -15,6 +15,7 @@ import {
   MovOutputFormat,
   Mp4OutputFormat,
   Output,
+  WebMOutputFormat,
   type OutputFormat,
 } from 'mediabunny';
 import { describe, expect, it } from 'vitest';
@@ -33,6 +34,9 @@ const AVC = {
   ]),
 };
 
+// WebM holds only the VP and AV1 video codecs.
+const VP8 = { codec: 'vp8', codedWidth: 16, codedHeight: 16 };
+
 interface Tracks {
   audio?: { codec: 'aac' | 'opus'; config: AudioDecoderConfig; packets: number; offset?: number };
   video?: boolean;
@@ -41,7 +45,8 @@ interface Tracks {
 async function writeVideo(format: OutputFormat, tracks: Tracks): Promise<ArrayBuffer> {
   const target = new BufferTarget();
   const output = new Output({ format, target });
-  const video = tracks.video ? new EncodedVideoPacketSource('avc') : null;
+  const webm = format instanceof WebMOutputFormat;
+  const video = tracks.video ? new EncodedVideoPacketSource(webm ? 'vp8' : 'avc') : null;
   const audio = tracks.audio ? new EncodedAudioPacketSource(tracks.audio.codec) : null;
   if (video) output.addVideoTrack(video);
   if (audio) output.addAudioTrack(audio);
@@ -49,7 +54,7 @@ async function writeVideo(format: OutputFormat, tracks: Tracks): Promise<ArrayBu
   if (video) {
     for (let i = 0; i < 3; i++) {
       const packet = new EncodedPacket(new Uint8Array([0, 0, 0, 1, 0x65, i]), i === 0 ? 'key' : 'delta', i / 10, 0.1);
-      await video.add(packet, i === 0 ? { decoderConfig: AVC as VideoDecoderConfig } : undefined);
+      await video.add(packet, i === 0 ? { decoderConfig: (webm ? VP8 : AVC) as VideoDecoderConfig } : undefined);
     }
   }
   if (audio && tracks.audio) {
@@ -76,6 +81,7 @@ describe('extractAudioTrack', () => {
   it.each([
     ['an MP4 with AAC', new Mp4OutputFormat(), 'talk.mp4', 'aac', AAC, 'talk.m4a', 'audio/mp4'],
     ['a MOV with AAC', new MovOutputFormat(), 'talk.final.mov', 'aac', AAC, 'talk.final.m4a', 'audio/mp4'],
+    ['a WebM video with Opus', new WebMOutputFormat(), 'demo.webm', 'opus', OPUS, 'demo.webm', 'audio/webm'],
     ['a Matroska video with Opus', new MkvOutputFormat(), 'call.mkv', 'opus', OPUS, 'call.webm', 'audio/webm'],
   ] as const)('copies the sound of %s without re-encoding', async (_n, format, name, codec, config, outName, type) => {
     const bytes = await writeVideo(format, { video: true, audio: { codec, config, packets: 25, offset: 3 } });

@@ -9,10 +9,22 @@ import { toast } from 'sonner';
 import { getUserMessage, queryKeys, supabase } from '../../backend';
 import { FormFooter } from '../../components/FormFooter';
 import { AudioImportField, handOffImport } from '../import';
-import { PRIVATE_MODE_COPY, PrivateTranscribePanel, usePrivateMode, usePrivateTranscription } from '../private-mode';
+import {
+  isBusy,
+  PRIVATE_MODE_COPY,
+  PrivateTranscribePanel,
+  usePrivateMode,
+  usePrivateTranscription,
+} from '../private-mode';
 import { useAuth } from '../session';
 import { NO_SPEECH_TEXTS } from '../speech-check';
-import { abandonCreation, createMeeting, freshProgress, type CreationProgress } from './createMeeting';
+import {
+  abandonCreation,
+  createMeeting,
+  creationFailureText,
+  freshProgress,
+  type CreationProgress,
+} from './createMeeting';
 import { MEETING_TYPES, ON_DEVICE_TRANSCRIBED } from './meetingState';
 import {
   contentRefusal,
@@ -55,6 +67,8 @@ export function NewMeetingDialog(props: {
   /** Runs a way out of Record Live (close, mode switch) after asking while a capture runs. */
   guardLeave?: (leave: () => void) => void;
   pageQueue?: PageUploadQueue;
+  /** The recorder is locked while the held recording is being transcribed (here or in the cloud). */
+  onRecorderLockChange?: (locked: boolean) => void;
 }) {
   const guardLeave = props.guardLeave ?? ((leave: () => void) => leave());
   const { user, session } = useAuth();
@@ -82,6 +96,11 @@ export function NewMeetingDialog(props: {
   openRef.current = props.open;
   const onDevice = usePrivateTranscription(usePrivateMode());
   const onDeviceResult = onDevice.result;
+  const recorderLocked = transcribing || isBusy(onDevice.state);
+  const { onRecorderLockChange } = props;
+  useEffect(() => {
+    onRecorderLockChange?.(recorderLocked);
+  }, [onRecorderLockChange, recorderLocked]);
 
   // An on-device transcript fills the box like a cloud one; its use is counted.
   useEffect(() => {
@@ -206,13 +225,14 @@ export function NewMeetingDialog(props: {
         }
       }
       const madeOnDevice = onDeviceResult !== null;
+      const privateRun = madeOnDevice && transcribed && mode === 'live_recording' && !!recording?.filePath;
       const choice = selectMeetingAudio({
         mode,
         hasAudioFile: !!audioFile,
         hasRecording: !!recording,
         recordingPath: recording?.filePath ?? null,
         recordingStaysLocal: madeOnDevice,
-        privateRun: madeOnDevice && transcribed && mode === 'live_recording' && !!recording?.filePath,
+        privateRun,
       });
       const uploadFile =
         choice.upload === 'file'
@@ -244,6 +264,13 @@ export function NewMeetingDialog(props: {
             ? { blob: uploadFile, fileName: uploadFile.name, mimeType: uploadFile.type || null }
             : null,
           recordingPath: choice.recordingPath,
+          privateRun:
+            privateRun && onDeviceResult
+              ? {
+                  transcript: onDeviceResult,
+                  marks: { saving: onDevice.markSaving, saved: onDevice.markSaved, failed: onDevice.markSaveFailed },
+                }
+              : null,
         },
         progress.current,
         ports(),
@@ -258,7 +285,7 @@ export function NewMeetingDialog(props: {
       await client.invalidateQueries({ queryKey: queryKeys.projects.all });
       void navigate(`/projects/${props.project.id}/meetings/${meetingId}${generate ? '?autoGenerate=true' : ''}`);
     } catch (e) {
-      toast.error(getUserMessage(e, "Couldn't create the meeting. Try again."));
+      toast.error(creationFailureText(e));
     } finally {
       setCreating(false);
     }

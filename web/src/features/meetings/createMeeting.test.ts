@@ -1,7 +1,17 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
+import type { LocalTranscriptSave } from '../../backend';
+import type { LocalTranscript } from '../../bridge';
 import type { EnqueueRequest } from '../../bridge/wire';
-import { abandonCreation, createMeeting, CreationError, freshProgress, type CreationInput } from './createMeeting';
+import {
+  abandonCreation,
+  createMeeting,
+  CreationError,
+  creationFailureText,
+  freshProgress,
+  type CreationInput,
+  type PrivateRun,
+} from './createMeeting';
 import type { PipelinePorts } from './pipelinePorts';
 
 type Op =
@@ -14,13 +24,25 @@ type Op =
   | 'registerLocalRecording'
   | 'markLocalRecordingProcessed'
   | 'pageEnqueue'
-  | 'deleteRecordingFile';
+  | 'deleteRecordingFile'
+  | 'saveLocalTranscript'
+  | 'countTranscripts';
 
 /** A fake backend, core and page queue in one world, failing once at the named operation. */
-function world(opts: { desktop?: boolean; retention?: string | null; failOnce?: Op } = {}) {
+function world(
+  opts: {
+    desktop?: boolean;
+    retention?: string | null;
+    failOnce?: Op;
+    /** The failing local save still stored its transcript (its answer was lost). */
+    failedSaveStores?: boolean;
+  } = {},
+) {
   const state = {
     meetings: new Map<string, Record<string, unknown>>(),
     transcripts: [] as { meetingId: string; content: string }[],
+    localSaves: [] as LocalTranscriptSave[],
+    processed: [] as string[],
     coreQueue: [] as EnqueueRequest[],
     pageQueue: [] as { fileName: string }[],
     registered: [] as { meetingId: string; filePath: string; displayName: string }[],
@@ -66,6 +88,15 @@ function world(opts: { desktop?: boolean; retention?: string | null; failOnce?: 
         await gate('insertTranscript');
         state.transcripts.push({ meetingId, content });
       },
+      saveLocalTranscript: async (save) => {
+        if (failing === 'saveLocalTranscript' && opts.failedSaveStores) state.localSaves.push(save);
+        await gate('saveLocalTranscript');
+        state.localSaves.push(save);
+      },
+      countTranscripts: async (meetingId) => {
+        await gate('countTranscripts');
+        return [...state.transcripts, ...state.localSaves].filter((t) => t.meetingId === meetingId).length;
+      },
     },
     core: opts.desktop
       ? {
@@ -74,7 +105,10 @@ function world(opts: { desktop?: boolean; retention?: string | null; failOnce?: 
             state.registered.push({ meetingId, filePath, displayName });
             return `/rec/${displayName}.ogg`;
           },
-          markLocalRecordingProcessed: async () => gate('markLocalRecordingProcessed'),
+          markLocalRecordingProcessed: async (meetingId) => {
+            await gate('markLocalRecordingProcessed');
+            state.processed.push(meetingId);
+          },
           getMeetingLocalRecording: async (meetingId) => {
             await gate('getMeetingLocalRecording');
             const r = state.coreQueue.find((q) => q.meetingId === meetingId);
@@ -239,7 +273,7 @@ describe('abandonCreation (Cancel after a partial creation)', () => {
     expect(await abandonCreation(recordingInput(), progress, ports)).toBe('deleted');
     expect(state.meetings.size).toBe(0);
     expect(state.released).toEqual(['/rec/quorvel-123.ogg']);
-    expect(progress).toEqual({ meetingId: null, done: [], recordingPath: '/rec/quorvel-123.ogg' });
+    expect(progress).toEqual({ meetingId: null, done: [], recordingPath: '/rec/quorvel-123.ogg', privateFor: null });
   });
 
   it('keeps a meeting whose upload is queued (the core holds the file)', async () => {
@@ -253,7 +287,12 @@ describe('abandonCreation (Cancel after a partial creation)', () => {
 
   it('registers the recording to a kept meeting that holds a transcript but no upload', async () => {
     const { state, ports } = world({ desktop: true });
-    const progress = { meetingId: 'm9', done: ['row', 'kept', 'transcript'] as never, recordingPath: '/rec/a.ogg' };
+    const progress = {
+      meetingId: 'm9',
+      done: ['row', 'kept', 'transcript'] as never,
+      recordingPath: '/rec/a.ogg',
+      privateFor: null,
+    };
     state.meetings.set('m9', {});
     expect(await abandonCreation(recordingInput(), progress, ports)).toBe('kept');
     expect(state.registered).toEqual([
@@ -264,5 +303,122 @@ describe('abandonCreation (Cancel after a partial creation)', () => {
   it('does nothing before any row exists', async () => {
     const { ports } = world();
     expect(await abandonCreation(recordingInput(), freshProgress(), ports)).toBe('none');
+  });
+});
+
+const onDevice = (text = 'Ana: We ship on Friday.'): LocalTranscript => ({
+  text,
+  segments: [{ start: 0, end: 2.5, text, speaker: 'Speaker 1' }],
+  durationSeconds: 41.6,
+  engine: 'on-device',
+  locale: 'en-US',
+  speakerCount: 1,
+});
+
+/** A private run's input: the on-device transcript in the box, nothing to upload, the flow marks logged. */
+function privateInput(transcript: LocalTranscript, marks: string[], extra: Partial<CreationInput> = {}): CreationInput {
+  const run: PrivateRun = {
+    transcript,
+    marks: { saving: () => marks.push('saving'), saved: () => marks.push('saved'), failed: () => marks.push('failed') },
+  };
+  return recordingInput({ transcript: transcript.text, source: 'transcript', upload: null, privateRun: run, ...extra });
+}
+
+describe('createMeeting for a meeting transcribed on this computer', () => {
+  it('saves through the local-transcript save, uploads nothing and registers the recording', async () => {
+    const { state, ports } = world({ desktop: true });
+    const marks: string[] = [];
+    const transcript = onDevice();
+    const id = await createMeeting(privateInput(transcript, marks), freshProgress(), ports);
+    expect(state.localSaves).toEqual([
+      {
+        meetingId: id,
+        content: transcript.text,
+        segments: transcript.segments,
+        durationSeconds: 41.6,
+        engine: 'on-device',
+        locale: 'en-US',
+      },
+    ]);
+    expect(marks).toEqual(['saving', 'saved']);
+    expect([state.transcripts, state.coreQueue, state.pageQueue, state.processed]).toEqual([[], [], [], []]);
+    expect(state.meetings.get(id)?.audio_url).toBeUndefined();
+    expect(state.registered).toEqual([
+      { meetingId: id, filePath: '/rec/quorvel-123.ogg', displayName: '2026-12-16 Apollo - Weekly sync' },
+    ]);
+  });
+
+  it.each([
+    ['unchanged', (t: string) => t, 1],
+    ['unchanged but for blanks around it', (t: string) => `  ${t}\n`, 1],
+    ['edited', (t: string) => `${t} Then we left.`, 0],
+  ])('sends the on-device segments only for a text %s', async (_n, edit, segments) => {
+    const { state, ports } = world({ desktop: true });
+    const transcript = onDevice();
+    await createMeeting(privateInput(transcript, [], { transcript: edit(transcript.text) }), freshProgress(), ports);
+    expect(state.localSaves[0]?.segments).toHaveLength(segments);
+    expect(state.localSaves[0]?.content).toBe(edit(transcript.text));
+  });
+
+  it("a failed save stops creation with the save's text; Create again reuses the row with the form's fields and saves once", async () => {
+    const { state, ports } = world({ desktop: true, failOnce: 'saveLocalTranscript' });
+    const marks: string[] = [];
+    const transcript = onDevice();
+    const progress = freshProgress();
+    const error = await createMeeting(privateInput(transcript, marks), progress, ports).catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(CreationError);
+    expect(creationFailureText(error)).toBe('saveLocalTranscript failed');
+    expect(state.registered).toEqual([]);
+
+    const retry = privateInput(transcript, marks, {
+      title: 'Renamed',
+      meetingDate: '2026-12-15',
+      meetingType: 'review',
+    });
+    const id = await createMeeting(retry, progress, ports);
+    expect([...state.meetings.keys()]).toEqual([id]);
+    expect(state.meetings.get(id)).toMatchObject({
+      title: 'Renamed',
+      meeting_date: '2026-12-15',
+      meeting_type: 'review',
+    });
+    expect(state.localSaves.map((s) => s.meetingId)).toEqual([id]);
+    expect(marks).toEqual(['saving', 'failed', 'saving', 'saved']);
+    expect(state.registered.map((r) => r.displayName)).toEqual(['2026-12-15 Apollo - Renamed']);
+  });
+
+  it('other failures keep the generic text', () => {
+    expect(creationFailureText(new CreationError('transcript', new Error('duplicate key')))).toBe(
+      "Couldn't create the meeting. Try again.",
+    );
+  });
+
+  it.each([
+    ['held no transcript: it is deleted', false, 1],
+    ['still stored the transcript: it is kept', true, 2],
+  ])(
+    'a new on-device transcript after a failed save inserts a new row; the pending one %s',
+    async (_n, stored, rows) => {
+      const { state, ports } = world({ desktop: true, failOnce: 'saveLocalTranscript', failedSaveStores: stored });
+      const progress = freshProgress();
+      await createMeeting(privateInput(onDevice(), []), progress, ports).catch(() => {});
+      const pending = progress.meetingId;
+      const id = await createMeeting(privateInput(onDevice('Ben: New take.'), []), progress, ports);
+      expect(id).not.toBe(pending);
+      expect(state.meetings.size).toBe(rows);
+      expect(state.localSaves.filter((s) => s.meetingId === id)).toHaveLength(1);
+    },
+  );
+
+  it.each([
+    ['no transcript: deleted', {}, 'deleted', 0],
+    ['an unreadable count: kept', { countFails: true }, 'kept', 1],
+  ])('Cancel with a pending private meeting that has %s', async (_n, how, outcome, rows) => {
+    const { state, ports } = world({ desktop: true, failOnce: 'saveLocalTranscript' });
+    const progress = freshProgress();
+    await createMeeting(privateInput(onDevice(), []), progress, ports).catch(() => {});
+    if ('countFails' in how) ports.backend.countTranscripts = () => Promise.reject(new Error('offline'));
+    expect(await abandonCreation(recordingInput(), progress, ports)).toBe(outcome);
+    expect(state.meetings.size).toBe(rows);
   });
 });

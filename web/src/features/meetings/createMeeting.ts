@@ -2,7 +2,11 @@
 // resumed: the meeting id and the steps already done are kept in `progress`,
 // so "Create Meeting" after a failure continues where it stopped and never
 // inserts a second row, enqueues a second upload or saves a second transcript.
-import { meetingAudioKey } from '../../backend';
+// A meeting transcribed on this computer (the private run) keeps its audio
+// here and saves its transcript through the backend's local-transcript save;
+// its row is resumed only for the same on-device transcript.
+import { getUserMessage, meetingAudioKey } from '../../backend';
+import type { LocalTranscript } from '../../bridge';
 import { buildRecordingDisplayName } from './newMeetingRules';
 import type { PipelinePorts } from './pipelinePorts';
 
@@ -10,16 +14,40 @@ export const CONSENT_VERSION = '2026-07-01';
 export const TEMPORARY_MS = 24 * 3_600_000;
 
 export type StepName =
-  'row' | 'kept' | 'enqueue' | 'audio_row' | 'deleted_row' | 'register' | 'transcript' | 'temp_delete';
+  | 'row'
+  | 'kept'
+  | 'enqueue'
+  | 'audio_row'
+  | 'deleted_row'
+  | 'register'
+  | 'transcript'
+  | 'local_transcript'
+  | 'temp_delete';
 
 export interface CreationProgress {
   meetingId: string | null;
   done: StepName[];
   /** The recording's current path (the core renames it on enqueue or registration). */
   recordingPath: string | null;
+  /**
+   * The on-device transcript the row was made for, or null. Until its save
+   * succeeds ('local_transcript' done) the row is the pending private meeting.
+   */
+  privateFor: LocalTranscript | null;
 }
 
-export const freshProgress = (): CreationProgress => ({ meetingId: null, done: [], recordingPath: null });
+export const freshProgress = (): CreationProgress => ({
+  meetingId: null,
+  done: [],
+  recordingPath: null,
+  privateFor: null,
+});
+
+/** A private run: the on-device transcript and the flow marks of its save. */
+export interface PrivateRun {
+  transcript: LocalTranscript;
+  marks: { saving(): void; saved(): void; failed(): void };
+}
 
 export interface CreationInput {
   userId: string;
@@ -36,6 +64,8 @@ export interface CreationInput {
   upload: { blob: Blob; fileName: string; mimeType: string | null } | null;
   /** The desktop recording's file that belongs to this meeting. */
   recordingPath: string | null;
+  /** Set when the transcript was made on this computer from the held recording (nothing is uploaded). */
+  privateRun?: PrivateRun | null;
 }
 
 export class CreationError extends Error {
@@ -49,6 +79,17 @@ export class CreationError extends Error {
 }
 
 const AREA = 'desktop-library';
+export const CREATION_FAILED = "Couldn't create the meeting. Try again.";
+
+/** The toast text of a failed creation: the local-transcript save's own text, else the error's user text. */
+export function creationFailureText(error: unknown): string {
+  if (error instanceof CreationError && error.step === 'local_transcript') return error.message;
+  return getUserMessage(error, CREATION_FAILED);
+}
+
+/** The segments to save: the on-device ones, or none when the user edited the text. */
+const segmentsFor = (run: PrivateRun, content: string) =>
+  content.trim() === run.transcript.text.trim() ? run.transcript.segments : [];
 
 /** Whether to keep the uploaded audio: not for a temporary meeting; not when the user deletes audio after processing and there is a transcript. */
 async function keepAudio(input: CreationInput, ports: PipelinePorts): Promise<boolean> {
@@ -83,8 +124,29 @@ export async function createMeeting(
   };
   const { core, backend } = ports;
   const displayName = buildRecordingDisplayName(input.meetingDate, input.projectName, input.title);
+  const privateRun = input.privateRun ?? null;
+  // A row is resumed only by a run for the same on-device transcript (or by
+  // another cloud run); any other half-made meeting is settled first.
+  if (progress.meetingId && progress.privateFor !== (privateRun?.transcript ?? null)) {
+    await abandonCreation(input, progress, ports).catch((e: unknown) =>
+      console.warn('Could not clean up the earlier half-made meeting', e),
+    );
+    Object.assign(progress, freshProgress());
+  }
   if (progress.recordingPath === null) progress.recordingPath = input.recordingPath;
 
+  if (privateRun && done('row') && !done('local_transcript')) {
+    // The pending private meeting is reused: it takes the form's current fields.
+    try {
+      await backend.updateMeeting(progress.meetingId as string, {
+        title: input.title,
+        meeting_date: input.meetingDate,
+        meeting_type: input.meetingType,
+      });
+    } catch (e) {
+      throw new CreationError('row', e);
+    }
+  }
   await run('row', async () => {
     const now = ports.now();
     const row = await backend.insertMeeting({
@@ -107,6 +169,7 @@ export async function createMeeting(
         : {}),
     });
     progress.meetingId = row.id;
+    progress.privateFor = privateRun?.transcript ?? null;
   });
   const meetingId = progress.meetingId as string;
 
@@ -170,7 +233,25 @@ export async function createMeeting(
     await run('audio_row', () => backend.updateMeeting(meetingId, { audio_url: key, sync_status: 'uploading' }));
   }
 
-  if (input.transcript.trim()) {
+  if (privateRun) {
+    await run('local_transcript', async () => {
+      privateRun.marks.saving();
+      try {
+        await backend.saveLocalTranscript({
+          meetingId,
+          content: input.transcript,
+          segments: segmentsFor(privateRun, input.transcript),
+          durationSeconds: privateRun.transcript.durationSeconds,
+          engine: privateRun.transcript.engine,
+          locale: privateRun.transcript.locale,
+        });
+      } catch (e) {
+        privateRun.marks.failed();
+        throw e;
+      }
+      privateRun.marks.saved();
+    });
+  } else if (input.transcript.trim()) {
     await run('transcript', () => backend.insertTranscript(meetingId, input.transcript));
     if (core && progress.recordingPath) {
       core
@@ -197,7 +278,8 @@ export async function createMeeting(
  * Cancel after a partial creation: a meeting that already holds an upload or
  * a transcript keeps its row and gets its recording registered; a bare row is
  * deleted and the recording released back to the form (which discards it).
- * Either way the file is never left for the orphan sweep.
+ * Either way the file is never left for the orphan sweep. A pending private
+ * meeting counts as bare only when the backend holds no transcript for it.
  */
 export async function abandonCreation(
   input: Pick<CreationInput, 'userId' | 'meetingDate' | 'projectName' | 'title'>,
@@ -206,7 +288,17 @@ export async function abandonCreation(
 ): Promise<'kept' | 'deleted' | 'none'> {
   if (!progress.meetingId) return 'none';
   const meetingId = progress.meetingId;
-  const substantial = progress.done.includes('enqueue') || progress.done.includes('transcript');
+  let substantial = (['enqueue', 'transcript', 'local_transcript'] as const).some((s) => progress.done.includes(s));
+  if (!substantial && progress.privateFor) {
+    // A failed local-transcript save may still have stored the text: only a
+    // row known to have no transcript is deleted.
+    try {
+      substantial = (await ports.backend.countTranscripts(meetingId)) > 0;
+    } catch (e) {
+      console.warn('Could not count the transcripts of the pending meeting; it is kept', e);
+      substantial = true;
+    }
+  }
   if (substantial) {
     if (
       ports.core &&
@@ -227,5 +319,6 @@ export async function abandonCreation(
   if (progress.recordingPath) ports.keeper.release(progress.recordingPath);
   progress.meetingId = null;
   progress.done = [];
+  progress.privateFor = null;
   return 'deleted';
 }

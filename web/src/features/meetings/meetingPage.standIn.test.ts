@@ -25,13 +25,12 @@ import {
   updateMinutes,
   updateVariantContent,
 } from '../../backend';
-import { startBackendStandIn, type StandIn } from '../../test/backendStandIn';
+import { signedInDemoClient, startBackendStandIn, type StandIn } from '../../test/backendStandIn';
 import { recapFailureToast, requestAudioRecap } from './audioRecap';
 import { listUpdate } from './minutesLists';
 import { CopyRefused, createCopyRunner, type CopyParent } from './summaryCopies';
 import { sha256Hex, staleVariantNotice } from './variants';
 
-const KEY = 'sb_publishable_quorvel_local_standin_key_0001';
 const SUMMARY = 'We agreed to **ship** in June.';
 const parent: CopyParent = { type: 'mom_summary', id: 'mom-1' };
 let standIn: StandIn;
@@ -45,9 +44,7 @@ beforeAll(async () => {
       decisions: [{ id: 'dec-1', mom_id: 'mom-1', text: 'Ship in June' }],
     },
   });
-  db = createBackendClient({ url: standIn.url, publishableKey: KEY, autoRefreshToken: false });
-  const { error } = await db.auth.signInWithPassword({ email: standIn.email, password: standIn.password });
-  expect(error).toBeNull();
+  db = await signedInDemoClient(standIn);
 }, 120_000);
 
 afterAll(async () => {

@@ -2,12 +2,16 @@
 // a core that supports private mode transcribes the held recording, the
 // transcript fills the form's box, and the use is counted once with the
 // rounded duration and the speaker count. A core without support shows the
-// plain cloud button instead of the panel.
+// plain cloud button instead of the panel. Creating the meeting saves the
+// transcript through the local-transcript save (never the plain insert, never
+// an upload); a failed save shows the server's text and Create again saves
+// once more into the same row.
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { MemoryRouter } from 'react-router';
 import { Toaster } from 'sonner';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import * as backend from '../../backend';
 import { supabase } from '../../backend';
 import { FakeShell, installFakeShell } from '../../test/fakeShell';
 import { PlatformProvider } from '../platform';
@@ -59,10 +63,25 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-function renderDialog(supported: boolean) {
+vi.mock('../../backend', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../../backend')>()),
+  insertMeeting: vi.fn(),
+  updateMeeting: vi.fn(),
+  insertTranscript: vi.fn(),
+  saveLocalTranscript: vi.fn(),
+}));
+
+function renderDialog(
+  supported: boolean,
+  extra: { transcribed?: Promise<unknown>; onLock?: (l: boolean) => void } = {},
+) {
   const shell = new FakeShell();
   shell.handle('private_mode_status', () => status(supported));
-  shell.handle('transcribe_recording', () => transcript);
+  shell.handle('transcribe_recording', async () => {
+    await extra.transcribed;
+    return transcript;
+  });
+  shell.handle('register_local_recording', (a) => ({ filePath: `/rec/${String(a.displayName)}.ogg` }));
   ({ uninstall } = installFakeShell(shell));
   const rpc = vi.spyOn(supabase, 'rpc').mockResolvedValue({ data: null, error: null } as never);
   window.localStorage.setItem('qz.privateMode.preferOnDevice', 'true');
@@ -79,6 +98,7 @@ function renderDialog(supported: boolean) {
               project={{ id: 'p1', name: 'Apollo' }}
               initialMode="live_recording"
               recorder={recorder}
+              {...(extra.onLock ? { onRecorderLockChange: extra.onLock } : {})}
             />
           </AuthValueProvider>
         </MemoryRouter>
@@ -110,5 +130,50 @@ describe('New Meeting form with an on-device transcription', () => {
     expect(await screen.findByRole('button', { name: 'Transcribe Recording' })).toBeTruthy();
     await waitFor(() => expect(shell.calls.some((c) => c.cmd === 'private_mode_status')).toBe(true));
     expect(screen.queryByRole('button', { name: 'Transcribe on this computer' })).toBeNull();
+  });
+
+  it('creates the meeting through the local-transcript save; after a failed save Create again reuses the row', async () => {
+    vi.mocked(backend.insertMeeting).mockResolvedValue({ id: 'm-local' } as never);
+    vi.mocked(backend.updateMeeting).mockResolvedValue(undefined);
+    vi.mocked(backend.saveLocalTranscript)
+      .mockRejectedValueOnce(new Error('Saving is paused'))
+      .mockResolvedValueOnce(undefined);
+    const { shell } = renderDialog(true);
+    fireEvent.click(await screen.findByRole('button', { name: 'Transcribe on this computer' }));
+    await screen.findByLabelText('Transcript (you can edit)');
+
+    fireEvent.click(screen.getByRole('button', { name: 'Create Meeting' }));
+    expect(await screen.findByText('Saving is paused')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Create Meeting' }));
+    expect(await screen.findByText('Meeting created successfully!')).toBeTruthy();
+
+    expect(backend.insertMeeting).toHaveBeenCalledTimes(1);
+    expect(backend.updateMeeting).toHaveBeenCalledWith('m-local', expect.objectContaining({ meeting_type: 'other' }));
+    expect(vi.mocked(backend.saveLocalTranscript).mock.calls.map(([s]) => s)).toEqual(
+      Array(2).fill({
+        meetingId: 'm-local',
+        content: transcript.text,
+        segments: [],
+        durationSeconds: 41.6,
+        engine: 'e',
+        locale: 'en',
+      }),
+    );
+    expect(backend.insertTranscript).not.toHaveBeenCalled();
+    expect(shell.calls.filter((c) => c.cmd === 'enqueue_upload')).toEqual([]);
+    expect(shell.calls.filter((c) => c.cmd === 'register_local_recording').map((c) => c.args.meetingId)).toEqual([
+      'm-local',
+    ]);
+  });
+
+  it('locks the recorder while the recording is transcribed on this computer', async () => {
+    let finish: (v?: unknown) => void = () => {};
+    const locks: boolean[] = [];
+    renderDialog(true, { transcribed: new Promise((r) => (finish = r)), onLock: (l) => locks.push(l) });
+    fireEvent.click(await screen.findByRole('button', { name: 'Transcribe on this computer' }));
+    await waitFor(() => expect(locks.at(-1)).toBe(true));
+    finish();
+    await screen.findByLabelText('Transcript (you can edit)');
+    expect(locks).toEqual([false, true, false]);
   });
 });

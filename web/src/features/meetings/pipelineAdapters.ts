@@ -2,10 +2,12 @@
 // core's commands (only inside the desktop shell), the uploads area's queues
 // and the current session.
 import {
+  countTranscripts,
   deleteMeetingRow,
   getProfile,
   insertMeeting,
   insertTranscript,
+  saveLocalTranscript,
   updateMeeting,
   type MeetingValues,
 } from '../../backend';
@@ -59,6 +61,8 @@ export function pagePipelinePorts(opts: {
       deleteMeeting: (id) => deleteMeetingRow(id),
       readAudioRetention: async (userId) => (await getProfile(userId))?.audio_retention ?? null,
       insertTranscript: (meetingId, content) => insertTranscript(meetingId, content),
+      saveLocalTranscript: (save) => saveLocalTranscript(save),
+      countTranscripts: (meetingId) => countTranscripts(meetingId),
     },
     core: hasDesktopShell()
       ? {

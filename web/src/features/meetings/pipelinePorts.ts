@@ -2,6 +2,8 @@
 // interfaces: the backend tables, the desktop core (null off the desktop), the
 // uploads area's two queues, the session, crash reporting and the recording's
 // keep/discard registry. Each is passed in, so tests run the pipeline on fakes.
+import type { LocalTranscriptSave } from '../../backend';
+
 export interface PipelineBackend {
   insertMeeting(values: Record<string, unknown>): Promise<{ id: string }>;
   updateMeeting(meetingId: string, values: Record<string, unknown>): Promise<void>;
@@ -9,6 +11,9 @@ export interface PipelineBackend {
   /** `profiles.audio_retention` of the user, read fresh. */
   readAudioRetention(userId: string): Promise<string | null>;
   insertTranscript(meetingId: string, content: string): Promise<void>;
+  /** Saves a transcript made on this computer; throws with the text to show. */
+  saveLocalTranscript(save: LocalTranscriptSave): Promise<void>;
+  countTranscripts(meetingId: string): Promise<number>;
 }
 
 export interface PipelineCore {

@@ -1,5 +1,5 @@
-// The choices above a report: a time range (with dates for a custom one)
-// and a project.
+// The choices above a report: a time range (with dates for a custom one),
+// a project, and for the owners' report an owner.
 import { TIME_RANGE_KINDS, TIME_RANGE_LABELS, type ReportProject, type TimeRange, type TimeRangeKind } from './types';
 
 const SELECT = 'rounded-md border border-border bg-background px-2 py-1 text-sm';
@@ -47,26 +47,40 @@ export function TimeRangePicker({ value, onChange }: { value: TimeRange; onChang
   );
 }
 
-export function ProjectPicker({
-  projects,
-  value,
-  onChange,
-}: {
-  projects: ReportProject[];
+interface PickerProps {
   value: string | null;
   onChange: (next: string | null) => void;
-}) {
+}
+
+/** One choice among `options`, or none ("All …"). */
+function OptionPicker({
+  label,
+  allLabel,
+  options,
+  value,
+  onChange,
+}: PickerProps & { label: string; allLabel: string; options: { value: string; label: string }[] }) {
   return (
     <label className="text-sm">
-      Project{' '}
+      {label}{' '}
       <select className={SELECT} value={value ?? ''} onChange={(e) => onChange(e.target.value || null)}>
-        <option value="">All projects</option>
-        {projects.map((p) => (
-          <option key={p.id} value={p.id}>
-            {p.name}
+        <option value="">{allLabel}</option>
+        {options.map((o) => (
+          <option key={o.value} value={o.value}>
+            {o.label}
           </option>
         ))}
       </select>
     </label>
   );
+}
+
+export function ProjectPicker({ projects, ...props }: PickerProps & { projects: ReportProject[] }) {
+  const options = projects.map((p) => ({ value: p.id, label: p.name }));
+  return <OptionPicker label="Project" allLabel="All projects" options={options} {...props} />;
+}
+
+export function OwnerPicker({ owners, ...props }: PickerProps & { owners: string[] }) {
+  const options = owners.map((o) => ({ value: o, label: o }));
+  return <OptionPicker label="Owner" allLabel="All owners" options={options} {...props} />;
 }

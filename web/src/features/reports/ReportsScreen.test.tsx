@@ -1,5 +1,5 @@
-// The reports page over rows handed in: its four tabs and an export through
-// the exporter it was given.
+// The reports page over rows handed in: its four tabs, an export through
+// the exporter it was given, and the owners' report narrowed to one owner.
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { describe, expect, it, vi } from 'vitest';
@@ -13,24 +13,24 @@ vi.mock('../../backend', async (original) => ({
   useBackendUserId: () => 'user-1',
 }));
 
+const item = (id: string, owner: string | null) => ({
+  id,
+  meeting_id: 'm1',
+  project_id: 'p1',
+  owner,
+  reviewed: false,
+  created_at: new Date().toISOString(),
+  task: 'Ship',
+  status: 'pending',
+  due_date: null,
+  is_recurring: false,
+  updated_at: new Date().toISOString(),
+});
+
 const data: ReportData = {
   projects: [{ id: 'p1', name: 'Alpha' }],
   meetings: [],
-  actionItems: [
-    {
-      id: 'a1',
-      meeting_id: 'm1',
-      project_id: 'p1',
-      owner: 'Ana',
-      reviewed: false,
-      created_at: new Date().toISOString(),
-      task: 'Ship',
-      status: 'pending',
-      due_date: null,
-      is_recurring: false,
-      updated_at: new Date().toISOString(),
-    },
-  ],
+  actionItems: [item('a1', 'Ana')],
   risks: [],
   decisions: [],
   history: [],
@@ -60,6 +60,26 @@ describe('the reports page', () => {
     fireEvent.click(await screen.findByRole('menuitem', { name: 'Export as CSV' }));
     await waitFor(() => expect(exported).toHaveLength(1));
     expect(exported[0]!.split('\n')[1]).toBe('Ana,1,0,0,1,0,0,0,0,-,-');
+  });
+
+  it('narrows the owners report to the chosen owner', async () => {
+    const rows = { ...data, actionItems: [item('a1', 'Ana'), item('a2', 'Ben'), item('a3', null)] };
+    render(
+      <QueryClientProvider client={new QueryClient()}>
+        <ReportsScreen load={async () => rows} />
+      </QueryClientProvider>,
+    );
+    const picker = await screen.findByLabelText('Owner');
+    expect([...(picker as HTMLSelectElement).options].map((o) => o.text)).toEqual([
+      'All owners',
+      'Ana',
+      'Ben',
+      'Unassigned',
+    ]);
+    fireEvent.change(picker, { target: { value: 'Ben' } });
+    await waitFor(() => expect(screen.queryByRole('cell', { name: 'Ana' })).toBeNull());
+    expect(screen.getByRole('cell', { name: 'Ben' })).toBeTruthy();
+    expect(screen.queryByRole('cell', { name: 'Unassigned' })).toBeNull();
   });
 });
 

@@ -16,8 +16,8 @@ import {
 } from './exportRows';
 import { csvReportExporter, type ReportExporter } from './exporters';
 import { ExportMenu } from './ExportMenu';
-import { auditGovernance, ownerProductivity, projectHealth, riskAnalysis } from './model';
-import { ProjectPicker, TimeRangePicker } from './ReportFilters';
+import { actionItemOwners, auditGovernance, ownerProductivity, projectHealth, riskAnalysis } from './model';
+import { OwnerPicker, ProjectPicker, TimeRangePicker } from './ReportFilters';
 import { ReportTableView } from './ReportTable';
 import { TIME_RANGE_LABELS, type ReportData, type TimeRange } from './types';
 
@@ -68,13 +68,18 @@ function ReportTabs({ data, exporter }: { data: ReportData; exporter: ReportExpo
   const [now] = useState(() => Date.now());
   const [ownerRange, setOwnerRange] = useState<TimeRange>({ kind: '30d' });
   const [ownerProject, setOwnerProject] = useState<string | null>(null);
+  const [owner, setOwner] = useState<string | null>(null);
   const [auditRange, setAuditRange] = useState<TimeRange>({ kind: '30d' });
   const [auditProject, setAuditProject] = useState<string | null>(null);
 
   const documents: Record<TabName, () => ReportDocument> = {
     owners: () =>
       ownerProductivityDocument(
-        ownerProductivity(data, { range: ownerRange, projectIds: ownerProject ? [ownerProject] : [] }, now),
+        ownerProductivity(
+          data,
+          { range: ownerRange, projectIds: ownerProject ? [ownerProject] : [], owners: owner ? [owner] : [] },
+          now,
+        ),
       ),
     health: () => projectHealthDocument(projectHealth(data, now)),
     risks: () => riskAnalysisDocument(riskAnalysis(data, now), data.projects),
@@ -117,6 +122,7 @@ function ReportTabs({ data, exporter }: { data: ReportData; exporter: ReportExpo
                 <div className="flex flex-wrap gap-4">
                   <TimeRangePicker value={ownerRange} onChange={setOwnerRange} />
                   <ProjectPicker projects={data.projects} value={ownerProject} onChange={setOwnerProject} />
+                  <OwnerPicker owners={actionItemOwners(data)} value={owner} onChange={setOwner} />
                 </div>
               )}
               {value === 'audit' && (

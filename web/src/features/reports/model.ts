@@ -116,6 +116,14 @@ export interface OwnerProductivityRow {
   onTimeRate: number | null;
 }
 
+/** The owners of the action items in the user's projects ("Unassigned" for none), by name. */
+export function actionItemOwners(data: ReportData): string[] {
+  const own = ownProjectIds(data);
+  const owners = new Set<string>();
+  for (const item of data.actionItems) if (own.has(item.project_id)) owners.add(item.owner?.trim() || UNASSIGNED);
+  return [...owners].sort((a, b) => a.localeCompare(b));
+}
+
 export function ownerProductivity(
   data: ReportData,
   filter: OwnerProductivityFilter,
