@@ -29,11 +29,12 @@ export async function getMeeting(meetingId: string, db: Db = supabase): Promise<
 export type MeetingValues = Partial<Omit<MeetingRow, 'id' | 'user_id' | 'created_at'>>;
 
 export async function insertMeeting(
-  values: MeetingValues & { project_id: string; user_id: string },
+  values: MeetingValues & { project_id: string; user_id: string; id?: string },
   db: Db = supabase,
 ): Promise<MeetingRow> {
-  // The id is chosen here so the change event of this insert is known as ours.
-  const id = crypto.randomUUID();
+  // The id is chosen before the insert (here, or by a caller that retries the
+  // same insert), so the change event of this insert is known as ours.
+  const id = values.id ?? crypto.randomUUID();
   localWrites.note('meetings', id);
   const { data, error } = await db
     .from('meetings')

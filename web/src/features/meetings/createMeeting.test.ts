@@ -16,8 +16,12 @@ type Op =
   | 'pageEnqueue'
   | 'deleteRecordingFile';
 
-/** A fake backend, core and page queue in one world, failing once at the named operation. */
-function world(opts: { desktop?: boolean; retention?: string | null; failOnce?: Op } = {}) {
+/**
+ * A fake backend, core and page queue in one world, failing once at the named
+ * operation (`failOnce`: before it takes effect; `loseAnswerOnce`: after, as
+ * when the reply of a request that was carried out is lost on the way).
+ */
+function world(opts: { desktop?: boolean; retention?: string | null; failOnce?: Op; loseAnswerOnce?: Op } = {}) {
   const state = {
     meetings: new Map<string, Record<string, unknown>>(),
     transcripts: [] as { meetingId: string; content: string }[],
@@ -38,15 +42,25 @@ function world(opts: { desktop?: boolean; retention?: string | null; failOnce?: 
       throw new Error(`${op} failed`);
     }
   };
+  let losing = opts.loseAnswerOnce;
+  const answer = (op: Op) => {
+    if (losing === op) {
+      losing = undefined;
+      throw new TypeError('Failed to fetch');
+    }
+  };
   let ids = 0;
   const ports: PipelinePorts = {
     backend: {
       insertMeeting: async (values) => {
         await gate('insertMeeting');
-        const id = `m${++ids}`;
+        const id = typeof values.id === 'string' ? values.id : `m${++ids}`;
+        if (state.meetings.has(id)) throw new Error('duplicate key value violates unique constraint "meetings_pkey"');
         state.meetings.set(id, { ...values });
+        answer('insertMeeting');
         return { id };
       },
+      meetingExists: async (id) => state.meetings.has(id),
       updateMeeting: async (id, values) => {
         await gate('updateMeeting');
         if (values.sync_status)
@@ -65,7 +79,9 @@ function world(opts: { desktop?: boolean; retention?: string | null; failOnce?: 
       insertTranscript: async (meetingId, content) => {
         await gate('insertTranscript');
         state.transcripts.push({ meetingId, content });
+        answer('insertTranscript');
       },
+      hasTranscript: async (meetingId) => state.transcripts.some((t) => t.meetingId === meetingId),
     },
     core: opts.desktop
       ? {
@@ -103,6 +119,7 @@ function world(opts: { desktop?: boolean; retention?: string | null; failOnce?: 
     reports: { report: (_e, c) => state.reports.push(c.step) },
     keeper: { keep: (p) => state.kept.add(p), release: (p) => state.released.push(p) },
     now: () => new Date('2026-12-16T10:00:00Z'),
+    newId: () => `m${++ids}`,
   };
   return { state, ports };
 }
@@ -156,6 +173,32 @@ describe('createMeeting resumes after a failure at every step', () => {
       expect(state.statusLog).toEqual(['sync_status=uploading after 1 enqueues']);
     },
   );
+
+  it.each([
+    ['the row insert', 'insertMeeting', true],
+    ['the transcript insert', 'insertTranscript', true],
+    ["the row insert (the page's own queue)", 'insertMeeting', false],
+  ] as const)(
+    'the answer of %s is lost after the backend carried it out: Create again adds no second row',
+    async (_n, op, desktop) => {
+      const { state, ports } = world({ desktop, loseAnswerOnce: op });
+      const input = desktop ? recordingInput() : pickedFileInput();
+      const progress = freshProgress();
+      await expect(createMeeting(input, progress, ports)).rejects.toBeInstanceOf(CreationError);
+      const id = await createMeeting(input, progress, ports);
+      expect([...state.meetings.keys()]).toEqual([id]);
+      expect(state.transcripts).toEqual([{ meetingId: id, content: input.transcript }]);
+      expect(state.coreQueue.length + state.pageQueue.length).toBe(1);
+    },
+  );
+
+  it('Cancel after an insert whose answer was lost removes the row it may have made', async () => {
+    const { state, ports } = world({ desktop: true, loseAnswerOnce: 'insertMeeting' });
+    const progress = freshProgress();
+    await createMeeting(recordingInput(), progress, ports).catch(() => {});
+    expect(await abandonCreation(recordingInput(), progress, ports)).toBe('deleted');
+    expect(state.meetings.size).toBe(0);
+  });
 
   it.each([
     ['reading the retention', 'readAudioRetention', []],
@@ -239,7 +282,7 @@ describe('abandonCreation (Cancel after a partial creation)', () => {
     expect(await abandonCreation(recordingInput(), progress, ports)).toBe('deleted');
     expect(state.meetings.size).toBe(0);
     expect(state.released).toEqual(['/rec/quorvel-123.ogg']);
-    expect(progress).toEqual({ meetingId: null, done: [], recordingPath: '/rec/quorvel-123.ogg' });
+    expect(progress).toEqual({ meetingId: null, done: [], attempted: [], recordingPath: '/rec/quorvel-123.ogg' });
   });
 
   it('keeps a meeting whose upload is queued (the core holds the file)', async () => {
@@ -253,7 +296,12 @@ describe('abandonCreation (Cancel after a partial creation)', () => {
 
   it('registers the recording to a kept meeting that holds a transcript but no upload', async () => {
     const { state, ports } = world({ desktop: true });
-    const progress = { meetingId: 'm9', done: ['row', 'kept', 'transcript'] as never, recordingPath: '/rec/a.ogg' };
+    const progress = {
+      meetingId: 'm9',
+      done: ['row', 'kept', 'transcript'] as never,
+      attempted: ['row', 'kept', 'transcript'] as never,
+      recordingPath: '/rec/a.ogg',
+    };
     state.meetings.set('m9', {});
     expect(await abandonCreation(recordingInput(), progress, ports)).toBe('kept');
     expect(state.registered).toEqual([

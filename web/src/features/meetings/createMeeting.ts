@@ -2,6 +2,8 @@
 // resumed: the meeting id and the steps already done are kept in `progress`,
 // so "Create Meeting" after a failure continues where it stopped and never
 // inserts a second row, enqueues a second upload or saves a second transcript.
+// An insert that failed may still have been carried out (its answer lost on
+// the way), so its retry first looks whether the row is already there.
 import { meetingAudioKey } from '../../backend';
 import { buildRecordingDisplayName } from './newMeetingRules';
 import type { PipelinePorts } from './pipelinePorts';
@@ -13,13 +15,21 @@ export type StepName =
   'row' | 'kept' | 'enqueue' | 'audio_row' | 'deleted_row' | 'register' | 'transcript' | 'temp_delete';
 
 export interface CreationProgress {
+  /** Chosen before the first insert, so a retry inserts (or finds) the same row. */
   meetingId: string | null;
   done: StepName[];
+  /** Steps tried at least once: a failed one may have taken effect at the backend. */
+  attempted: StepName[];
   /** The recording's current path (the core renames it on enqueue or registration). */
   recordingPath: string | null;
 }
 
-export const freshProgress = (): CreationProgress => ({ meetingId: null, done: [], recordingPath: null });
+export const freshProgress = (): CreationProgress => ({
+  meetingId: null,
+  done: [],
+  attempted: [],
+  recordingPath: null,
+});
 
 export interface CreationInput {
   userId: string;
@@ -72,8 +82,10 @@ export async function createMeeting(
   const mark = (step: StepName) => {
     if (!done(step)) progress.done.push(step);
   };
+  const retried = (step: StepName) => progress.attempted.includes(step);
   const run = async (step: StepName, work: () => Promise<void>) => {
     if (done(step)) return;
+    if (!retried(step)) progress.attempted.push(step);
     try {
       await work();
     } catch (e) {
@@ -85,9 +97,13 @@ export async function createMeeting(
   const displayName = buildRecordingDisplayName(input.meetingDate, input.projectName, input.title);
   if (progress.recordingPath === null) progress.recordingPath = input.recordingPath;
 
+  const rowTried = retried('row');
   await run('row', async () => {
+    progress.meetingId ??= ports.newId();
+    if (rowTried && (await backend.meetingExists(progress.meetingId))) return;
     const now = ports.now();
-    const row = await backend.insertMeeting({
+    await backend.insertMeeting({
+      id: progress.meetingId,
       project_id: input.projectId,
       user_id: input.userId,
       title: input.title,
@@ -106,7 +122,6 @@ export async function createMeeting(
           }
         : {}),
     });
-    progress.meetingId = row.id;
   });
   const meetingId = progress.meetingId as string;
 
@@ -171,7 +186,11 @@ export async function createMeeting(
   }
 
   if (input.transcript.trim()) {
-    await run('transcript', () => backend.insertTranscript(meetingId, input.transcript));
+    const transcriptTried = retried('transcript');
+    await run('transcript', async () => {
+      if (transcriptTried && (await backend.hasTranscript(meetingId))) return;
+      await backend.insertTranscript(meetingId, input.transcript);
+    });
     if (core && progress.recordingPath) {
       core
         .markLocalRecordingProcessed(meetingId)
@@ -223,9 +242,11 @@ export async function abandonCreation(
     }
     return 'kept';
   }
+  // Also after an insert whose outcome is unknown: removing a row that was never made is no error.
   await ports.backend.deleteMeeting(meetingId);
   if (progress.recordingPath) ports.keeper.release(progress.recordingPath);
   progress.meetingId = null;
   progress.done = [];
+  progress.attempted = [];
   return 'deleted';
 }

@@ -3,7 +3,9 @@
 // and the current session.
 import {
   deleteMeetingRow,
+  getMeeting,
   getProfile,
+  getTranscript,
   insertMeeting,
   insertTranscript,
   updateMeeting,
@@ -54,11 +56,14 @@ export function pagePipelinePorts(opts: {
 }): PipelinePorts {
   return {
     backend: {
-      insertMeeting: (values) => insertMeeting(values as MeetingValues & { project_id: string; user_id: string }),
+      insertMeeting: (values) =>
+        insertMeeting(values as unknown as MeetingValues & { project_id: string; user_id: string; id: string }),
+      meetingExists: async (id) => (await getMeeting(id)) !== null,
       updateMeeting: (id, values) => updateMeeting(id, values as MeetingValues),
       deleteMeeting: (id) => deleteMeetingRow(id),
       readAudioRetention: async (userId) => (await getProfile(userId))?.audio_retention ?? null,
       insertTranscript: (meetingId, content) => insertTranscript(meetingId, content),
+      hasTranscript: async (meetingId) => (await getTranscript(meetingId)) !== null,
     },
     core: hasDesktopShell()
       ? {
@@ -79,5 +84,6 @@ export function pagePipelinePorts(opts: {
     reports: { report: (error, context) => captureError(error, context, { area: context.area }) },
     keeper: opts.keeper,
     now: () => new Date(),
+    newId: () => crypto.randomUUID(),
   };
 }

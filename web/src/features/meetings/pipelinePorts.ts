@@ -3,12 +3,15 @@
 // uploads area's two queues, the session, crash reporting and the recording's
 // keep/discard registry. Each is passed in, so tests run the pipeline on fakes.
 export interface PipelineBackend {
-  insertMeeting(values: Record<string, unknown>): Promise<{ id: string }>;
+  /** Inserts the row under `values.id`, chosen by the caller. */
+  insertMeeting(values: Record<string, unknown> & { id: string }): Promise<{ id: string }>;
+  meetingExists(meetingId: string): Promise<boolean>;
   updateMeeting(meetingId: string, values: Record<string, unknown>): Promise<void>;
   deleteMeeting(meetingId: string): Promise<void>;
   /** `profiles.audio_retention` of the user, read fresh. */
   readAudioRetention(userId: string): Promise<string | null>;
   insertTranscript(meetingId: string, content: string): Promise<void>;
+  hasTranscript(meetingId: string): Promise<boolean>;
 }
 
 export interface PipelineCore {
@@ -70,4 +73,6 @@ export interface PipelinePorts {
   reports: ReportPort;
   keeper: RecordingKeeper;
   now: () => Date;
+  /** A fresh meeting id. */
+  newId: () => string;
 }
