@@ -51,6 +51,26 @@ export async function updateMeeting(meetingId: string, values: MeetingValues, db
   if (error) throw error;
 }
 
+/**
+ * Records a queued upload on its meeting: the object key, and the sync status
+ * "uploading" unless a queue already reported the upload's end ("synced" or
+ * "failed"), which happens when the queue was quicker than this write or this
+ * write is a retry.
+ */
+export async function markMeetingAudioUploading(meetingId: string, key: string, db: Db = supabase): Promise<void> {
+  localWrites.note('meetings', meetingId);
+  const { data, error } = await db
+    .from('meetings')
+    .update({ audio_url: key, sync_status: 'uploading' })
+    .eq('id', meetingId)
+    .not('sync_status', 'in', '(synced,failed)')
+    .select('id');
+  if (error) throw error;
+  if (Array.isArray(data) && data.length > 0) return;
+  const { error: keyError } = await db.from('meetings').update({ audio_url: key }).eq('id', meetingId);
+  if (keyError) throw keyError;
+}
+
 export async function deleteMeetingRow(meetingId: string, db: Db = supabase): Promise<void> {
   localWrites.note('meetings', meetingId);
   const { error } = await db.from('meetings').delete().eq('id', meetingId);

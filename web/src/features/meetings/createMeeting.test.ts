@@ -7,6 +7,7 @@ import type { PipelinePorts } from './pipelinePorts';
 type Op =
   | 'insertMeeting'
   | 'updateMeeting'
+  | 'markAudioUploading'
   | 'readAudioRetention'
   | 'insertTranscript'
   | 'enqueueUpload'
@@ -21,7 +22,16 @@ type Op =
  * operation (`failOnce`: before it takes effect; `loseAnswerOnce`: after, as
  * when the reply of a request that was carried out is lost on the way).
  */
-function world(opts: { desktop?: boolean; retention?: string | null; failOnce?: Op; loseAnswerOnce?: Op } = {}) {
+function world(
+  opts: {
+    desktop?: boolean;
+    retention?: string | null;
+    failOnce?: Op;
+    loseAnswerOnce?: Op;
+    /** The queues finish each upload at once, as a quick queue would before the page's next write. */
+    queueFinishesAtOnce?: boolean;
+  } = {},
+) {
   const state = {
     meetings: new Map<string, Record<string, unknown>>(),
     transcripts: [] as { meetingId: string; content: string }[],
@@ -69,6 +79,16 @@ function world(opts: { desktop?: boolean; retention?: string | null; failOnce?: 
           );
         Object.assign(state.meetings.get(id) ?? {}, values);
       },
+      markAudioUploading: async (id, key) => {
+        await gate('markAudioUploading');
+        const meeting = state.meetings.get(id) ?? {};
+        const ended = meeting.sync_status === 'synced' || meeting.sync_status === 'failed';
+        if (!ended)
+          state.statusLog.push(
+            `sync_status=uploading after ${state.coreQueue.length + state.pageQueue.length} enqueues`,
+          );
+        Object.assign(meeting, ended ? { audio_url: key } : { audio_url: key, sync_status: 'uploading' });
+      },
       deleteMeeting: async (id) => {
         state.meetings.delete(id);
       },
@@ -106,6 +126,8 @@ function world(opts: { desktop?: boolean; retention?: string | null; failOnce?: 
       enqueue: async (request) => {
         await gate('enqueueUpload');
         state.coreQueue.push(request);
+        if (opts.queueFinishesAtOnce)
+          Object.assign(state.meetings.get(request.meetingId) ?? {}, { sync_status: 'synced' });
         return `entry-${state.coreQueue.length}`;
       },
     },
@@ -113,6 +135,8 @@ function world(opts: { desktop?: boolean; retention?: string | null; failOnce?: 
       enqueue: async (entry) => {
         await gate('pageEnqueue');
         state.pageQueue.push(entry);
+        if (opts.queueFinishesAtOnce)
+          Object.assign(state.meetings.get(entry.meetingId) ?? {}, { sync_status: 'synced' });
       },
     },
     session: { accessToken: async () => 'access-token' },
@@ -150,7 +174,7 @@ describe('createMeeting resumes after a failure at every step', () => {
   it.each([
     ['the row insert', 'insertMeeting', true, 'row'],
     ['the desktop enqueue', 'enqueueUpload', true, 'enqueue'],
-    ['the audio row update', 'updateMeeting', true, 'audio_row'],
+    ['the audio row update', 'markAudioUploading', true, 'audio_row'],
     ['the transcript insert', 'insertTranscript', true, 'transcript'],
     ["the page's own enqueue", 'pageEnqueue', false, 'enqueue'],
   ] as const)(
@@ -189,6 +213,25 @@ describe('createMeeting resumes after a failure at every step', () => {
       expect([...state.meetings.keys()]).toEqual([id]);
       expect(state.transcripts).toEqual([{ meetingId: id, content: input.transcript }]);
       expect(state.coreQueue.length + state.pageQueue.length).toBe(1);
+    },
+  );
+
+  it.each([
+    ['first time', undefined],
+    ['on the retry after the audio row failed', 'markAudioUploading'],
+  ] as const)(
+    'a queue that finished the upload before the audio row was written (%s) keeps "synced"',
+    async (_n, failOnce) => {
+      for (const desktop of [true, false]) {
+        const { state, ports } = world({ desktop, queueFinishesAtOnce: true, ...(failOnce ? { failOnce } : {}) });
+        const progress = freshProgress();
+        const input = desktop ? recordingInput() : pickedFileInput();
+        const id = await createMeeting(input, progress, ports).catch(() => createMeeting(input, progress, ports));
+        expect(state.meetings.get(id)).toMatchObject({
+          audio_url: `u1/${id}.${desktop ? 'ogg' : 'wav'}`,
+          sync_status: 'synced',
+        });
+      }
     },
   );
 

@@ -181,8 +181,8 @@ export async function createMeeting(
         });
       }
     });
-    // Only now is an upload really on its way.
-    await run('audio_row', () => backend.updateMeeting(meetingId, { audio_url: key, sync_status: 'uploading' }));
+    // Only now is an upload really on its way; the queue may even have finished it already.
+    await run('audio_row', () => backend.markAudioUploading(meetingId, key));
   }
 
   if (input.transcript.trim()) {

@@ -8,6 +8,7 @@ import {
   getTranscript,
   insertMeeting,
   insertTranscript,
+  markMeetingAudioUploading,
   updateMeeting,
   type MeetingValues,
 } from '../../backend';
@@ -60,6 +61,7 @@ export function pagePipelinePorts(opts: {
         insertMeeting(values as unknown as MeetingValues & { project_id: string; user_id: string; id: string }),
       meetingExists: async (id) => (await getMeeting(id)) !== null,
       updateMeeting: (id, values) => updateMeeting(id, values as MeetingValues),
+      markAudioUploading: (id, key) => markMeetingAudioUploading(id, key),
       deleteMeeting: (id) => deleteMeetingRow(id),
       readAudioRetention: async (userId) => (await getProfile(userId))?.audio_retention ?? null,
       insertTranscript: (meetingId, content) => insertTranscript(meetingId, content),

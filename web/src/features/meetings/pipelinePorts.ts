@@ -7,6 +7,8 @@ export interface PipelineBackend {
   insertMeeting(values: Record<string, unknown> & { id: string }): Promise<{ id: string }>;
   meetingExists(meetingId: string): Promise<boolean>;
   updateMeeting(meetingId: string, values: Record<string, unknown>): Promise<void>;
+  /** audio_url = key, and sync_status "uploading" unless the upload has already ended. */
+  markAudioUploading(meetingId: string, key: string): Promise<void>;
   deleteMeeting(meetingId: string): Promise<void>;
   /** `profiles.audio_retention` of the user, read fresh. */
   readAudioRetention(userId: string): Promise<string | null>;
