@@ -10,6 +10,8 @@ type Op =
   | 'markAudioUploading'
   | 'readAudioRetention'
   | 'insertTranscript'
+  | 'meetingExists'
+  | 'hasTranscript'
   | 'enqueueUpload'
   | 'getMeetingLocalRecording'
   | 'registerLocalRecording'
@@ -20,7 +22,8 @@ type Op =
 /**
  * A fake backend, core and page queue in one world, failing once at the named
  * operation (`failOnce`: before it takes effect; `loseAnswerOnce`: after, as
- * when the reply of a request that was carried out is lost on the way).
+ * when the reply of a request that was carried out is lost on the way, or a
+ * copy the browser sent again was refused).
  */
 function world(
   opts: {
@@ -34,7 +37,7 @@ function world(
 ) {
   const state = {
     meetings: new Map<string, Record<string, unknown>>(),
-    transcripts: [] as { meetingId: string; content: string }[],
+    transcripts: [] as { id: string; meetingId: string; content: string }[],
     coreQueue: [] as EnqueueRequest[],
     pageQueue: [] as { fileName: string }[],
     registered: [] as { meetingId: string; filePath: string; displayName: string }[],
@@ -70,7 +73,10 @@ function world(
         answer('insertMeeting');
         return { id };
       },
-      meetingExists: async (id) => state.meetings.has(id),
+      meetingExists: async (id) => {
+        await gate('meetingExists');
+        return state.meetings.has(id);
+      },
       updateMeeting: async (id, values) => {
         await gate('updateMeeting');
         if (values.sync_status)
@@ -96,12 +102,16 @@ function world(
         await gate('readAudioRetention');
         return opts.retention ?? '30_days';
       },
-      insertTranscript: async (meetingId, content) => {
+      insertTranscript: async (meetingId, content, id) => {
         await gate('insertTranscript');
-        state.transcripts.push({ meetingId, content });
+        if (state.transcripts.some((t) => t.id === id)) throw new Error('duplicate key value');
+        state.transcripts.push({ id, meetingId, content });
         answer('insertTranscript');
       },
-      hasTranscript: async (meetingId) => state.transcripts.some((t) => t.meetingId === meetingId),
+      hasTranscript: async (meetingId) => {
+        await gate('hasTranscript');
+        return state.transcripts.some((t) => t.meetingId === meetingId);
+      },
     },
     core: opts.desktop
       ? {
@@ -189,7 +199,7 @@ describe('createMeeting resumes after a failure at every step', () => {
       const id = await createMeeting(input, progress, ports);
       expect([...state.meetings.keys()]).toEqual([id]);
       expect(state.coreQueue.length + state.pageQueue.length).toBe(1);
-      expect(state.transcripts).toEqual([{ meetingId: id, content: input.transcript }]);
+      expect(state.transcripts).toEqual([{ id: expect.any(String), meetingId: id, content: input.transcript }]);
       expect(state.meetings.get(id)).toMatchObject({
         audio_url: `u1/${id}.${desktop ? 'ogg' : 'wav'}`,
         sync_status: 'uploading',
@@ -203,16 +213,31 @@ describe('createMeeting resumes after a failure at every step', () => {
     ['the transcript insert', 'insertTranscript', true],
     ["the row insert (the page's own queue)", 'insertMeeting', false],
   ] as const)(
-    'the answer of %s is lost after the backend carried it out: Create again adds no second row',
+    '%s is carried out but its caller sees a failure: the creation finds the row and goes on',
     async (_n, op, desktop) => {
       const { state, ports } = world({ desktop, loseAnswerOnce: op });
       const input = desktop ? recordingInput() : pickedFileInput();
-      const progress = freshProgress();
-      await expect(createMeeting(input, progress, ports)).rejects.toBeInstanceOf(CreationError);
-      const id = await createMeeting(input, progress, ports);
+      const id = await createMeeting(input, freshProgress(), ports);
       expect([...state.meetings.keys()]).toEqual([id]);
-      expect(state.transcripts).toEqual([{ meetingId: id, content: input.transcript }]);
+      expect(state.transcripts.map((t) => t.meetingId)).toEqual([id]);
       expect(state.coreQueue.length + state.pageQueue.length).toBe(1);
+    },
+  );
+
+  it.each([
+    ['the row insert', 'insertMeeting', 'meetingExists', 'row'],
+    ['the transcript insert', 'insertTranscript', 'hasTranscript', 'transcript'],
+  ] as const)(
+    '%s is carried out and the look for its row fails too: Create again adds no second row',
+    async (_n, op, look, step) => {
+      const { state, ports } = world({ desktop: true, loseAnswerOnce: op, failOnce: look });
+      const progress = freshProgress();
+      const error = await createMeeting(recordingInput(), progress, ports).catch((e: unknown) => e);
+      expect((error as CreationError).step).toBe(step);
+      const id = await createMeeting(recordingInput(), progress, ports);
+      expect([...state.meetings.keys()]).toEqual([id]);
+      expect(state.transcripts.map((t) => t.meetingId)).toEqual([id]);
+      expect(state.coreQueue).toHaveLength(1);
     },
   );
 
@@ -236,7 +261,7 @@ describe('createMeeting resumes after a failure at every step', () => {
   );
 
   it('Cancel after an insert whose answer was lost removes the row it may have made', async () => {
-    const { state, ports } = world({ desktop: true, loseAnswerOnce: 'insertMeeting' });
+    const { state, ports } = world({ desktop: true, loseAnswerOnce: 'insertMeeting', failOnce: 'meetingExists' });
     const progress = freshProgress();
     await createMeeting(recordingInput(), progress, ports).catch(() => {});
     expect(await abandonCreation(recordingInput(), progress, ports)).toBe('deleted');
@@ -325,7 +350,13 @@ describe('abandonCreation (Cancel after a partial creation)', () => {
     expect(await abandonCreation(recordingInput(), progress, ports)).toBe('deleted');
     expect(state.meetings.size).toBe(0);
     expect(state.released).toEqual(['/rec/quorvel-123.ogg']);
-    expect(progress).toEqual({ meetingId: null, done: [], attempted: [], recordingPath: '/rec/quorvel-123.ogg' });
+    expect(progress).toEqual({
+      meetingId: null,
+      transcriptId: null,
+      done: [],
+      attempted: [],
+      recordingPath: '/rec/quorvel-123.ogg',
+    });
   });
 
   it('keeps a meeting whose upload is queued (the core holds the file)', async () => {
@@ -341,6 +372,7 @@ describe('abandonCreation (Cancel after a partial creation)', () => {
     const { state, ports } = world({ desktop: true });
     const progress = {
       meetingId: 'm9',
+      transcriptId: null,
       done: ['row', 'kept', 'transcript'] as never,
       attempted: ['row', 'kept', 'transcript'] as never,
       recordingPath: '/rec/a.ogg',

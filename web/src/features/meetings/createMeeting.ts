@@ -2,8 +2,11 @@
 // resumed: the meeting id and the steps already done are kept in `progress`,
 // so "Create Meeting" after a failure continues where it stopped and never
 // inserts a second row, enqueues a second upload or saves a second transcript.
-// An insert that failed may still have been carried out (its answer lost on
-// the way), so its retry first looks whether the row is already there.
+// An insert may be carried out although its caller saw it fail: its answer
+// was lost on the way, or the browser sent it again on a fresh connection and
+// the copy was refused. Each insert therefore names its row (the ids are kept
+// in `progress`) and, when it fails or is retried, looks whether the row is
+// already there.
 import { meetingAudioKey } from '../../backend';
 import { buildRecordingDisplayName } from './newMeetingRules';
 import type { PipelinePorts } from './pipelinePorts';
@@ -18,6 +21,8 @@ export interface CreationProgress {
   /** Chosen before the first insert, so a retry inserts (or finds) the same row. */
   meetingId: string | null;
   done: StepName[];
+  /** Chosen before the transcript's first insert, like the meeting id. */
+  transcriptId: string | null;
   /** Steps tried at least once: a failed one may have taken effect at the backend. */
   attempted: StepName[];
   /** The recording's current path (the core renames it on enqueue or registration). */
@@ -26,6 +31,7 @@ export interface CreationProgress {
 
 export const freshProgress = (): CreationProgress => ({
   meetingId: null,
+  transcriptId: null,
   done: [],
   attempted: [],
   recordingPath: null,
@@ -59,6 +65,21 @@ export class CreationError extends Error {
 }
 
 const AREA = 'desktop-library';
+
+/**
+ * Runs an insert of a row with a known id once: skipped when a retry finds the
+ * row already there, and a failure that nevertheless left the row in place
+ * counts as done.
+ */
+async function insertOnce(retry: boolean, insert: () => Promise<void>, exists: () => Promise<boolean>) {
+  if (retry && (await exists())) return;
+  try {
+    await insert();
+  } catch (e) {
+    const there = await exists().catch(() => false);
+    if (!there) throw e;
+  }
+}
 
 /** Whether to keep the uploaded audio: not for a temporary meeting; not when the user deletes audio after processing and there is a transcript. */
 async function keepAudio(input: CreationInput, ports: PipelinePorts): Promise<boolean> {
@@ -99,29 +120,32 @@ export async function createMeeting(
 
   const rowTried = retried('row');
   await run('row', async () => {
-    progress.meetingId ??= ports.newId();
-    if (rowTried && (await backend.meetingExists(progress.meetingId))) return;
+    const id = (progress.meetingId ??= ports.newId());
     const now = ports.now();
-    await backend.insertMeeting({
-      id: progress.meetingId,
-      project_id: input.projectId,
-      user_id: input.userId,
-      title: input.title,
-      meeting_date: input.meetingDate,
-      meeting_type: input.meetingType,
-      source: input.source,
-      status: 'draft',
-      ...(input.isTemporary
-        ? { is_temporary: true, expires_at: new Date(now.getTime() + TEMPORARY_MS).toISOString() }
-        : {}),
-      ...(input.consentAcknowledged
-        ? {
-            recording_consent_acknowledged: true,
-            recording_consent_acknowledged_at: now.toISOString(),
-            recording_consent_version: CONSENT_VERSION,
-          }
-        : {}),
-    });
+    const insert = () =>
+      backend
+        .insertMeeting({
+          id,
+          project_id: input.projectId,
+          user_id: input.userId,
+          title: input.title,
+          meeting_date: input.meetingDate,
+          meeting_type: input.meetingType,
+          source: input.source,
+          status: 'draft',
+          ...(input.isTemporary
+            ? { is_temporary: true, expires_at: new Date(now.getTime() + TEMPORARY_MS).toISOString() }
+            : {}),
+          ...(input.consentAcknowledged
+            ? {
+                recording_consent_acknowledged: true,
+                recording_consent_acknowledged_at: now.toISOString(),
+                recording_consent_version: CONSENT_VERSION,
+              }
+            : {}),
+        })
+        .then(() => undefined);
+    await insertOnce(rowTried, insert, () => backend.meetingExists(id));
   });
   const meetingId = progress.meetingId as string;
 
@@ -188,8 +212,12 @@ export async function createMeeting(
   if (input.transcript.trim()) {
     const transcriptTried = retried('transcript');
     await run('transcript', async () => {
-      if (transcriptTried && (await backend.hasTranscript(meetingId))) return;
-      await backend.insertTranscript(meetingId, input.transcript);
+      const id = (progress.transcriptId ??= ports.newId());
+      await insertOnce(
+        transcriptTried,
+        () => backend.insertTranscript(meetingId, input.transcript, id),
+        () => backend.hasTranscript(meetingId),
+      );
     });
     if (core && progress.recordingPath) {
       core
@@ -246,6 +274,7 @@ export async function abandonCreation(
   await ports.backend.deleteMeeting(meetingId);
   if (progress.recordingPath) ports.keeper.release(progress.recordingPath);
   progress.meetingId = null;
+  progress.transcriptId = null;
   progress.done = [];
   progress.attempted = [];
   return 'deleted';

@@ -64,7 +64,7 @@ export function pagePipelinePorts(opts: {
       markAudioUploading: (id, key) => markMeetingAudioUploading(id, key),
       deleteMeeting: (id) => deleteMeetingRow(id),
       readAudioRetention: async (userId) => (await getProfile(userId))?.audio_retention ?? null,
-      insertTranscript: (meetingId, content) => insertTranscript(meetingId, content),
+      insertTranscript: (meetingId, content, id) => insertTranscript(meetingId, content, undefined, id),
       hasTranscript: async (meetingId) => (await getTranscript(meetingId)) !== null,
     },
     core: hasDesktopShell()

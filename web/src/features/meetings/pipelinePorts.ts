@@ -12,7 +12,8 @@ export interface PipelineBackend {
   deleteMeeting(meetingId: string): Promise<void>;
   /** `profiles.audio_retention` of the user, read fresh. */
   readAudioRetention(userId: string): Promise<string | null>;
-  insertTranscript(meetingId: string, content: string): Promise<void>;
+  /** Inserts the transcript under `id`, chosen by the caller. */
+  insertTranscript(meetingId: string, content: string, id: string): Promise<void>;
   hasTranscript(meetingId: string): Promise<boolean>;
 }
 
