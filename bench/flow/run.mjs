@@ -110,6 +110,7 @@ async function road(page, backend) {
       e.endedAt <= shown &&
       e.headers.some(([n, v]) => n.toLowerCase() === 'origin' && v === PAGE_ORIGIN),
   );
+  if (requests.length === 0) throw new Error('the stand-in logged no request of the page: is another server on the build port?');
   return { stop, recorded, transcribed, opened, shown, requests };
 }
 

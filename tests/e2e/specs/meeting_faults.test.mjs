@@ -117,7 +117,7 @@ describe('a failure at each step of the road, then a retry', () => {
 
   for (const { step, input, fault, retry, sent } of STEPS) {
     const then = { queue: 'the queue tries again', 'carry on': 'the page carries on (or the user retries)' }[retry] ?? `the user retries (${retry})`;
-    test(`${step} fails, then ${then}`, { timeout: 240000 }, async () => {
+    test(`a failure at ${step}, then ${then}`, { timeout: 240000 }, async () => {
       const { page } = session.app;
       await session.backend.control('DELETE', 'faults');
       const projectId = randomUUID();
