@@ -51,7 +51,7 @@ async function loopbackOverhead(backend, token) {
     await (await fetch(`${backend.url}${target}`, { headers: { apikey: KEY, authorization: `Bearer ${token}` } })).text();
     const ended = performance.timeOrigin + performance.now();
     const entry = (await requestLog(backend)).find((e) => e.target === target);
-    overheads.push(ended - started - (entry.endedAt - entry.startedAt));
+    overheads.push(Math.max(0, ended - started - (entry.endedAt - entry.startedAt)));
   }
   return median(overheads);
 }
