@@ -41,7 +41,8 @@ const STEPS = [
   { step: 'the meeting insert, carried out but its answer lost', input: 'picked', fault: { method: 'POST', path: '/rest/v1/meetings', dropAnswer: true }, retry: 'carry on' },
   // The queue is quicker than the retry: it has marked the meeting synced before the audio row is written again.
   { step: 'the audio row after the enqueue', input: 'picked', fault: { method: 'PATCH', path: '/rest/v1/meetings', ...SERVER_ERROR }, retry: 'create', sent: 'audio_url' },
-  { step: 'the audio row after the core enqueue', input: 'recorded', fault: { method: 'PATCH', path: '/rest/v1/meetings', ...SERVER_ERROR }, retry: 'create', sent: 'audio_url' },
+  // The core's own write of "synced" is a PATCH of the same address: its upload is held back, so the page's write meets the fault.
+  { step: 'the audio row after the core enqueue', input: 'recorded', fault: { method: 'PATCH', path: '/rest/v1/meetings', ...SERVER_ERROR }, retry: 'create', sent: 'audio_url', also: { method: 'POST', path: BUCKET_OBJECTS, delayMs: 5000 } },
   { step: 'the transcript insert', input: 'picked', fault: { method: 'POST', path: '/rest/v1/transcripts', ...SERVER_ERROR }, retry: 'create' },
   { step: 'the transcript insert, carried out but its answer lost', input: 'recorded', fault: { method: 'POST', path: '/rest/v1/transcripts', dropAnswer: true }, retry: 'carry on' },
   { step: "the page queue's storage upload", input: 'picked', fault: { method: 'POST', path: BUCKET_OBJECTS, ...SERVER_ERROR }, retry: 'queue' },
@@ -115,7 +116,7 @@ describe('a failure at each step of the road, then a retry', () => {
     await awaitTranscript(page, () => click(page, 'button', 'Transcribe Recording'));
   }
 
-  for (const { step, input, fault, retry, sent } of STEPS) {
+  for (const { step, input, fault, retry, sent, also } of STEPS) {
     const then = { queue: 'the queue tries again', 'carry on': 'the page carries on (or the user retries)' }[retry] ?? `the user retries (${retry})`;
     test(`a failure at ${step}, then ${then}`, { timeout: 240000 }, async () => {
       const { page } = session.app;
@@ -127,6 +128,7 @@ describe('a failure at each step of the road, then a retry', () => {
       const transcriptFault = retry === 'transcribe' ? await addFault(session.backend, fault) : undefined;
       await transcriptFrom(input, projectId, transcriptFault);
 
+      if (also) await addFault(session.backend, also);
       const faultId = retry === 'transcribe' ? transcriptFault : await addFault(session.backend, fault);
       await click(page, 'button', 'Create Meeting');
       if (retry === 'carry on') {
