@@ -65,8 +65,16 @@ export class StandIn {
       seq: ++this.seq, method: req.method, target: req.url, headers: pairs(req.rawHeaders),
       bodySize: /** @type {number | null} */ (null), bodySha256: /** @type {string | null} */ (null), bodyBase64: /** @type {string | null} */ (null),
       fault: /** @type {number | undefined} */ (undefined), dropped: /** @type {boolean | undefined} */ (undefined),
+      // when the request arrived and when its answer was handed to the socket (or the connection closed), in ms
+      // since 1970 with fractions, so a benchmark can tell the stand-in's own time from its callers'
+      startedAt: performance.timeOrigin + performance.now(), endedAt: /** @type {number | null} */ (null),
     };
     this.log.push(entry);
+    const ended = () => {
+      entry.endedAt ??= performance.timeOrigin + performance.now();
+    };
+    res.once('finish', ended);
+    res.once('close', ended);
     const logBody = (/** @type {{ size: number, sha256: string, buffer: Buffer }} */ info) => {
       entry.bodySize = info.size;
       entry.bodySha256 = info.sha256;
@@ -97,6 +105,13 @@ export class StandIn {
       return;
     }
     const dropAfterBytes = fault?.dropAfterBytes;
+    // the request is carried out, then the connection closes before its answer (a reply lost on the way)
+    const answer = fault?.dropAnswer
+      ? () => {
+        entry.dropped = true;
+        req.socket.destroy();
+      }
+      : (/** @type {{ status: number, headers?: Record<string, string>, body?: string | Buffer }} */ a) => sendAnswer(res, a);
 
     if (service === 'files') {
       logBody(await readBody(req));
@@ -110,7 +125,7 @@ export class StandIn {
     if (service === 'auth') {
       const info = await readBody(req);
       logBody(info);
-      return sendAnswer(res, await this.auth.handle({
+      return answer(await this.auth.handle({
         method: String(req.method), path: pathname, query: url.searchParams, headers: req.headers, body: info.buffer, baseUrl: this.url,
       }));
     }
@@ -132,11 +147,11 @@ export class StandIn {
     logBody(info);
     if (info.tooLarge) return sendJson(res, 413, { message: 'Payload too large' });
     if (service === 'rest') {
-      return sendAnswer(res, await handleRest({
+      return answer(await handleRest({
         db: this.db, caller, method: String(req.method), path: pathname, params: [...url.searchParams], headers: req.headers, body: info.buffer,
       }));
     }
-    return sendAnswer(res, await handleFunction({
+    return answer(await handleFunction({
       ...base, db: this.db, caller, name: decodeURIComponent(pathname.slice('/functions/v1/'.length)), method: String(req.method),
       headers: req.headers, body: info.buffer,
     }));

@@ -1,6 +1,7 @@
 // @ts-check
 // Scripted faults of the control route: the next matching requests are
-// delayed, dropped, answered with a given status and body, or cut short.
+// delayed, dropped, answered with a given status and body, cut short, or
+// carried out with their answer lost.
 
 /** mulberry32: a small deterministic generator of numbers in [0, 1). @param {number} seed */
 function seededRandom(seed) {
@@ -16,7 +17,7 @@ function seededRandom(seed) {
 
 /**
  * @typedef {{ id: number, method: string, path: string, status?: number, body?: unknown, headers?: Record<string, string>,
- *             delayMs?: number, drop: boolean, dropAfterBytes?: number, remaining: number,
+ *             delayMs?: number, drop: boolean, dropAnswer: boolean, dropAfterBytes?: number, remaining: number,
  *             probability?: number, random: (() => number) | null }} Fault
  */
 
@@ -36,7 +37,7 @@ export class Faults {
     /** @type {Fault} */
     const fault = {
       id: ++this.seq, method: f.method ?? '*', path: f.path, status: f.status, body: f.body, headers: f.headers,
-      delayMs: f.delayMs, drop: f.drop === true, dropAfterBytes: f.dropAfterBytes,
+      delayMs: f.delayMs, drop: f.drop === true, dropAnswer: f.dropAnswer === true, dropAfterBytes: f.dropAfterBytes,
       remaining: f.count === undefined ? 1 : f.count, // 0 = every matching request
       probability: f.probability,
       random: typeof f.probability === 'number' ? seededRandom(f.seed ?? 1) : null,

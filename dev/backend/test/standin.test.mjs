@@ -210,6 +210,21 @@ test('the request log keeps method, raw target, headers in order and the body', 
   assert.equal((await control('GET', 'log')).json.length, 1); // control calls are not logged
 });
 
+test('a fault that loses the answer carries the request out; the log times each request', async () => {
+  await control('DELETE', 'log');
+  await control('POST', 'fault', { method: 'POST', path: '/rest/v1/meetings', dropAnswer: true, delayMs: 60 });
+  const insert = { headers: { ...user('tok1'), 'content-type': 'application/json' }, body: '{"id":"lost","user_id":"u1","project_id":"p1","title":"x"}' };
+  await assert.rejects(call('POST', '/rest/v1/meetings', insert));
+  const rows = (await control('GET', 'rows/meetings')).json;
+  assert.equal(rows.filter((m) => m.id === 'lost').length, 1, 'the row was inserted although no answer came');
+  assert.equal((await call('POST', '/rest/v1/meetings', insert)).status, 409, 'the fault was spent');
+  const [lost, again] = (await control('GET', 'log')).json;
+  assert.equal(lost.dropped, true);
+  assert.equal(again.dropped, undefined);
+  for (const e of [lost, again]) assert.ok(e.endedAt >= e.startedAt && e.startedAt > Date.now() - 60000, JSON.stringify(e));
+  assert.ok(lost.endedAt - lost.startedAt >= 55, 'the delay is inside the request time');
+});
+
 test('static files answer byte ranges', async () => {
   const info = (await control('GET', 'info')).json;
   await writeFile(path.join(info.filesDir, 'model.bin'), Buffer.from('0123456789'));

@@ -48,6 +48,7 @@ export {
   getMeeting,
   insertMeeting,
   updateMeeting,
+  markMeetingAudioUploading,
   deleteMeetingRow,
   type MeetingValues,
 } from './meetings';

@@ -45,8 +45,14 @@ export async function getTranscript(meetingId: string, db: Db = supabase): Promi
   return rows[0] ?? null;
 }
 
-export async function insertTranscript(meetingId: string, content: string, db: Db = supabase): Promise<void> {
-  const { error } = await db.from('transcripts').insert({ meeting_id: meetingId, content });
+/** Inserts a transcript; `id`, when given, makes a repeated insert of the same row a conflict instead of a copy. */
+export async function insertTranscript(
+  meetingId: string,
+  content: string,
+  db: Db = supabase,
+  id?: string,
+): Promise<void> {
+  const { error } = await db.from('transcripts').insert({ meeting_id: meetingId, content, ...(id ? { id } : {}) });
   if (error) throw error;
 }
 

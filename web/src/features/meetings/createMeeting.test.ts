@@ -17,18 +17,25 @@ import type { PipelinePorts } from './pipelinePorts';
 type Op =
   | 'insertMeeting'
   | 'updateMeeting'
+  | 'markAudioUploading'
   | 'readAudioRetention'
   | 'insertTranscript'
+  | 'meetingExists'
+  | 'hasTranscript'
   | 'enqueueUpload'
   | 'getMeetingLocalRecording'
   | 'registerLocalRecording'
   | 'markLocalRecordingProcessed'
   | 'pageEnqueue'
   | 'deleteRecordingFile'
-  | 'saveLocalTranscript'
-  | 'countTranscripts';
+  | 'saveLocalTranscript';
 
-/** A fake backend, core and page queue in one world, failing once at the named operation. */
+/**
+ * A fake backend, core and page queue in one world, failing once at the named
+ * operation (`failOnce`: before it takes effect; `loseAnswerOnce`: after, as
+ * when the reply of a request that was carried out is lost on the way, or a
+ * copy the browser sent again was refused).
+ */
 function world(
   opts: {
     desktop?: boolean;
@@ -36,11 +43,14 @@ function world(
     failOnce?: Op;
     /** The failing local save still stored its transcript (its answer was lost). */
     failedSaveStores?: boolean;
+    loseAnswerOnce?: Op;
+    /** The queues finish each upload at once, as a quick queue would before the page's next write. */
+    queueFinishesAtOnce?: boolean;
   } = {},
 ) {
   const state = {
     meetings: new Map<string, Record<string, unknown>>(),
-    transcripts: [] as { meetingId: string; content: string }[],
+    transcripts: [] as { id: string; meetingId: string; content: string }[],
     localSaves: [] as LocalTranscriptSave[],
     processed: [] as string[],
     coreQueue: [] as EnqueueRequest[],
@@ -60,14 +70,27 @@ function world(
       throw new Error(`${op} failed`);
     }
   };
+  let losing = opts.loseAnswerOnce;
+  const answer = (op: Op) => {
+    if (losing === op) {
+      losing = undefined;
+      throw new TypeError('Failed to fetch');
+    }
+  };
   let ids = 0;
   const ports: PipelinePorts = {
     backend: {
       insertMeeting: async (values) => {
         await gate('insertMeeting');
-        const id = `m${++ids}`;
+        const id = typeof values.id === 'string' ? values.id : `m${++ids}`;
+        if (state.meetings.has(id)) throw new Error('duplicate key value violates unique constraint "meetings_pkey"');
         state.meetings.set(id, { ...values });
+        answer('insertMeeting');
         return { id };
+      },
+      meetingExists: async (id) => {
+        await gate('meetingExists');
+        return state.meetings.has(id);
       },
       updateMeeting: async (id, values) => {
         await gate('updateMeeting');
@@ -77,6 +100,16 @@ function world(
           );
         Object.assign(state.meetings.get(id) ?? {}, values);
       },
+      markAudioUploading: async (id, key) => {
+        await gate('markAudioUploading');
+        const meeting = state.meetings.get(id) ?? {};
+        const ended = meeting.sync_status === 'synced' || meeting.sync_status === 'failed';
+        if (!ended)
+          state.statusLog.push(
+            `sync_status=uploading after ${state.coreQueue.length + state.pageQueue.length} enqueues`,
+          );
+        Object.assign(meeting, ended ? { audio_url: key } : { audio_url: key, sync_status: 'uploading' });
+      },
       deleteMeeting: async (id) => {
         state.meetings.delete(id);
       },
@@ -84,18 +117,20 @@ function world(
         await gate('readAudioRetention');
         return opts.retention ?? '30_days';
       },
-      insertTranscript: async (meetingId, content) => {
+      insertTranscript: async (meetingId, content, id) => {
         await gate('insertTranscript');
-        state.transcripts.push({ meetingId, content });
+        if (state.transcripts.some((t) => t.id === id)) throw new Error('duplicate key value');
+        state.transcripts.push({ id, meetingId, content });
+        answer('insertTranscript');
+      },
+      hasTranscript: async (meetingId) => {
+        await gate('hasTranscript');
+        return [...state.transcripts, ...state.localSaves].some((t) => t.meetingId === meetingId);
       },
       saveLocalTranscript: async (save) => {
         if (failing === 'saveLocalTranscript' && opts.failedSaveStores) state.localSaves.push(save);
         await gate('saveLocalTranscript');
         state.localSaves.push(save);
-      },
-      countTranscripts: async (meetingId) => {
-        await gate('countTranscripts');
-        return [...state.transcripts, ...state.localSaves].filter((t) => t.meetingId === meetingId).length;
       },
     },
     core: opts.desktop
@@ -124,6 +159,8 @@ function world(
       enqueue: async (request) => {
         await gate('enqueueUpload');
         state.coreQueue.push(request);
+        if (opts.queueFinishesAtOnce)
+          Object.assign(state.meetings.get(request.meetingId) ?? {}, { sync_status: 'synced' });
         return `entry-${state.coreQueue.length}`;
       },
     },
@@ -131,12 +168,15 @@ function world(
       enqueue: async (entry) => {
         await gate('pageEnqueue');
         state.pageQueue.push(entry);
+        if (opts.queueFinishesAtOnce)
+          Object.assign(state.meetings.get(entry.meetingId) ?? {}, { sync_status: 'synced' });
       },
     },
     session: { accessToken: async () => 'access-token' },
     reports: { report: (_e, c) => state.reports.push(c.step) },
     keeper: { keep: (p) => state.kept.add(p), release: (p) => state.released.push(p) },
     now: () => new Date('2026-12-16T10:00:00Z'),
+    newId: () => `m${++ids}`,
   };
   return { state, ports };
 }
@@ -167,7 +207,7 @@ describe('createMeeting resumes after a failure at every step', () => {
   it.each([
     ['the row insert', 'insertMeeting', true, 'row'],
     ['the desktop enqueue', 'enqueueUpload', true, 'enqueue'],
-    ['the audio row update', 'updateMeeting', true, 'audio_row'],
+    ['the audio row update', 'markAudioUploading', true, 'audio_row'],
     ['the transcript insert', 'insertTranscript', true, 'transcript'],
     ["the page's own enqueue", 'pageEnqueue', false, 'enqueue'],
   ] as const)(
@@ -182,7 +222,7 @@ describe('createMeeting resumes after a failure at every step', () => {
       const id = await createMeeting(input, progress, ports);
       expect([...state.meetings.keys()]).toEqual([id]);
       expect(state.coreQueue.length + state.pageQueue.length).toBe(1);
-      expect(state.transcripts).toEqual([{ meetingId: id, content: input.transcript }]);
+      expect(state.transcripts).toEqual([{ id: expect.any(String), meetingId: id, content: input.transcript }]);
       expect(state.meetings.get(id)).toMatchObject({
         audio_url: `u1/${id}.${desktop ? 'ogg' : 'wav'}`,
         sync_status: 'uploading',
@@ -190,6 +230,66 @@ describe('createMeeting resumes after a failure at every step', () => {
       expect(state.statusLog).toEqual(['sync_status=uploading after 1 enqueues']);
     },
   );
+
+  it.each([
+    ['the row insert', 'insertMeeting', true],
+    ['the transcript insert', 'insertTranscript', true],
+    ["the row insert (the page's own queue)", 'insertMeeting', false],
+  ] as const)(
+    '%s is carried out but its caller sees a failure: the creation finds the row and goes on',
+    async (_n, op, desktop) => {
+      const { state, ports } = world({ desktop, loseAnswerOnce: op });
+      const input = desktop ? recordingInput() : pickedFileInput();
+      const id = await createMeeting(input, freshProgress(), ports);
+      expect([...state.meetings.keys()]).toEqual([id]);
+      expect(state.transcripts.map((t) => t.meetingId)).toEqual([id]);
+      expect(state.coreQueue.length + state.pageQueue.length).toBe(1);
+    },
+  );
+
+  it.each([
+    ['the row insert', 'insertMeeting', 'meetingExists', 'row'],
+    ['the transcript insert', 'insertTranscript', 'hasTranscript', 'transcript'],
+  ] as const)(
+    '%s is carried out and the look for its row fails too: Create again adds no second row',
+    async (_n, op, look, step) => {
+      const { state, ports } = world({ desktop: true, loseAnswerOnce: op, failOnce: look });
+      const progress = freshProgress();
+      const error = await createMeeting(recordingInput(), progress, ports).catch((e: unknown) => e);
+      expect((error as CreationError).step).toBe(step);
+      const id = await createMeeting(recordingInput(), progress, ports);
+      expect([...state.meetings.keys()]).toEqual([id]);
+      expect(state.transcripts.map((t) => t.meetingId)).toEqual([id]);
+      expect(state.coreQueue).toHaveLength(1);
+    },
+  );
+
+  it.each([
+    ['first time', undefined],
+    ['on the retry after the audio row failed', 'markAudioUploading'],
+  ] as const)(
+    'a queue that finished the upload before the audio row was written (%s) keeps "synced"',
+    async (_n, failOnce) => {
+      for (const desktop of [true, false]) {
+        const { state, ports } = world({ desktop, queueFinishesAtOnce: true, ...(failOnce ? { failOnce } : {}) });
+        const progress = freshProgress();
+        const input = desktop ? recordingInput() : pickedFileInput();
+        const id = await createMeeting(input, progress, ports).catch(() => createMeeting(input, progress, ports));
+        expect(state.meetings.get(id)).toMatchObject({
+          audio_url: `u1/${id}.${desktop ? 'ogg' : 'wav'}`,
+          sync_status: 'synced',
+        });
+      }
+    },
+  );
+
+  it('Cancel after an insert whose answer was lost removes the row it may have made', async () => {
+    const { state, ports } = world({ desktop: true, loseAnswerOnce: 'insertMeeting', failOnce: 'meetingExists' });
+    const progress = freshProgress();
+    await createMeeting(recordingInput(), progress, ports).catch(() => {});
+    expect(await abandonCreation(recordingInput(), progress, ports)).toBe('deleted');
+    expect(state.meetings.size).toBe(0);
+  });
 
   it.each([
     ['reading the retention', 'readAudioRetention', []],
@@ -273,7 +373,14 @@ describe('abandonCreation (Cancel after a partial creation)', () => {
     expect(await abandonCreation(recordingInput(), progress, ports)).toBe('deleted');
     expect(state.meetings.size).toBe(0);
     expect(state.released).toEqual(['/rec/quorvel-123.ogg']);
-    expect(progress).toEqual({ meetingId: null, done: [], recordingPath: '/rec/quorvel-123.ogg', privateFor: null });
+    expect(progress).toEqual({
+      meetingId: null,
+      transcriptId: null,
+      done: [],
+      attempted: [],
+      recordingPath: '/rec/quorvel-123.ogg',
+      privateFor: null,
+    });
   });
 
   it('keeps a meeting whose upload is queued (the core holds the file)', async () => {
@@ -289,7 +396,9 @@ describe('abandonCreation (Cancel after a partial creation)', () => {
     const { state, ports } = world({ desktop: true });
     const progress = {
       meetingId: 'm9',
+      transcriptId: null,
       done: ['row', 'kept', 'transcript'] as never,
+      attempted: ['row', 'kept', 'transcript'] as never,
       recordingPath: '/rec/a.ogg',
       privateFor: null,
     };
@@ -417,7 +526,7 @@ describe('createMeeting for a meeting transcribed on this computer', () => {
     const { state, ports } = world({ desktop: true, failOnce: 'saveLocalTranscript' });
     const progress = freshProgress();
     await createMeeting(privateInput(onDevice(), []), progress, ports).catch(() => {});
-    if ('countFails' in how) ports.backend.countTranscripts = () => Promise.reject(new Error('offline'));
+    if ('countFails' in how) ports.backend.hasTranscript = () => Promise.reject(new Error('offline'));
     expect(await abandonCreation(recordingInput(), progress, ports)).toBe(outcome);
     expect(state.meetings.size).toBe(rows);
   });

@@ -5,6 +5,11 @@
 // A meeting transcribed on this computer (the private run) keeps its audio
 // here and saves its transcript through the backend's local-transcript save;
 // its row is resumed only for the same on-device transcript.
+// An insert may be carried out although its caller saw it fail: its answer
+// was lost on the way, or the browser sent it again on a fresh connection and
+// the copy was refused. Each insert therefore names its row (the ids are kept
+// in `progress`) and, when it fails or is retried, looks whether the row is
+// already there.
 import { getUserMessage, meetingAudioKey } from '../../backend';
 import type { LocalTranscript } from '../../bridge';
 import { buildRecordingDisplayName } from './newMeetingRules';
@@ -25,8 +30,13 @@ export type StepName =
   | 'temp_delete';
 
 export interface CreationProgress {
+  /** Chosen before the first insert, so a retry inserts (or finds) the same row. */
   meetingId: string | null;
   done: StepName[];
+  /** Chosen before the transcript's first insert, like the meeting id. */
+  transcriptId: string | null;
+  /** Steps tried at least once: a failed one may have taken effect at the backend. */
+  attempted: StepName[];
   /** The recording's current path (the core renames it on enqueue or registration). */
   recordingPath: string | null;
   /**
@@ -38,7 +48,9 @@ export interface CreationProgress {
 
 export const freshProgress = (): CreationProgress => ({
   meetingId: null,
+  transcriptId: null,
   done: [],
+  attempted: [],
   recordingPath: null,
   privateFor: null,
 });
@@ -91,6 +103,21 @@ export function creationFailureText(error: unknown): string {
 const segmentsFor = (run: PrivateRun, content: string) =>
   content.trim() === run.transcript.text.trim() ? run.transcript.segments : [];
 
+/**
+ * Runs an insert of a row with a known id once: skipped when a retry finds the
+ * row already there, and a failure that nevertheless left the row in place
+ * counts as done.
+ */
+async function insertOnce(retry: boolean, insert: () => Promise<void>, exists: () => Promise<boolean>) {
+  if (retry && (await exists())) return;
+  try {
+    await insert();
+  } catch (e) {
+    const there = await exists().catch(() => false);
+    if (!there) throw e;
+  }
+}
+
 /** Whether to keep the uploaded audio: not for a temporary meeting; not when the user deletes audio after processing and there is a transcript. */
 async function keepAudio(input: CreationInput, ports: PipelinePorts): Promise<boolean> {
   if (!input.upload || input.isTemporary) return false;
@@ -113,8 +140,10 @@ export async function createMeeting(
   const mark = (step: StepName) => {
     if (!done(step)) progress.done.push(step);
   };
+  const retried = (step: StepName) => progress.attempted.includes(step);
   const run = async (step: StepName, work: () => Promise<void>) => {
     if (done(step)) return;
+    if (!retried(step)) progress.attempted.push(step);
     try {
       await work();
     } catch (e) {
@@ -147,29 +176,35 @@ export async function createMeeting(
       throw new CreationError('row', e);
     }
   }
+  const rowTried = retried('row');
   await run('row', async () => {
-    const now = ports.now();
-    const row = await backend.insertMeeting({
-      project_id: input.projectId,
-      user_id: input.userId,
-      title: input.title,
-      meeting_date: input.meetingDate,
-      meeting_type: input.meetingType,
-      source: input.source,
-      status: 'draft',
-      ...(input.isTemporary
-        ? { is_temporary: true, expires_at: new Date(now.getTime() + TEMPORARY_MS).toISOString() }
-        : {}),
-      ...(input.consentAcknowledged
-        ? {
-            recording_consent_acknowledged: true,
-            recording_consent_acknowledged_at: now.toISOString(),
-            recording_consent_version: CONSENT_VERSION,
-          }
-        : {}),
-    });
-    progress.meetingId = row.id;
+    const id = (progress.meetingId ??= ports.newId());
     progress.privateFor = privateRun?.transcript ?? null;
+    const now = ports.now();
+    const insert = () =>
+      backend
+        .insertMeeting({
+          id,
+          project_id: input.projectId,
+          user_id: input.userId,
+          title: input.title,
+          meeting_date: input.meetingDate,
+          meeting_type: input.meetingType,
+          source: input.source,
+          status: 'draft',
+          ...(input.isTemporary
+            ? { is_temporary: true, expires_at: new Date(now.getTime() + TEMPORARY_MS).toISOString() }
+            : {}),
+          ...(input.consentAcknowledged
+            ? {
+                recording_consent_acknowledged: true,
+                recording_consent_acknowledged_at: now.toISOString(),
+                recording_consent_version: CONSENT_VERSION,
+              }
+            : {}),
+        })
+        .then(() => undefined);
+    await insertOnce(rowTried, insert, () => backend.meetingExists(id));
   });
   const meetingId = progress.meetingId as string;
 
@@ -229,8 +264,8 @@ export async function createMeeting(
         });
       }
     });
-    // Only now is an upload really on its way.
-    await run('audio_row', () => backend.updateMeeting(meetingId, { audio_url: key, sync_status: 'uploading' }));
+    // Only now is an upload really on its way; the queue may even have finished it already.
+    await run('audio_row', () => backend.markAudioUploading(meetingId, key));
   }
 
   if (privateRun) {
@@ -252,7 +287,15 @@ export async function createMeeting(
       privateRun.marks.saved();
     });
   } else if (input.transcript.trim()) {
-    await run('transcript', () => backend.insertTranscript(meetingId, input.transcript));
+    const transcriptTried = retried('transcript');
+    await run('transcript', async () => {
+      const id = (progress.transcriptId ??= ports.newId());
+      await insertOnce(
+        transcriptTried,
+        () => backend.insertTranscript(meetingId, input.transcript, id),
+        () => backend.hasTranscript(meetingId),
+      );
+    });
     if (core && progress.recordingPath) {
       core
         .markLocalRecordingProcessed(meetingId)
@@ -293,9 +336,9 @@ export async function abandonCreation(
     // A failed local-transcript save may still have stored the text: only a
     // row known to have no transcript is deleted.
     try {
-      substantial = (await ports.backend.countTranscripts(meetingId)) > 0;
+      substantial = await ports.backend.hasTranscript(meetingId);
     } catch (e) {
-      console.warn('Could not count the transcripts of the pending meeting; it is kept', e);
+      console.warn('Could not read whether the pending meeting has a transcript; it is kept', e);
       substantial = true;
     }
   }
@@ -315,10 +358,13 @@ export async function abandonCreation(
     }
     return 'kept';
   }
+  // Also after an insert whose outcome is unknown: removing a row that was never made is no error.
   await ports.backend.deleteMeeting(meetingId);
   if (progress.recordingPath) ports.keeper.release(progress.recordingPath);
   progress.meetingId = null;
+  progress.transcriptId = null;
   progress.done = [];
   progress.privateFor = null;
+  progress.attempted = [];
   return 'deleted';
 }

@@ -17,11 +17,13 @@ import {
   listMeetingHistory,
   listMinutesItems,
   listSummaryVariants,
+  markMeetingAudioUploading,
   refineContent,
   setActiveVariant,
   signedMeetingFileUrl,
   translateContent,
   updateItems,
+  updateMeeting,
   updateMinutes,
   updateVariantContent,
 } from '../../backend';
@@ -185,5 +187,19 @@ describe('minutes edits over the stand-in', () => {
     ]);
     expect(history[0]!.changed_by_email).toBe(standIn.email);
     expect(await listMeetingHistory('some-other-meeting', db)).toEqual([]);
+  });
+});
+
+describe('a queued upload recorded on its meeting over the stand-in', () => {
+  it('sets "uploading" with the key, but keeps a status a quick queue already wrote', async () => {
+    const meeting = async () =>
+      (await db.from('meetings').select('audio_url, sync_status').eq('id', 'demo-meeting').single()).data;
+    await markMeetingAudioUploading('demo-meeting', 'u/demo-meeting.ogg', db);
+    expect(await meeting()).toEqual({ audio_url: 'u/demo-meeting.ogg', sync_status: 'uploading' });
+    for (const ended of ['synced', 'failed'] as const) {
+      await updateMeeting('demo-meeting', { sync_status: ended }, db);
+      await markMeetingAudioUploading('demo-meeting', `u/demo-meeting.${ended}.ogg`, db);
+      expect(await meeting()).toEqual({ audio_url: `u/demo-meeting.${ended}.ogg`, sync_status: ended });
+    }
   });
 });

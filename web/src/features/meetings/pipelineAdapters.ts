@@ -4,9 +4,11 @@
 import {
   countTranscripts,
   deleteMeetingRow,
+  getMeeting,
   getProfile,
   insertMeeting,
   insertTranscript,
+  markMeetingAudioUploading,
   saveLocalTranscript,
   updateMeeting,
   type MeetingValues,
@@ -56,13 +58,16 @@ export function pagePipelinePorts(opts: {
 }): PipelinePorts {
   return {
     backend: {
-      insertMeeting: (values) => insertMeeting(values as MeetingValues & { project_id: string; user_id: string }),
+      insertMeeting: (values) =>
+        insertMeeting(values as unknown as MeetingValues & { project_id: string; user_id: string; id: string }),
+      meetingExists: async (id) => (await getMeeting(id)) !== null,
       updateMeeting: (id, values) => updateMeeting(id, values as MeetingValues),
+      markAudioUploading: (id, key) => markMeetingAudioUploading(id, key),
       deleteMeeting: (id) => deleteMeetingRow(id),
       readAudioRetention: async (userId) => (await getProfile(userId))?.audio_retention ?? null,
-      insertTranscript: (meetingId, content) => insertTranscript(meetingId, content),
+      insertTranscript: (meetingId, content, id) => insertTranscript(meetingId, content, undefined, id),
+      hasTranscript: async (meetingId) => (await countTranscripts(meetingId)) > 0,
       saveLocalTranscript: (save) => saveLocalTranscript(save),
-      countTranscripts: (meetingId) => countTranscripts(meetingId),
     },
     core: hasDesktopShell()
       ? {
@@ -83,5 +88,6 @@ export function pagePipelinePorts(opts: {
     reports: { report: (error, context) => captureError(error, context, { area: context.area }) },
     keeper: opts.keeper,
     now: () => new Date(),
+    newId: () => crypto.randomUUID(),
   };
 }

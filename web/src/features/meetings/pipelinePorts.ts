@@ -5,15 +5,20 @@
 import type { LocalTranscriptSave } from '../../backend';
 
 export interface PipelineBackend {
-  insertMeeting(values: Record<string, unknown>): Promise<{ id: string }>;
+  /** Inserts the row under `values.id`, chosen by the caller. */
+  insertMeeting(values: Record<string, unknown> & { id: string }): Promise<{ id: string }>;
+  meetingExists(meetingId: string): Promise<boolean>;
   updateMeeting(meetingId: string, values: Record<string, unknown>): Promise<void>;
+  /** audio_url = key, and sync_status "uploading" unless the upload has already ended. */
+  markAudioUploading(meetingId: string, key: string): Promise<void>;
   deleteMeeting(meetingId: string): Promise<void>;
   /** `profiles.audio_retention` of the user, read fresh. */
   readAudioRetention(userId: string): Promise<string | null>;
-  insertTranscript(meetingId: string, content: string): Promise<void>;
+  /** Inserts the transcript under `id`, chosen by the caller. */
+  insertTranscript(meetingId: string, content: string, id: string): Promise<void>;
+  hasTranscript(meetingId: string): Promise<boolean>;
   /** Saves a transcript made on this computer; throws with the text to show. */
   saveLocalTranscript(save: LocalTranscriptSave): Promise<void>;
-  countTranscripts(meetingId: string): Promise<number>;
 }
 
 export interface PipelineCore {
@@ -75,4 +80,6 @@ export interface PipelinePorts {
   reports: ReportPort;
   keeper: RecordingKeeper;
   now: () => Date;
+  /** A fresh meeting id. */
+  newId: () => string;
 }
