@@ -283,6 +283,23 @@ describe('createMeeting resumes after a failure at every step', () => {
     },
   );
 
+  it.each([
+    ['a new recording', true, () => recordingInput({ recordingPath: '/rec/quorvel-456.ogg' })],
+    ['another picked file', false, () => pickedFileInput()],
+  ] as const)(
+    'after a failure past the enqueue, Create for %s makes its own meeting and queues that audio too',
+    async (_n, desktop, next) => {
+      const { state, ports } = world({ desktop, failOnce: 'insertTranscript' });
+      const progress = freshProgress();
+      const first = desktop ? recordingInput() : pickedFileInput();
+      await createMeeting(first, progress, ports).catch(() => {});
+      const id = await createMeeting(next(), progress, ports);
+      expect(state.meetings.size).toBe(2);
+      expect(state.coreQueue.length + state.pageQueue.length).toBe(2);
+      expect(state.meetings.get(id)).toMatchObject({ audio_url: `u1/${id}.${desktop ? 'ogg' : 'wav'}` });
+    },
+  );
+
   it('Cancel after an insert whose answer was lost removes the row it may have made', async () => {
     const { state, ports } = world({ desktop: true, loseAnswerOnce: 'insertMeeting', failOnce: 'meetingExists' });
     const progress = freshProgress();
@@ -380,6 +397,7 @@ describe('abandonCreation (Cancel after a partial creation)', () => {
       attempted: [],
       recordingPath: '/rec/quorvel-123.ogg',
       privateFor: null,
+      audioFor: null,
     });
   });
 
@@ -401,6 +419,7 @@ describe('abandonCreation (Cancel after a partial creation)', () => {
       attempted: ['row', 'kept', 'transcript'] as never,
       recordingPath: '/rec/a.ogg',
       privateFor: null,
+      audioFor: '/rec/quorvel-123.ogg',
     };
     state.meetings.set('m9', {});
     expect(await abandonCreation(recordingInput(), progress, ports)).toBe('kept');

@@ -44,6 +44,12 @@ export interface CreationProgress {
    * succeeds ('local_transcript' done) the row is the pending private meeting.
    */
   privateFor: LocalTranscript | null;
+  /**
+   * The audio the row was made for: the recording as it was handed in, else
+   * the picked file. A creation for other audio never resumes this row, so a
+   * new recording or file is not skipped as "already queued".
+   */
+  audioFor: string | Blob | null;
 }
 
 export const freshProgress = (): CreationProgress => ({
@@ -53,7 +59,12 @@ export const freshProgress = (): CreationProgress => ({
   attempted: [],
   recordingPath: null,
   privateFor: null,
+  audioFor: null,
 });
+
+/** The audio a creation is for (see `CreationProgress.audioFor`). */
+const audioOf = (input: Pick<CreationInput, 'recordingPath' | 'upload'>): string | Blob | null =>
+  input.recordingPath ?? input.upload?.blob ?? null;
 
 /** A private run: the on-device transcript and the flow marks of its save. */
 export interface PrivateRun {
@@ -154,9 +165,13 @@ export async function createMeeting(
   const { core, backend } = ports;
   const displayName = buildRecordingDisplayName(input.meetingDate, input.projectName, input.title);
   const privateRun = input.privateRun ?? null;
-  // A row is resumed only by a run for the same on-device transcript (or by
-  // another cloud run); any other half-made meeting is settled first.
-  if (progress.meetingId && progress.privateFor !== (privateRun?.transcript ?? null)) {
+  // A row is resumed only by a run for the same audio and the same on-device
+  // transcript (or by another cloud run); any other half-made meeting is
+  // settled first.
+  if (
+    progress.meetingId &&
+    (progress.privateFor !== (privateRun?.transcript ?? null) || progress.audioFor !== audioOf(input))
+  ) {
     await abandonCreation(input, progress, ports).catch((e: unknown) =>
       console.warn('Could not clean up the earlier half-made meeting', e),
     );
@@ -180,6 +195,7 @@ export async function createMeeting(
   await run('row', async () => {
     const id = (progress.meetingId ??= ports.newId());
     progress.privateFor = privateRun?.transcript ?? null;
+    progress.audioFor = audioOf(input);
     const now = ports.now();
     const insert = () =>
       backend
@@ -365,6 +381,7 @@ export async function abandonCreation(
   progress.transcriptId = null;
   progress.done = [];
   progress.privateFor = null;
+  progress.audioFor = null;
   progress.attempted = [];
   return 'deleted';
 }

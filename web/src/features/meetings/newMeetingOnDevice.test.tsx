@@ -133,7 +133,7 @@ describe('New Meeting form with an on-device transcription', () => {
   });
 
   it('creates the meeting through the local-transcript save; after a failed save Create again reuses the row', async () => {
-    vi.mocked(backend.insertMeeting).mockResolvedValue({ id: 'm-local' } as never);
+    vi.mocked(backend.insertMeeting).mockImplementation(async (values) => ({ id: values.id }) as never);
     vi.mocked(backend.updateMeeting).mockResolvedValue(undefined);
     vi.mocked(backend.saveLocalTranscript)
       .mockRejectedValueOnce(new Error('Saving is paused'))
@@ -148,10 +148,12 @@ describe('New Meeting form with an on-device transcription', () => {
     expect(await screen.findByText('Meeting created successfully!')).toBeTruthy();
 
     expect(backend.insertMeeting).toHaveBeenCalledTimes(1);
-    expect(backend.updateMeeting).toHaveBeenCalledWith('m-local', expect.objectContaining({ meeting_type: 'other' }));
+    const meetingId = vi.mocked(backend.insertMeeting).mock.calls[0]?.[0].id;
+    expect(meetingId).toBeTruthy();
+    expect(backend.updateMeeting).toHaveBeenCalledWith(meetingId, expect.objectContaining({ meeting_type: 'other' }));
     expect(vi.mocked(backend.saveLocalTranscript).mock.calls.map(([s]) => s)).toEqual(
       Array(2).fill({
-        meetingId: 'm-local',
+        meetingId,
         content: transcript.text,
         segments: [],
         durationSeconds: 41.6,
@@ -162,7 +164,7 @@ describe('New Meeting form with an on-device transcription', () => {
     expect(backend.insertTranscript).not.toHaveBeenCalled();
     expect(shell.calls.filter((c) => c.cmd === 'enqueue_upload')).toEqual([]);
     expect(shell.calls.filter((c) => c.cmd === 'register_local_recording').map((c) => c.args.meetingId)).toEqual([
-      'm-local',
+      meetingId,
     ]);
   });
 

@@ -10,6 +10,7 @@ import {
   countTranscripts,
   createBackendClient,
   deleteMeetingRow,
+  getMeeting,
   insertMeeting,
   listMeetingsByProject,
   LOCAL_TRANSCRIPT_SAVE_FAILED,
@@ -65,13 +66,16 @@ function ports(registered: string[]): PipelinePorts {
   const refuse = () => Promise.reject(new Error('nothing is uploaded from a private run'));
   return {
     backend: {
-      insertMeeting: (values) => insertMeeting(values as MeetingValues & { project_id: string; user_id: string }, db),
+      insertMeeting: (values) =>
+        insertMeeting(values as unknown as MeetingValues & { project_id: string; user_id: string; id: string }, db),
+      meetingExists: async (id) => (await getMeeting(id, db)) !== null,
       updateMeeting: (id, values) => updateMeeting(id, values as MeetingValues, db),
+      markAudioUploading: refuse,
       deleteMeeting: (id) => deleteMeetingRow(id, db),
       readAudioRetention: async () => '30_days',
       insertTranscript: refuse,
       saveLocalTranscript: (s) => saveLocalTranscript(s, db),
-      countTranscripts: (id) => countTranscripts(id, db),
+      hasTranscript: async (id) => (await countTranscripts(id, db)) > 0,
     },
     core: {
       registerLocalRecording: async (meetingId, _u, _p, displayName) => {
@@ -88,6 +92,7 @@ function ports(registered: string[]): PipelinePorts {
     reports: { report: () => {} },
     keeper: { keep: () => {}, release: () => {} },
     now: () => new Date(),
+    newId: () => crypto.randomUUID(),
   };
 }
 
