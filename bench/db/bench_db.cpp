@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
   auto db = std::move(*opened);
   RawQueue raw(raw_path);
 
-  const TimePoint t0 = quorvel::platform::system_wall_clock()->now() - std::chrono::hours{24};
+  const TimePoint t0 = quorvel::system_wall_clock()->now() - std::chrono::hours{24};
   std::vector<double> ours_enqueue, raw_enqueue;
   ours_enqueue.reserve(static_cast<std::size_t>(entries));
   raw_enqueue.reserve(static_cast<std::size_t>(entries));
@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
       auto r = db->upload_entries().next_due_entry();
       if (r.ok() && r->has_value()) ours_id = (*r)->id;
     }));
-    raw_due.push_back(time_us([&] { raw.next_due(quorvel::platform::system_wall_clock()->now(), raw_id); }));
+    raw_due.push_back(time_us([&] { raw.next_due(quorvel::system_wall_clock()->now(), raw_id); }));
     if (ours_id != raw_id || ours_id.empty()) {
       std::fprintf(stderr, "next due entries differ: '%s' vs '%s'\n", ours_id.c_str(), raw_id.c_str());
       return 1;

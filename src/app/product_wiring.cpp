@@ -2,6 +2,7 @@
 
 #include "app/queue_setup.h"
 #include "audio/engine_handle.h"
+#include "audio/recordings_dir.h"
 #include "commands/library.h"
 #include "commands/registry.h"
 #include "platform/app.h"
@@ -11,11 +12,27 @@
 
 namespace quorvel {
 
-std::vector<commands::Command> product_commands(App& app, ShellServices services) {
-  // The engine reports lost audio to crash reporting and keeps the system
-  // awake through logind while it records.
-  audio::configure_audio_process(app.crash_reporter(), system_sleep_inhibitor());
+std::shared_ptr<audio::DeferredEngine> product_audio_engine(CrashReporter& crash) {
+  std::shared_ptr<CrashReporter> shared(&crash, [](CrashReporter*) {});  // not owned
+  audio::audio_warnings().set_crash_reporter(shared);
+  audio::EngineDeps deps;
+  deps.storage_dir = audio::recordings_dir();
+  auto clock = std::make_shared<audio::SystemClock>();
+  deps.clock = clock;
+  deps.sleeper = std::make_shared<audio::SystemSleeper>();
+  deps.free_space = std::make_shared<audio::StatvfsFreeSpace>();
+  // The engine keeps the system awake through logind while it records, and
+  // reports lost audio to crash reporting.
+  deps.keep_awake = system_sleep_inhibitor();
+  deps.crash = std::move(shared);
+  deps.backend = audio::audio_backend_from_environment(clock);
+  return std::make_shared<audio::DeferredEngine>(std::move(deps));
+}
+
+std::vector<commands::Command> product_commands(App& app, ShellServices services,
+                                                std::shared_ptr<audio::DeferredEngine> engine) {
   commands::AreaDeps deps;
+  deps.recording.engine = [engine = std::move(engine)] { return engine->handle(); };
   deps.transcribe.crash = &app.crash_reporter();
   deps.auth.key_store = std::move(services.vault_key_store);
   deps.auth.maintenance =
@@ -39,10 +56,12 @@ SetupSteps product_setup_steps() {
   return steps;
 }
 
-HandlerDeps product_handler_deps() {
+HandlerDeps product_handler_deps(std::shared_ptr<audio::DeferredEngine> engine) {
   HandlerDeps deps;
-  deps.is_recording_active = [] { return audio::is_recording_active(); };
-  deps.preserve_live_recording = [](std::string_view reason) { audio::preserve_live_recording(reason); };
+  deps.is_recording_active = [engine] { return audio::is_recording_active(*engine->handle()); };
+  deps.preserve_live_recording = [engine](std::string_view reason) {
+    audio::preserve_live_recording(*engine->handle(), reason);
+  };
   return deps;
 }
 

@@ -9,13 +9,14 @@ namespace quorvel::upload {
 void add_upload_queue_steps(SetupSteps& steps, QueueSetupOptions options) {
   steps.open_upload_queue = [options](App& app,
                                       const std::filesystem::path& db_path) -> Result<QueuePtr, UploadError> {
-    auto clock = options.db_clock ? options.db_clock : platform::system_wall_clock();
+    auto clock = options.db_clock ? options.db_clock : system_wall_clock();
     auto db = store::open_upload_db(db_path, clock);
     if (!db) return Err(db.error());
     QueueDeps deps = options.make_deps ? options.make_deps() : QueueDeps{};
     if (!deps.apply_local_retention) {
-      deps.apply_local_retention = [clock = deps.clock ? deps.clock : platform::system_wall_clock()](
-                                       store::Store& d) { (void)library::apply_local_retention(d, *clock); };
+      deps.apply_local_retention = [clock = deps.clock ? deps.clock : system_wall_clock()](store::Store& d) {
+        (void)library::apply_local_retention(d, *clock);
+      };
     }
     // The library commands get the store beside the queue (App::manage_store).
     app.manage_store(*db);

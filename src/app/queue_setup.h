@@ -15,7 +15,7 @@ struct QueueSetupOptions {
   // What each new queue is built with (the product's defaults when empty).
   std::function<QueueDeps()> make_deps;
   // The database's clock (null: the system clock).
-  std::shared_ptr<const platform::WallClock> db_clock;
+  std::shared_ptr<const WallClock> db_clock;
 };
 
 // Fills open_upload_queue and spawn_upload_processor of `steps`, and the

@@ -8,13 +8,10 @@
 #include "audio/chunk_files.h"
 #include "audio/durable_file.h"
 #include "audio/opus_encoder.h"
-#include "audio/recordings_dir.h"
 #include "audio/session_file.h"
 #include "base/log.h"
 #include "base/uuid.h"
-#include "platform/audio/backend_selection.h"
 #include "platform/file_system.h"
-#include "platform/logind_sleep_inhibitor.h"
 
 namespace quorvel::audio {
 namespace fs = std::filesystem;
@@ -27,20 +24,6 @@ std::optional<std::uint64_t> StatvfsFreeSpace::available_bytes(const fs::path& p
   auto free = platform::posix_file_system().free_space(path);
   if (!free) return std::nullopt;
   return *free;
-}
-
-EngineDeps EngineDeps::system(std::shared_ptr<CrashReporter> crash,
-                              std::shared_ptr<SleepInhibitor> keep_awake) {
-  EngineDeps d;
-  d.storage_dir = recordings_dir();
-  auto clock = std::make_shared<SystemClock>();
-  d.clock = clock;
-  d.sleeper = std::make_shared<SystemSleeper>();
-  d.free_space = std::make_shared<StatvfsFreeSpace>();
-  d.keep_awake = keep_awake ? std::move(keep_awake) : system_sleep_inhibitor();
-  d.crash = crash ? std::move(crash) : std::make_shared<NullCrashReporter>();
-  d.backend = audio_backend_from_environment(clock);
-  return d;
 }
 
 AudioEngine::AudioEngine(EngineDeps deps) : deps_(std::move(deps)) {

@@ -35,7 +35,8 @@ inline constexpr std::chrono::milliseconds ENGINE_TICK_MS{20};
 inline constexpr std::uint32_t DEVICE_CHECK_TICKS = 50;
 inline constexpr std::chrono::seconds AUTO_CHUNK_SECONDS{10};
 
-// Everything the engine does to the world goes through these.
+// Everything the engine does to the world goes through these; the
+// composition root (src/app) chooses the product's concrete parts.
 struct EngineDeps {
   std::filesystem::path storage_dir;  // the recordings folder
   std::shared_ptr<EngineClock> clock;
@@ -46,10 +47,6 @@ struct EngineDeps {
   std::shared_ptr<AudioBackend> backend;
   AudioWarnings* warnings = nullptr;  // null: the process-wide queue
   EngineLimits limits;
-
-  // The product's: recordings_dir(), real clocks, statvfs, the backend chosen
-  // by QUORVEL_AUDIO_BACKEND, the process-wide warnings queue.
-  static EngineDeps system(std::shared_ptr<CrashReporter> crash, std::shared_ptr<SleepInhibitor> keep_awake);
 };
 
 class AudioEngine {

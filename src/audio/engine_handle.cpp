@@ -16,7 +16,6 @@
 #include "audio/recordings_dir.h"
 #include "audio/session_file.h"
 #include "base/log.h"
-#include "platform/audio/backend_selection.h"
 #include "platform/file_system.h"
 
 namespace quorvel::audio {
@@ -57,38 +56,13 @@ void microphone_restart(EngineHandle& handle) {
   }
 }
 
-namespace {
-std::mutex global_mutex;
-std::optional<EngineDeps>& pending_config() {
-  static std::optional<EngineDeps> deps;
-  return deps;
-}
-std::shared_ptr<EngineHandle>& global_handle() {
-  static auto* handle = new std::shared_ptr<EngineHandle>();  // never dropped
-  return *handle;
-}
-}  // namespace
-
-void configure_audio_engine(EngineDeps deps) {
-  std::lock_guard lock(global_mutex);
-  if (!global_handle()) pending_config() = std::move(deps);
-}
-
-void configure_audio_process(CrashReporter& crash, std::shared_ptr<SleepInhibitor> keep_awake) {
-  std::shared_ptr<CrashReporter> shared(&crash, [](CrashReporter*) {});  // not owned
-  audio_warnings().set_crash_reporter(shared);
-  configure_audio_engine(EngineDeps::system(shared, std::move(keep_awake)));
-}
-
-std::shared_ptr<EngineHandle> audio_engine() {
-  std::lock_guard lock(global_mutex);
-  auto& handle = global_handle();
-  if (!handle) {
-    EngineDeps deps = pending_config() ? std::move(*pending_config()) : EngineDeps::system(nullptr, nullptr);
-    pending_config().reset();
-    handle = EngineHandle::create(std::move(deps));
+std::shared_ptr<EngineHandle> DeferredEngine::handle() {
+  std::lock_guard lock(lock_);
+  if (!handle_) {
+    handle_ = EngineHandle::create(std::move(*deps_));
+    deps_.reset();
   }
-  return handle;
+  return handle_;
 }
 
 bool is_recording_active(EngineHandle& handle) {
@@ -96,8 +70,6 @@ bool is_recording_active(EngineHandle& handle) {
   if (!lock.owns_lock()) return true;  // busy changing state, e.g. a stop encoding
   return is_live(handle.engine().status());
 }
-
-bool is_recording_active() { return is_recording_active(*audio_engine()); }
 
 void preserve_live_recording(EngineHandle& handle, std::string_view reason) {
   std::unique_lock lock(handle.lock());
@@ -111,8 +83,6 @@ void preserve_live_recording(EngineHandle& handle, std::string_view reason) {
         CrashLevel::Error, fmt::format("preserve_live_recording failed ({}): {}", reason, text));
   }
 }
-
-void preserve_live_recording(std::string_view reason) { preserve_live_recording(*audio_engine(), reason); }
 
 namespace {
 // Removes every "chunk_{id}_*" and "session_{id}.json"; failures are ignored.

@@ -1,12 +1,14 @@
-// AUDIO_ENGINE: the process-wide recording engine behind its reader-writer
-// lock (the engine lock), created on first use and never dropped; and the
-// functions of the shell that work on it: the close guard, keeping a live
-// recording at exit or window close, the start-up sweep of old recovery data
-// and the audio-system probe. Any thread.
+// The recording engine behind its reader-writer lock (the engine lock), the
+// application's engine made at its first use, and the functions of the shell
+// that work on it: the close guard, keeping a live recording at exit or window
+// close, the start-up sweep of old recovery data and the audio-system probe.
+// Any thread.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -36,24 +38,27 @@ class EngineHandle : public std::enable_shared_from_this<EngineHandle> {
 // lock exclusively; a failure is logged and queued as a warning.
 void microphone_restart(EngineHandle& handle);
 
-// Configures the process-wide engine before its first use (later calls have
-// no effect); without it the first use builds it with EngineDeps::system.
-void configure_audio_engine(EngineDeps deps);
-std::shared_ptr<EngineHandle> audio_engine();
-// The product's set-up in one call: warnings and engine report to `crash`
-// (which must outlive the process's audio use), keep-awake through
-// `keep_awake` (none: refused with a logged warning, recording goes on).
-void configure_audio_process(CrashReporter& crash, std::shared_ptr<SleepInhibitor> keep_awake = nullptr);
+// The application's engine, made from the deps the composition root chose at
+// its first use (the recordings folder is created then) and kept from then on.
+// Any thread.
+class DeferredEngine {
+ public:
+  explicit DeferredEngine(EngineDeps deps) : deps_(std::move(deps)) {}
+  std::shared_ptr<EngineHandle> handle();
+
+ private:
+  std::mutex lock_;
+  std::optional<EngineDeps> deps_;        // guarded by lock_; gone once the engine exists
+  std::shared_ptr<EngineHandle> handle_;  // guarded by lock_
+};
 
 // The close guard: true while a recording is live, and while a writer holds
 // the engine (a stop that is encoding); never waits.
 bool is_recording_active(EngineHandle& handle);
-bool is_recording_active();
 
 // Keeps a live recording as recovery data (reasons "app exit", "window
 // closed"); only logs and reports its own failure.
 void preserve_live_recording(EngineHandle& handle, std::string_view reason);
-void preserve_live_recording(std::string_view reason);
 
 // Removes recovery data at least `max_age` seconds old (session files by
 // their savedAt, chunks without a session file by their modification time).

@@ -7,15 +7,15 @@
 #include <memory>
 #include <vector>
 
+#include "base/clock.h"
 #include "commands/command.h"
 #include "library/downloads.h"
-#include "platform/clock.h"
 
 namespace quorvel::commands {
 
 struct LibraryCommandDeps {
   // "now" of registrations and the minutes' local date.
-  std::shared_ptr<const platform::WallClock> clock = platform::system_wall_clock();
+  std::shared_ptr<const WallClock> clock = system_wall_clock();
   // Where Downloads is.
   std::shared_ptr<const library::KnownFolders> folders = std::make_shared<library::XdgKnownFolders>();
 };

@@ -1,5 +1,7 @@
 #include "commands/recording.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <shared_mutex>
 #include <system_error>
@@ -24,7 +26,13 @@ class Bodies {
   explicit Bodies(RecordingCommandContext context) : context_(std::move(context)) {}
 
   std::shared_ptr<EngineHandle> engine() const {
-    return context_.engine ? context_.engine : audio::audio_engine();
+    if (!context_.engine) {
+      command_log()->error("A recording command ran without an engine");
+      std::fputs("a recording command ran without an engine: the application sets one before it dispatches\n",
+                 stderr);
+      std::abort();
+    }
+    return context_.engine();
   }
   audio::AudioWarnings& warnings() const {
     return context_.warnings ? *context_.warnings : audio::audio_warnings();

@@ -4,6 +4,7 @@
 // the engine last published, so the UI thread never waits for a stop that is encoding.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,8 +15,11 @@
 namespace quorvel::commands {
 
 struct RecordingCommandContext {
-  // The engine the commands drive; null: the process-wide one (created on first use).
-  std::shared_ptr<audio::EngineHandle> engine;
+  // The engine the commands drive, asked for at each call (the application's
+  // is made at its first use). The composition root always sets it; rows
+  // without it (the contract generator's, tests that replace the bodies) end
+  // the process when a recording body runs.
+  std::function<std::shared_ptr<audio::EngineHandle>()> engine;
   // The warnings queue of get_capture_error; null: the process-wide one.
   audio::AudioWarnings* warnings = nullptr;
 };

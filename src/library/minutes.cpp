@@ -89,7 +89,7 @@ std::string blake3_hex(std::string_view bytes) {
   return hex;
 }
 
-std::string local_date_text(platform::WallTime t) {
+std::string local_date_text(WallTime t) {
   const std::time_t secs =
       std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(
           std::chrono::floor<std::chrono::seconds>(t)));
@@ -100,9 +100,9 @@ std::string local_date_text(platform::WallTime t) {
   return std::string(buf, n);
 }
 
-Result<fs::path> write_meeting_markdown(store::Store& db, const platform::WallClock& clock,
-                                        const fs::path& folder, std::string_view meeting_id,
-                                        std::string_view stem, std::string_view contents) {
+Result<fs::path> write_meeting_markdown(store::Store& db, const WallClock& clock, const fs::path& folder,
+                                        std::string_view meeting_id, std::string_view stem,
+                                        std::string_view contents) {
   std::lock_guard lock(minutes_mutex());
   const std::string hash = blake3_hex(contents);
   auto note = db.minutes_notes().get_vault_note(meeting_id);
@@ -132,7 +132,7 @@ Result<fs::path> write_meeting_markdown(store::Store& db, const platform::WallCl
   return *written;
 }
 
-Result<std::string> save_meeting_markdown(store::Store& db, const platform::WallClock& clock,
+Result<std::string> save_meeting_markdown(store::Store& db, const WallClock& clock,
                                           std::string_view meeting_id, std::string_view suggested_stem,
                                           std::string_view contents) {
   auto folder = ensure_recordings_folder();

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/clock.h"
 #include "base/result.h"
-#include "platform/clock.h"
 #include "store/store.h"
 
 namespace quorvel::library {
@@ -19,12 +19,12 @@ namespace quorvel::library {
 std::string blake3_hex(std::string_view bytes);
 
 // The local date ("%Y-%m-%d", the system's time zone) of `t`.
-std::string local_date_text(platform::WallTime t);
+std::string local_date_text(WallTime t);
 
 // Writes the minutes of `meeting_id` into `folder` (canonical) under `stem`
 // and returns the written path. Errors: the database's display text, "Could
 // not save the minutes: {os}", and the create-new writer's texts.
-Result<std::filesystem::path> write_meeting_markdown(store::Store& db, const platform::WallClock& clock,
+Result<std::filesystem::path> write_meeting_markdown(store::Store& db, const WallClock& clock,
                                                      const std::filesystem::path& folder,
                                                      std::string_view meeting_id, std::string_view stem,
                                                      std::string_view contents);
@@ -32,7 +32,7 @@ Result<std::filesystem::path> write_meeting_markdown(store::Store& db, const pla
 // The command's body: the recordings folder, the stem of the meeting's
 // recording (else the sanitized suggestion), then write_meeting_markdown.
 // Returns the path as text.
-Result<std::string> save_meeting_markdown(store::Store& db, const platform::WallClock& clock,
+Result<std::string> save_meeting_markdown(store::Store& db, const WallClock& clock,
                                           std::string_view meeting_id, std::string_view suggested_stem,
                                           std::string_view contents);
 

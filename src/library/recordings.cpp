@@ -154,7 +154,7 @@ Status<> discard_unsaved_recording(store::Store& db, const fs::path& canonical_f
   return {};
 }
 
-Result<std::string> register_local_recording(store::Store& db, const platform::WallClock& clock,
+Result<std::string> register_local_recording(store::Store& db, const WallClock& clock,
                                              const RegisterRequest& request, platform::FileSystem& files) {
   auto canonical = audio::resolve_recording_path(fs::path(request.file_path));
   if (!canonical) return Err(std::move(canonical).error());

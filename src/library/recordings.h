@@ -13,9 +13,9 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "base/clock.h"
 #include "base/json.h"
 #include "base/result.h"
-#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "store/store.h"
 
@@ -73,7 +73,7 @@ struct RegisterRequest {
 // it, not a session's chunk or session file, nor minutes or any other file), renames it after the meeting
 // when a display name is given, and writes the meeting's kept-local row; on a database error the file gets
 // its name back. Returns the registered path's text.
-Result<std::string> register_local_recording(store::Store& db, const platform::WallClock& clock,
+Result<std::string> register_local_recording(store::Store& db, const WallClock& clock,
                                              const RegisterRequest& request,
                                              platform::FileSystem& files = platform::posix_file_system());
 

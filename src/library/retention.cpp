@@ -80,7 +80,7 @@ std::string debug_text(const SweepReport& r) {
          ", already_gone: " + std::to_string(r.already_gone) + ", failed: " + std::to_string(r.failed) + " }";
 }
 
-SweepReport apply_local_retention(store::Store& db, const platform::WallClock& clock) {
+SweepReport apply_local_retention(store::Store& db, const WallClock& clock) {
   SweepReport report;
   auto folder = ensure_recordings_folder();
   if (!folder) {
@@ -159,7 +159,7 @@ SweepReport apply_local_retention(store::Store& db, const platform::WallClock& c
   return report;
 }
 
-std::uint32_t sweep_orphan_recordings(store::Store& db, const platform::WallClock& clock) {
+std::uint32_t sweep_orphan_recordings(store::Store& db, const WallClock& clock) {
   std::uint32_t count = 0;
   auto stored = db.settings().get_setting(ORPHAN_SWEEP_SINCE_KEY);
   if (!stored) return 0;

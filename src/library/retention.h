@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/clock.h"
 #include "base/json.h"
-#include "platform/clock.h"
 #include "store/store.h"
 
 namespace quorvel::library {
@@ -42,12 +42,10 @@ std::string debug_text(const SweepReport& report);
 // Deletes the audio files of processed recordings that were uploaded or kept
 // local-only, as the stored setting allows; never one whose upload is still
 // pending or running. Rows stay, marked deleted.
-SweepReport apply_local_retention(store::Store& db,
-                                  const platform::WallClock& clock = *platform::system_wall_clock());
+SweepReport apply_local_retention(store::Store& db, const WallClock& clock = *system_wall_clock());
 
 // Deletes unclaimed engine recordings last written at least 7 days ago and not
 // before the first sweep ran; returns how many.
-std::uint32_t sweep_orphan_recordings(store::Store& db,
-                                      const platform::WallClock& clock = *platform::system_wall_clock());
+std::uint32_t sweep_orphan_recordings(store::Store& db, const WallClock& clock = *system_wall_clock());
 
 }  // namespace quorvel::library

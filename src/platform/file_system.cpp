@@ -61,7 +61,7 @@ Status<FileError> FileSystem::replace_atomically(const fs::path& temp, const fs:
   }
   if (std::error_code ec = rename(temp, target)) {
     (void)remove(temp);
-    return Err(FileError{ec});
+    return Err(FileError{.code = ec, .at_rename = true});
   }
   if (std::error_code ec = sync_folder(folder_of(target))) return Err(FileError{ec, true});
   return {};

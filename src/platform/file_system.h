@@ -47,6 +47,9 @@ struct FileError {
   // Only the final folder sync failed: the file is complete under its name,
   // the name's durability across a power loss is not assured.
   bool only_folder_sync = false;
+  // replace_atomically only: the temporary file was complete and renaming it
+  // over the target failed.
+  bool at_rename = false;
 };
 
 // Whether a publish left the source's name behind (the hard link worked but

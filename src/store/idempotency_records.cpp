@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "store/db_try.h"
+#include "store/row_binder.h"
 #include "store/row_reader.h"
 #include "store/store.h"
-#include "store/time_format.h"
 
 namespace quorvel::store {
 
@@ -18,13 +18,14 @@ DbStatus upsert_record(sqlite::Connection& conn, const IdempotencyRecord& rec) {
       stmt, conn.prepare("INSERT INTO idempotency_keys (key, operation, meeting_id, status, created_at, "
                          "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(key) DO UPDATE SET "
                          "status = excluded.status, updated_at = excluded.updated_at"));
-  QV_DB_TRY(stmt.bind_text(1, rec.key));
-  QV_DB_TRY(stmt.bind_text(2, rec.operation));
-  QV_DB_TRY(stmt.bind_text(3, rec.meeting_id));
-  QV_DB_TRY(stmt.bind_text(4, rec.status));
-  QV_DB_TRY(stmt.bind_text(5, db_time(rec.created_at)));
-  QV_DB_TRY(stmt.bind_text(6, db_time(rec.updated_at)));
-  return stmt.run();
+  return RowBinder(stmt)
+      .text(rec.key)
+      .text(rec.operation)
+      .text(rec.meeting_id)
+      .text(rec.status)
+      .time(rec.created_at)
+      .time(rec.updated_at)
+      .run();
 }
 
 }  // namespace

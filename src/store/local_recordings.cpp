@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "store/db_try.h"
+#include "store/row_binder.h"
 #include "store/row_reader.h"
 #include "store/store.h"
-#include "store/time_format.h"
 
 namespace quorvel::store {
 
@@ -83,11 +83,12 @@ DbStatus LocalRecordings::register_skipped_recording(const NewLocalRecording& re
         stmt, conn.prepare("INSERT INTO local_recordings (meeting_id, user_id, file_path, created_at, "
                            "upload_skipped) VALUES (?1, ?2, ?3, ?4, 1) ON CONFLICT(meeting_id) DO UPDATE SET "
                            "user_id = excluded.user_id, file_path = excluded.file_path, upload_skipped = 1"));
-    QV_DB_TRY(stmt.bind_text(1, rec.meeting_id));
-    QV_DB_TRY(stmt.bind_text(2, rec.user_id));
-    QV_DB_TRY(stmt.bind_text(3, rec.file_path));
-    QV_DB_TRY(stmt.bind_text(4, db_time(rec.created_at)));
-    return stmt.run();
+    return RowBinder(stmt)
+        .text(rec.meeting_id)
+        .text(rec.user_id)
+        .text(rec.file_path)
+        .time(rec.created_at)
+        .run();
   });
 }
 
@@ -97,9 +98,7 @@ DbResult<bool> LocalRecordings::set_processed_at(std::string_view meeting_id) {
     QV_DB_TRY_ASSIGN(stmt,
                      conn.prepare("UPDATE local_recordings SET processed_at = ?1 WHERE meeting_id = ?2 AND "
                                   "processed_at IS NULL"));
-    QV_DB_TRY(stmt.bind_text(1, db_time(now)));
-    QV_DB_TRY(stmt.bind_text(2, meeting_id));
-    QV_DB_TRY(stmt.run());
+    QV_DB_TRY(RowBinder(stmt).time(now).text(meeting_id).run());
     return stmt.changes() > 0;
   });
 }
@@ -108,9 +107,7 @@ DbStatus LocalRecordings::mark_local_recording_deleted(std::string_view meeting_
   return store_.locked([&](sqlite::Connection& conn) -> DbStatus {
     const TimePoint now = store_.now();
     QV_DB_TRY_ASSIGN(stmt, conn.prepare("UPDATE local_recordings SET deleted_at = ?1 WHERE meeting_id = ?2"));
-    QV_DB_TRY(stmt.bind_text(1, db_time(now)));
-    QV_DB_TRY(stmt.bind_text(2, meeting_id));
-    return stmt.run();
+    return RowBinder(stmt).time(now).text(meeting_id).run();
   });
 }
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "store/db_try.h"
+#include "store/row_binder.h"
 #include "store/store.h"
-#include "store/time_format.h"
 
 namespace quorvel::store {
 
@@ -30,11 +30,7 @@ DbStatus MinutesNotes::upsert_vault_note(std::string_view meeting_id, std::strin
         conn.prepare("INSERT INTO vault_notes (meeting_id, file_path, md_hash, updated_at) VALUES (?1, "
                      "?2, ?3, ?4) ON CONFLICT(meeting_id) DO UPDATE SET file_path = excluded.file_path, "
                      "md_hash = excluded.md_hash, updated_at = excluded.updated_at"));
-    QV_DB_TRY(stmt.bind_text(1, meeting_id));
-    QV_DB_TRY(stmt.bind_text(2, file_path));
-    QV_DB_TRY(stmt.bind_text(3, md_hash));
-    QV_DB_TRY(stmt.bind_text(4, db_time(now)));
-    return stmt.run();
+    return RowBinder(stmt).text(meeting_id).text(file_path).text(md_hash).time(now).run();
   });
 }
 

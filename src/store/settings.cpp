@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "store/db_try.h"
+#include "store/row_binder.h"
 #include "store/store.h"
 
 namespace quorvel::store {
@@ -24,9 +25,7 @@ DbStatus Settings::set_setting(std::string_view key, std::string_view value) {
     QV_DB_TRY_ASSIGN(
         stmt, conn.prepare("INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET "
                            "value = excluded.value"));
-    QV_DB_TRY(stmt.bind_text(1, key));
-    QV_DB_TRY(stmt.bind_text(2, value));
-    return stmt.run();
+    return RowBinder(stmt).text(key).text(value).run();
   });
 }
 

@@ -11,11 +11,11 @@ namespace quorvel::store {
 
 using sqlite::Connection;
 
-Store::Store(sqlite::Connection conn, std::shared_ptr<const platform::WallClock> clock)
+Store::Store(sqlite::Connection conn, std::shared_ptr<const WallClock> clock)
     : conn_(std::move(conn)), clock_(std::move(clock)) {}
 
 DbResult<std::shared_ptr<Store>> open_upload_db(const std::filesystem::path& path,
-                                                std::shared_ptr<const platform::WallClock> clock) {
+                                                std::shared_ptr<const WallClock> clock) {
   if (path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);

@@ -11,8 +11,8 @@
 #include <memory>
 #include <mutex>
 
+#include "base/clock.h"
 #include "base/result.h"
-#include "platform/clock.h"
 #include "store/idempotency_records.h"
 #include "store/local_recordings.h"
 #include "store/minutes_notes.h"
@@ -31,7 +31,7 @@ inline constexpr int UPLOAD_DB_OPEN_FLAGS = 0x8046;
 class Store {
  public:
   // Wraps an open, configured connection; "now" comes from `clock`.
-  Store(sqlite::Connection conn, std::shared_ptr<const platform::WallClock> clock);
+  Store(sqlite::Connection conn, std::shared_ptr<const WallClock> clock);
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
@@ -60,7 +60,7 @@ class Store {
 
   std::mutex mutex_;
   sqlite::Connection conn_;  // guarded by mutex_
-  const std::shared_ptr<const platform::WallClock> clock_;
+  const std::shared_ptr<const WallClock> clock_;
   UploadEntries upload_entries_{*this};
   LocalRecordings local_recordings_{*this};
   Settings settings_{*this};
@@ -70,9 +70,8 @@ class Store {
 
 // Creates the parent folder ("IO error: ..." on failure), opens the file with
 // the fixed flags and pragmas, and migrates it to SCHEMA_VERSION.
-DbResult<std::shared_ptr<Store>> open_upload_db(
-    const std::filesystem::path& path,
-    std::shared_ptr<const platform::WallClock> clock = platform::system_wall_clock());
+DbResult<std::shared_ptr<Store>> open_upload_db(const std::filesystem::path& path,
+                                                std::shared_ptr<const WallClock> clock = system_wall_clock());
 
 // Brings the opened file to SCHEMA_VERSION. Each step but the VACUUM step runs
 // in its own transaction, so a failed start leaves whole steps behind and the

@@ -26,7 +26,7 @@ UploadQueue::UploadQueue(App& app, std::shared_ptr<store::Store> database, Queue
       backend_(*http_, std::move(deps.backend)),
       waits_(deps.waits ? std::move(deps.waits) : real_queue_waits()),
       timing_(deps.timing),
-      clock_(deps.clock ? std::move(deps.clock) : platform::system_wall_clock()),
+      clock_(deps.clock ? std::move(deps.clock) : system_wall_clock()),
       retention_(std::move(deps.apply_local_retention)),
       new_id_(std::move(deps.new_entry_id)) {}
 

@@ -18,7 +18,7 @@
 #include <shared_mutex>
 #include <string>
 
-#include "platform/clock.h"
+#include "base/clock.h"
 #include "platform/http_client.h"
 #include "store/store.h"
 #include "upload/queue_signals.h"
@@ -65,7 +65,7 @@ struct QueueDeps {
   std::shared_ptr<QueueWaits> waits;
   QueueTiming timing;
   // "now" of new entries and of the idempotency records.
-  std::shared_ptr<const platform::WallClock> clock = platform::system_wall_clock();
+  std::shared_ptr<const WallClock> clock = system_wall_clock();
   // The local-retention sweep after a synced upload (the composition root
   // passes the library's sweep); null: none.
   std::function<void(store::Store&)> apply_local_retention;
@@ -89,7 +89,7 @@ class UploadQueue {
   const SupabaseClient& backend() const { return backend_; }
   const QueueTiming& timing() const { return timing_; }
   QueueWaits& waits() const { return *waits_; }
-  const platform::WallClock& clock() const { return *clock_; }
+  const WallClock& clock() const { return *clock_; }
   WakeSignal& wake() { return wake_; }
   TokenNotify& token_notify() { return token_notify_; }
   std::string new_entry_id() const;
@@ -148,7 +148,7 @@ class UploadQueue {
   SupabaseClient backend_;
   std::shared_ptr<QueueWaits> waits_;
   QueueTiming timing_;
-  std::shared_ptr<const platform::WallClock> clock_;
+  std::shared_ptr<const WallClock> clock_;
   std::function<void(store::Store&)> retention_;
   std::function<std::string()> new_id_;
 

@@ -13,7 +13,7 @@ namespace {
 using ProductWiring = DispatcherFixture;
 
 TEST_F(ProductWiring, EveryPageCommandGetsItsAreasBody) {
-  std::vector<commands::Command> rows = product_commands(app, {});
+  std::vector<commands::Command> rows = product_commands(app, {}, product_audio_engine(crash));
   const std::vector<commands::Command> page = commands::page_commands();
   ASSERT_EQ(rows.size(), page.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -39,7 +39,7 @@ TEST(ProductSetupSteps, EveryStartUpStepIsPresent) {
   // register_queue stays empty: setup then makes the queue the managed state itself.
   EXPECT_EQ(steps.deep_link_schemes, std::vector<std::string>{"quorvel"});
 
-  const HandlerDeps deps = product_handler_deps();
+  const HandlerDeps deps = product_handler_deps(std::make_shared<audio::DeferredEngine>(audio::EngineDeps{}));
   EXPECT_TRUE(deps.is_recording_active);
   EXPECT_TRUE(deps.preserve_live_recording);
 }

@@ -57,7 +57,7 @@ class SetupTest : public DispatcherFixture {
   }
 
   TempDir data;
-  QueuePtr queue = stand_in_queue();
+  QueuePtr queue = idle_queue();
   std::optional<std::string> audio_error;
   std::optional<upload::UploadError> db_error;
   std::vector<std::string> steps;

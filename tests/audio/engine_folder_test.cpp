@@ -90,5 +90,21 @@ TEST_F(EngineTest, AFolderThatCannotBeMadeRefusesStartAndKeepsARunningRecordingI
   EXPECT_EQ(warnings.pushed(), 1u);
 }
 
+// The application's engine: nothing (not even its folder) exists before the
+// first use; every use after it gets the same engine.
+TEST(DeferredEngine, MakesTheEngineAtItsFirstUseOnly) {
+  quorvel::testing::TempDir dir;
+  EngineDeps deps;
+  deps.storage_dir = dir.path() / "recordings";
+  deps.backend = std::make_shared<SyntheticAudioBackend>(std::make_shared<ManualClock>(), two_tone_script());
+  DeferredEngine deferred(std::move(deps));
+  EXPECT_FALSE(fs::exists(dir.path() / "recordings"));
+
+  const std::shared_ptr<EngineHandle> first = deferred.handle();
+  EXPECT_TRUE(fs::is_directory(dir.path() / "recordings"));
+  EXPECT_EQ(first->engine().storage_dir(), dir.path() / "recordings");
+  EXPECT_EQ(deferred.handle(), first);
+}
+
 }  // namespace
 }  // namespace quorvel::audio::testing_engine

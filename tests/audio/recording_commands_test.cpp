@@ -61,7 +61,8 @@ class RecordingCommandsTest : public EngineTest {
     ::setenv("APPDATA", dir.path().c_str(), 1);
     storage = recordings_dir();
     make();
-    bodies = quorvel::testing::bodies_by_name(commands::recording_commands({handle, &warnings}));
+    bodies = quorvel::testing::bodies_by_name(
+        commands::recording_commands({[h = handle] { return h; }, &warnings}));
   }
   void TearDown() override {
     EngineTest::TearDown();
@@ -279,6 +280,19 @@ TEST_F(RecordingCommandsTest, CaptureErrorHandsOutEachWarningOnce) {
   warnings.push("Microphone capture failed: x");
   EXPECT_EQ(call("get_capture_error").json, "Microphone capture failed: x");
   EXPECT_EQ(call("get_capture_error").json, nullptr);
+}
+
+// Rows built without an engine (the contract generator's) can never record
+// through some other engine: a recording body that runs ends the process.
+TEST(RecordingCommandsWithoutEngine, EndTheProcessWhenABodyRuns) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto bodies = quorvel::testing::bodies_by_name(commands::recording_commands());
+  EXPECT_DEATH(
+      {
+        CommandArgs args("get_status", nullptr, nullptr);
+        (void)bodies.at("get_status")(args);
+      },
+      "a recording command ran without an engine");
 }
 
 }  // namespace

@@ -233,7 +233,7 @@ TEST_F(DispatcherFixture, UnknownNamesAreLeftToTheShellUntouched) {
 }
 
 TEST_F(DispatcherFixture, EveryCommandAnswersOnceFromItsRowsBody) {
-  app.manage_queue(stand_in_queue());
+  app.manage_queue(idle_queue());
   for (const auto& spec : dispatcher.rows()) {
     SCOPED_TRACE(std::string(spec.name));
     auto log = invoke_and_wait(std::string(spec.name), valid_payload(spec), channel_resolver());
@@ -246,7 +246,7 @@ TEST_F(DispatcherFixture, EveryCommandAnswersOnceFromItsRowsBody) {
 // Sync bodies run on the calling thread before invoke returns; async bodies
 // run later on a runtime thread, after invoke has returned.
 TEST_F(DispatcherFixture, SyncAndAsyncShapes) {
-  app.manage_queue(stand_in_queue());
+  app.manage_queue(idle_queue());
   std::mutex mutex;
   std::condition_variable cv;
   bool gate_open = false;
@@ -301,7 +301,7 @@ TEST_F(DispatcherFixture, SyncAndAsyncShapes) {
 }
 
 TEST_F(DispatcherFixture, BodiesReceiveDecodedArgumentsAndInjectedValues) {
-  auto queue = stand_in_queue();
+  auto queue = idle_queue();
   app.manage_queue(queue);
   std::optional<Json> request;
   bool saw_app = false, saw_queue = false;
@@ -356,7 +356,7 @@ struct ArgCase {
 };
 
 TEST_F(DispatcherFixture, ArgumentErrorsByKind) {
-  app.manage_queue(stand_in_queue());
+  app.manage_queue(idle_queue());
   using Bytes = std::vector<std::uint8_t>;
   const ArgCase cases[] = {
       {"text missing (the documented example)", "update_upload_auth_token", Json{{"userId", "u"}},
@@ -521,10 +521,8 @@ TEST_F(DispatcherFixture, FailingBodiesStillAnswerOnce) {
 
 // Plugin calls are rows too: granted per key by the calling window, read with
 // the plugin kinds' texts, answered once even when the answer comes later.
-class PluginRows : public ::testing::Test {
+class PluginRows : public AppFixture {
  protected:
-  void TearDown() override { runtime.shutdown(); }
-
   std::vector<commands::Command> rows() {
     using enum ArgKind;
     return {
@@ -556,10 +554,6 @@ class PluginRows : public ::testing::Test {
     return log->only();
   }
 
-  FakeShell shell;
-  FakeCrashReporter crash;
-  Runtime runtime{1, 1};
-  App app{shell, runtime, crash};
   commands::Answer later;
   commands::Dispatcher dispatcher{app, rows()};
 };

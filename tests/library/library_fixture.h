@@ -10,10 +10,10 @@
 #include <fstream>
 #include <memory>
 
+#include "base/clock.h"
 #include "commands/library.h"
 #include "library/recordings.h"
 #include "platform/app.h"
-#include "platform/clock.h"
 #include "store/store.h"
 #include "support/command_rows.h"
 #include "support/temp_dir.h"
@@ -23,8 +23,7 @@ namespace quorvel::library::testing {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-inline const platform::WallTime kNow =
-    std::chrono::sys_days{std::chrono::year{2025} / 3 / 4} + std::chrono::hours{12};
+inline const WallTime kNow = std::chrono::sys_days{std::chrono::year{2025} / 3 / 4} + std::chrono::hours{12};
 
 class OpenerShell final : public Shell {
  public:
@@ -62,7 +61,7 @@ class LibraryTest : public ::testing::Test {
     ::setenv("APPDATA", (dir_ / "appdata").c_str(), 1);
     ::setenv("TZ", "UTC", 1);
     ::tzset();
-    clock_ = std::make_shared<platform::ManualWallClock>(kNow);
+    clock_ = std::make_shared<ManualWallClock>(kNow);
     auto db = store::open_upload_db(dir_ / "data" / "upload_queue.db", clock_);
     ASSERT_TRUE(db.ok()) << db.error().display();
     db_ = *db;
@@ -83,7 +82,7 @@ class LibraryTest : public ::testing::Test {
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
-  static void set_mtime(const fs::path& p, platform::WallTime t) {
+  static void set_mtime(const fs::path& p, WallTime t) {
     const auto ns = t.time_since_epoch().count();
     timespec times[2] = {{ns / 1'000'000'000, ns % 1'000'000'000}, {ns / 1'000'000'000, ns % 1'000'000'000}};
     ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
@@ -100,7 +99,7 @@ class LibraryTest : public ::testing::Test {
   }
 
   quorvel::testing::TempDir dir_;
-  std::shared_ptr<platform::ManualWallClock> clock_;
+  std::shared_ptr<ManualWallClock> clock_;
   std::shared_ptr<store::Store> db_;
   std::shared_ptr<FixedFolders> folders_;
   fs::path folder_;

@@ -244,10 +244,10 @@ TEST_F(Retention, OrphanSweep) {
   EXPECT_TRUE(fs::exists(before));
 
   clock_->advance(24h * 20);
-  const platform::WallTime now = kNow + 24h * 20;
+  const WallTime now = kNow + 24h * 20;
   struct File {
     const char* name;
-    platform::WallTime written;
+    WallTime written;
     bool swept;
   };
   const File files[] = {

@@ -11,10 +11,13 @@
 #include <functional>
 #include <vector>
 
+#include "audio/engine_handle.h"
+#include "audio/recordings_dir.h"
 #include "commands/dispatcher.h"
 #include "commands/registry.h"
 #include "context/app_context.h"
 #include "platform/app.h"
+#include "platform/audio/backend_selection.h"
 #include "platform/crash_reporter.h"
 #include "platform/runtime.h"
 #include "platform/shell/app_scheme.h"
@@ -47,7 +50,15 @@ class ShellFixture : public ::testing::Test {
     shell_ = std::make_unique<QtShell>(shell_config_from_context(context),
                                        std::vector<std::string>{"bridge_test"});
     core_ = std::make_unique<App>(*shell_, runtime_, crash_);
-    rows_ = commands::page_commands();
+    // The recording commands drive an engine over the recordings folder in
+    // the test's APPDATA and the environment's capture backend.
+    audio::EngineDeps engine_deps;
+    engine_deps.storage_dir = audio::recordings_dir();
+    engine_deps.backend = audio::audio_backend_from_environment(std::make_shared<audio::SystemClock>());
+    auto engine = std::make_shared<audio::DeferredEngine>(std::move(engine_deps));
+    commands::AreaDeps areas;
+    areas.recording.engine = [engine] { return engine->handle(); };
+    rows_ = commands::page_commands(std::move(areas));
   }
   void TearDown() override {
     dispatcher_.reset();

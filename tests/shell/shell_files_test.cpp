@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/shell/deep_link_registration.h"
 #include "platform/shell/instance_lock.h"
 #include "platform/shell/single_instance.h"
 #include "platform/shell/window_state.h"
+#include "support/failing_file_system.h"
 #include "support/temp_dir.h"
 
 namespace quorvel::shell {
@@ -131,6 +133,60 @@ TEST_F(DeepLinkRegistration, WritesThroughASymlinkedMimeappsList) {
     EXPECT_NE(mime.find("x-scheme-handler/https=browser.desktop"), std::string::npos);
     EXPECT_NE(mime.find("x-scheme-handler/quorvel=quorvel-handler.desktop"), std::string::npos);
     EXPECT_EQ(read_file(dir_ / "config/mimeapps.list"), mime);
+  }
+}
+
+// Both writers replace their file durably through the file-system seam: a
+// failure before the rename keeps the old file and leaves no temporary file;
+// a failed folder sync still counts, the new file being complete.
+TEST_F(DeepLinkRegistration, WritersKeepTheOldFileWhenAStepFails) {
+  using testing::FileCall;
+  struct Writer {
+    const char* name;
+    fs::path file;  // under dir_
+    std::function<Status<>(platform::FileSystem&)> write;
+  };
+  const WindowState state{1000, 700, 100, 120, 100, 120, false, true, true, false};
+  const std::vector<Writer> writers = {
+      {"window state", dir_ / kWindowStateFile,
+       [&](platform::FileSystem& files) {
+         return save_window_states(dir_ / kWindowStateFile, {{"main", state}}, files);
+       }},
+      {"mimeapps.list", dir_ / "config/mimeapps.list",
+       [&](platform::FileSystem& files) {
+         return register_deep_link_schemes(target(dir_ / "usr/bin/quorvel"), {"quorvel"}, files);
+       }},
+  };
+  struct Step {
+    FileCall call;
+    int nth;            // for the mimeapps.list: its write is the second of each kind
+    const char* error;  // empty: the write counts as done
+  };
+  const std::vector<Step> steps = {
+      {FileCall::create_new, 1, "cannot write "},
+      {FileCall::sync, 1, "cannot write "},
+      {FileCall::rename, 1, "cannot replace "},
+      {FileCall::sync_folder, 1, ""},
+  };
+  for (const Writer& w : writers) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string(w.name) + " failing call " + std::to_string(static_cast<int>(step.call)));
+      write_file(w.file, "old");
+      testing::FailingFileSystem files;
+      const int nth = w.file.filename() == "mimeapps.list" ? step.nth + 1 : step.nth;
+      files.fail(step.call, nth, std::errc::io_error);
+      const Status<> written = w.write(files);
+      const fs::path tmp = w.file.parent_path() / (w.file.filename().string() + ".tmp");
+      EXPECT_FALSE(fs::exists(tmp));
+      if (std::string(step.error).empty()) {
+        EXPECT_TRUE(written.ok());
+        EXPECT_NE(read_file(w.file), "old");
+      } else {
+        ASSERT_FALSE(written.ok());
+        EXPECT_EQ(written.error().rfind(step.error, 0), 0u) << written.error();
+        EXPECT_EQ(read_file(w.file), "old");
+      }
+    }
   }
 }
 

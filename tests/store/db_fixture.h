@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "platform/clock.h"
+#include "base/clock.h"
 #include "store/store.h"
 #include "store/time_format.h"
 #include "support/raw_db.h"
@@ -24,7 +24,7 @@ inline const TimePoint kNow = std::chrono::sys_days{std::chrono::year{2025} / 3 
 class DbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    clock_ = std::make_shared<platform::ManualWallClock>(kNow);
+    clock_ = std::make_shared<ManualWallClock>(kNow);
     auto db = open_upload_db(path(), clock_);
     ASSERT_TRUE(db.ok()) << db.error().display();
     db_ = std::move(*db);
@@ -57,7 +57,7 @@ class DbTest : public ::testing::Test {
   }
 
   quorvel::testing::TempDir dir_;
-  std::shared_ptr<platform::ManualWallClock> clock_;
+  std::shared_ptr<ManualWallClock> clock_;
   std::shared_ptr<Store> db_;
 };
 

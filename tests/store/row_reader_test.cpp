@@ -1,11 +1,14 @@
 // The row-reading helper on real rows: one call per column, left to right;
 // the first failing column decides the error (with SQLite's column name and
 // index, as the statement's own reads word it) and nothing after it is read.
+// Its writing twin, the binder, fills parameters the same way.
 #include "store/row_reader.h"
 
 #include <gtest/gtest.h>
 
+#include "store/row_binder.h"
 #include "store/store.h"
+#include "store/time_format.h"
 
 namespace quorvel::store {
 namespace {
@@ -89,6 +92,30 @@ TEST(RowReader, TimesFlagsAndParsedWords) {
   EXPECT_EQ(status, UploadStatus::Failed);
   EXPECT_EQ(none, std::nullopt);
   EXPECT_EQ(permanent, ErrorCategory::Permanent);
+}
+
+// The binder fills ?1, ?2, ... in call order, times as the database writes
+// them; a failing bind sticks, and run() then writes nothing.
+TEST(RowBinder, BindsInOrderAndAFailureStopsTheRun) {
+  auto conn = sqlite::Connection::open(":memory:", UPLOAD_DB_OPEN_FLAGS, BUSY_TIMEOUT_MS);
+  ASSERT_TRUE(conn.ok());
+  ASSERT_TRUE(conn->exec("CREATE TABLE t (a TEXT, b TEXT, at TEXT)").ok());
+  auto insert = conn->prepare("INSERT INTO t (a, b, at) VALUES (?1, ?2, ?3)");
+  ASSERT_TRUE(insert.ok());
+  ASSERT_TRUE(RowBinder(*insert).text("first").text("second").time(kNow).run().ok());
+
+  auto one = conn->prepare("INSERT INTO t (a) VALUES (?1)");
+  ASSERT_TRUE(one.ok());
+  const DbStatus too_many = RowBinder(*one).text("kept out").text("no such parameter").run();
+  EXPECT_FALSE(too_many.ok());
+
+  auto rows = conn->prepare("SELECT a, b, at FROM t");
+  ASSERT_TRUE(rows.ok());
+  ASSERT_TRUE(*rows->step());
+  EXPECT_EQ(*rows->text(0), "first");
+  EXPECT_EQ(*rows->text(1), "second");
+  EXPECT_EQ(*rows->text(2), db_time(kNow));
+  EXPECT_FALSE(*rows->step());
 }
 
 }  // namespace

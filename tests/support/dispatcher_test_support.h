@@ -1,7 +1,7 @@
-// Shared fixture of the dispatcher tests: a FakeShell, a small runtime, an App
-// and a Dispatcher over the registry's real page rows whose bodies the test
-// sets (set_body); a row without one answers its own name. Also a stand-in
-// `queue` handle.
+// Shared fixtures of the dispatcher tests: a FakeShell, a small runtime and an
+// App (with an idle upload queue for the rows that take `queue`); and over
+// them a Dispatcher over the registry's real page rows whose bodies the test
+// sets (set_body); a row without one answers its own name.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,21 +17,40 @@
 #include "commands/registry.h"
 #include "platform/app.h"
 #include "platform/runtime.h"
+#include "store/store.h"
 #include "support/fake_crash_reporter.h"
 #include "support/fake_shell.h"
+#include "support/temp_dir.h"
+#include "upload/queue.h"
 
 namespace quorvel::testing {
 
-// A non-null `queue` handle for commands whose bodies never look inside it.
-inline std::shared_ptr<upload::UploadQueue> stand_in_queue() {
-  auto owner = std::make_shared<int>(0);
-  return std::shared_ptr<upload::UploadQueue>(owner, reinterpret_cast<upload::UploadQueue*>(owner.get()));
-}
-
-class DispatcherFixture : public ::testing::Test {
+// A FakeShell, a small runtime and an App over them; the runtime stops at the
+// end of each test.
+class AppFixture : public ::testing::Test {
  public:
   void TearDown() override { runtime.shutdown(); }
 
+  // A real upload queue over a real store on a temp file, for commands whose
+  // bodies never look inside it: nothing of it runs until it is used.
+  std::shared_ptr<upload::UploadQueue> idle_queue() {
+    auto db = store::open_upload_db(queue_dir_.path() / "upload_queue.db");
+    EXPECT_TRUE(db.ok());
+    return std::make_shared<upload::UploadQueue>(app, db.ok() ? std::move(*db) : nullptr);
+  }
+
+ private:
+  TempDir queue_dir_;  // outlives the app and any queue it manages
+
+ public:
+  FakeShell shell;
+  FakeCrashReporter crash;
+  Runtime runtime{2, 1};
+  App app{shell, runtime, crash};
+};
+
+class DispatcherFixture : public AppFixture {
+ public:
   // What the row's body does from now on.
   void set_body(std::string_view command, commands::CommandBody body) {
     std::lock_guard lock(bodies_mutex_);
@@ -68,10 +87,6 @@ class DispatcherFixture : public ::testing::Test {
   std::map<std::string, commands::CommandBody, std::less<>> test_bodies_;
 
  public:
-  FakeShell shell;
-  FakeCrashReporter crash;
-  Runtime runtime{2, 1};
-  App app{shell, runtime, crash};
   commands::Dispatcher dispatcher{app, rows_with_test_bodies()};
 };
 

@@ -14,8 +14,8 @@
 #include <mutex>
 #include <vector>
 
+#include "base/clock.h"
 #include "platform/app.h"
-#include "platform/clock.h"
 #include "platform/runtime.h"
 #include "store/store.h"
 #include "support/fake_crash_reporter.h"
@@ -37,7 +37,7 @@ inline const TimePoint kStart =
 // then sleeps instead of racing the clock).
 class VirtualWaits final : public QueueWaits {
  public:
-  explicit VirtualWaits(std::shared_ptr<platform::ManualWallClock> clock) : clock_(std::move(clock)) {}
+  explicit VirtualWaits(std::shared_ptr<ManualWallClock> clock) : clock_(std::move(clock)) {}
   bool wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::chrono::nanoseconds limit,
             const std::function<bool()>& ready) override {
     if (ready()) return true;
@@ -56,7 +56,7 @@ class VirtualWaits final : public QueueWaits {
   }
 
  private:
-  std::shared_ptr<platform::ManualWallClock> clock_;
+  std::shared_ptr<ManualWallClock> clock_;
   std::atomic<bool> frozen_{false};
   mutable std::mutex mutex_;
   std::vector<std::chrono::nanoseconds> waited_;
@@ -142,7 +142,7 @@ class PageShell final : public quorvel::testing::FakeShell {
 class QueueFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    clock_ = std::make_shared<platform::ManualWallClock>(kStart);
+    clock_ = std::make_shared<ManualWallClock>(kStart);
     waits_ = std::make_shared<VirtualWaits>(clock_);
     open_db();
   }
@@ -216,7 +216,7 @@ class QueueFixture : public ::testing::Test {
   }
 
   quorvel::testing::TempDir dir_;
-  std::shared_ptr<platform::ManualWallClock> clock_;
+  std::shared_ptr<ManualWallClock> clock_;
   std::shared_ptr<VirtualWaits> waits_;
   std::shared_ptr<store::Store> db_;
   PageShell shell_;

@@ -61,4 +61,15 @@ class AudioBackend {
   virtual std::string name() const = 0;
 };
 
+// No devices at all (the engine's backend when it was given none).
+class NoDeviceBackend final : public AudioBackend {
+ public:
+  Result<std::unique_ptr<CaptureStream>, AudioError> open_default(EndpointFlow) override {
+    return Err(AudioError::device_not_found());
+  }
+  std::optional<std::string> default_input_device_name() override { return std::nullopt; }
+  bool available() override { return false; }
+  std::string name() const override { return "none"; }
+};
+
 }  // namespace quorvel::audio

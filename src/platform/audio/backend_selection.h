@@ -22,15 +22,4 @@ std::shared_ptr<AudioBackend> audio_backend_from_environment(std::shared_ptr<Eng
 // such as "PulseAudio is not available: Connection refused".
 Status<std::string> init_audio_system();
 
-// No devices at all.
-class NoDeviceBackend final : public AudioBackend {
- public:
-  Result<std::unique_ptr<CaptureStream>, AudioError> open_default(EndpointFlow) override {
-    return Err(AudioError::device_not_found());
-  }
-  std::optional<std::string> default_input_device_name() override { return std::nullopt; }
-  bool available() override { return false; }
-  std::string name() const override { return "none"; }
-};
-
 }  // namespace quorvel::audio

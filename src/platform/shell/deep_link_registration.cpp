@@ -38,21 +38,20 @@ std::filesystem::path link_target(std::filesystem::path file) {
   return file;
 }
 
-// Replaces the file (through symlinks: the link's target is replaced).
-Status<> write_atomically(const std::filesystem::path& path, const std::string& text) {
+// Replaces the file (through symlinks: the link's target is replaced) by way
+// of "<name>.tmp" beside it, durably. A failed folder sync still counts: the
+// new file is complete under its name.
+Status<> write_atomically(platform::FileSystem& files, const std::filesystem::path& path,
+                          const std::string& text) {
   const std::filesystem::path file = link_target(path);
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   if (ec) return Err("cannot create " + file.parent_path().string() + ": " + ec.message());
   const auto tmp = file.parent_path() / (file.filename().string() + ".tmp");
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out) return Err("cannot write " + tmp.string());
-  }
-  std::filesystem::rename(tmp, file, ec);
-  if (ec) return Err("cannot replace " + file.string() + ": " + ec.message());
-  return {};
+  auto replaced = files.replace_atomically(tmp, file, text, {.mode = 0666});
+  if (replaced || replaced.error().only_folder_sync) return {};
+  if (!replaced.error().at_rename) return Err("cannot write " + tmp.string());
+  return Err("cannot replace " + file.string() + ": " + replaced.error().code.message());
 }
 
 // Sets "key=value" lines of `section` in an ini-style text, keeping every other line.
@@ -120,7 +119,8 @@ std::string desktop_exec_line(const std::filesystem::path& executable) {
   return escaped + " %u";
 }
 
-Status<> register_deep_link_schemes(const DeepLinkTarget& target, const std::vector<std::string>& schemes) {
+Status<> register_deep_link_schemes(const DeepLinkTarget& target, const std::vector<std::string>& schemes,
+                                    platform::FileSystem& files) {
   if (schemes.empty()) return {};
   bool installed = false;
   for (const auto& root : target.installed_roots) installed = installed || is_under(target.executable, root);
@@ -131,7 +131,7 @@ Status<> register_deep_link_schemes(const DeepLinkTarget& target, const std::vec
   std::string entry =
       "[Desktop Entry]\nType=Application\nName=Quorvel\nExec=" + desktop_exec_line(target.executable) +
       "\nTerminal=false\nNoDisplay=true\nMimeType=" + mime + "\n";
-  if (auto s = write_atomically(target.data_home / "applications" / kDesktopFile, entry); !s) return s;
+  if (auto s = write_atomically(files, target.data_home / "applications" / kDesktopFile, entry); !s) return s;
 
   const auto mimeapps = target.config_home / "mimeapps.list";
   std::string existing;
@@ -143,7 +143,7 @@ Status<> register_deep_link_schemes(const DeepLinkTarget& target, const std::vec
   }
   std::vector<std::pair<std::string, std::string>> defaults;
   for (const auto& s : schemes) defaults.emplace_back("x-scheme-handler/" + s, kDesktopFile);
-  return write_atomically(mimeapps, set_ini_keys(existing, "Default Applications", defaults));
+  return write_atomically(files, mimeapps, set_ini_keys(existing, "Default Applications", defaults));
 }
 
 }  // namespace quorvel::shell

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/file_system.h"
 
 namespace quorvel::shell {
 
@@ -27,7 +28,8 @@ DeepLinkTarget current_deep_link_target(const std::filesystem::path& executable)
 // Writes "<data_home>/applications/quorvel-handler.desktop" and the
 // "x-scheme-handler/<scheme>" defaults. Refused for an executable outside
 // every installed root; nothing is written then.
-Status<> register_deep_link_schemes(const DeepLinkTarget& target, const std::vector<std::string>& schemes);
+Status<> register_deep_link_schemes(const DeepLinkTarget& target, const std::vector<std::string>& schemes,
+                                    platform::FileSystem& files = platform::posix_file_system());
 
 // The Exec value for `executable` with the "%u" field code, quoted by the
 // desktop-entry rules.

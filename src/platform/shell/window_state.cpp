@@ -58,25 +58,17 @@ std::map<std::string, WindowState> load_window_states(const std::filesystem::pat
 }
 
 Status<> save_window_states(const std::filesystem::path& file,
-                            const std::map<std::string, WindowState>& states) {
+                            const std::map<std::string, WindowState>& states, platform::FileSystem& files) {
   Json j = Json::object();
   for (const auto& [label, s] : states) j[label] = window_state_to_json(s);
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   const auto tmp = file.parent_path() / (file.filename().string() + ".tmp");
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return Err("cannot write " + tmp.string());
-    out << j.dump();
-    out.flush();
-    if (!out) return Err("cannot write " + tmp.string());
-  }
-  std::filesystem::rename(tmp, file, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
-    return Err("cannot replace " + file.string());
-  }
-  return {};
+  // A failed folder sync still counts: the new file is complete under its name.
+  auto replaced = files.replace_atomically(tmp, file, j.dump(), {.mode = 0666});
+  if (replaced || replaced.error().only_folder_sync) return {};
+  if (!replaced.error().at_rename) return Err("cannot write " + tmp.string());
+  return Err("cannot replace " + file.string());
 }
 
 }  // namespace quorvel::shell

@@ -13,6 +13,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "platform/file_system.h"
 
 namespace quorvel::shell {
 
@@ -47,8 +48,9 @@ std::optional<WindowState> window_state_from_json(const Json& value);
 
 // Every well-formed record of the file; empty when it is missing or unreadable.
 std::map<std::string, WindowState> load_window_states(const std::filesystem::path& file);
-// Writes the whole map through a temporary file and a rename.
+// Writes the whole map through "<name>.tmp" and a rename, durably.
 Status<> save_window_states(const std::filesystem::path& file,
-                            const std::map<std::string, WindowState>& states);
+                            const std::map<std::string, WindowState>& states,
+                            platform::FileSystem& files = platform::posix_file_system());
 
 }  // namespace quorvel::shell

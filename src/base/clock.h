@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-namespace quorvel::platform {
+namespace quorvel {
 
 using WallTime = std::chrono::sys_time<std::chrono::nanoseconds>;
 
@@ -55,4 +55,4 @@ class ManualWallClock final : public WallClock {
   WallTime now_;  // guarded by mutex_
 };
 
-}  // namespace quorvel::platform
+}  // namespace quorvel
