@@ -85,20 +85,6 @@ export async function recordTwoSeconds(page) {
   await page.waitForSelector('audio[aria-label="Recorded audio"]', { timeout: 60000 });
 }
 
-/** Runs `start` and waits for the editable transcript (pressing "Transcribe anyway" when the speech check balks). */
-export async function awaitTranscript(page, start) {
-  await start();
-  await page.waitForFunction(
-    () =>
-      document.body.innerText.includes('Transcript (you can edit)') ||
-      [...document.querySelectorAll('button')].some((b) => b.textContent === 'Transcribe anyway'),
-    { timeout: 60000, polling: 100 },
-  );
-  if (!(await page.evaluate(() => document.body.innerText.includes('Transcript (you can edit)')))) {
-    await page.evaluate(() => [...document.querySelectorAll('button')].find((b) => b.textContent === 'Transcribe anyway').click());
-    await waitText(page, 'Transcript (you can edit)', 60000);
-  }
-}
 
 /**
  * SHA-256 and size of the blob the player plays. The blob is read from the

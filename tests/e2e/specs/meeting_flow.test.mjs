@@ -30,7 +30,7 @@ import {
   redirectDownloads,
   rows,
 } from '../lib/meeting.mjs';
-import { click, openRecorder, startFromPanel, waitText } from '../lib/recorder.mjs';
+import { click, recordTwoSeconds, waitText } from '../lib/recorder.mjs';
 import { createUser, requestLog, signInWithPassword } from '../lib/session.mjs';
 import { until } from '../lib/wait.mjs';
 
@@ -89,13 +89,7 @@ describe('meeting flow', () => {
     await signInWithPassword(page, user);
     const projectId = await createProject(page, 'Launch');
 
-    await openRecorder(page);
-    await startFromPanel(page);
-    await page.waitForFunction(() => document.querySelector('[data-testid="recording-timer"]')?.textContent >= '0:02', {
-      timeout: 30000,
-    });
-    await click(page, 'button', 'Stop');
-    await page.waitForSelector('audio[aria-label="Recorded audio"]', { timeout: 60000 });
+    await recordTwoSeconds(page);
     // The synthetic capture plays steady tones: the speech check hears no one and asks first.
     assert.equal(await awaitTranscript(page, () => click(page, 'button', 'Transcribe Recording')), true);
 

@@ -11,7 +11,8 @@ import { invokeInPage, useApp } from '../lib/app.mjs';
 import { recordCommands } from '../lib/commands.mjs';
 import { createUser, signInWithPassword } from '../lib/session.mjs';
 import { openScreen } from '../lib/navigate.mjs';
-import { awaitTranscript, click, closeRecorder, openProject, recordTwoSeconds } from '../lib/recorder.mjs';
+import { awaitTranscript } from '../lib/meeting.mjs';
+import { click, closeRecorder, openProject, recordTwoSeconds } from '../lib/recorder.mjs';
 
 const UNAVAILABLE = 'Private mode is not available on this computer. Recordings are transcribed in the cloud.';
 
