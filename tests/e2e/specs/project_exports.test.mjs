@@ -69,12 +69,19 @@ describe('project exports', () => {
     },
   });
 
+  /** Selects the tab; a click that lands while the project page is still rendering is lost, so it is clicked again. */
   async function openTab(page, name) {
-    const tab = await page.waitForSelector(`xpath/.//button[@role="tab" and normalize-space()="${name}"]`, { timeout: 15000 });
-    await tab.click();
-    await page.waitForSelector(`xpath/.//button[@role="tab" and normalize-space()="${name}" and @aria-selected="true"]`, {
-      timeout: 15000,
-    });
+    const selected = `xpath/.//button[@role="tab" and normalize-space()="${name}" and @aria-selected="true"]`;
+    for (let round = 0; ; round++) {
+      const tab = await page.waitForSelector(`xpath/.//button[@role="tab" and normalize-space()="${name}"]`, { timeout: 30000 });
+      await tab.click();
+      const shown = await page.waitForSelector(selected, { timeout: 3000 }).then(
+        () => true,
+        () => false,
+      );
+      if (shown) return;
+      assert.ok(round < 20, `the ${name} tab never became selected`);
+    }
   }
 
   test('the action-items register as CSV and Word, the timeline as PNG and PDF', { timeout: 180000 }, async () => {
