@@ -129,6 +129,27 @@ async function insertOnce(retry: boolean, insert: () => Promise<void>, exists: (
   }
 }
 
+/**
+ * Registers the recording to the meeting in the core's library (kept on this
+ * computer, renamed after the meeting); a failure is reported, never fatal.
+ * Answers the file's path afterwards (the old one when nothing changed).
+ */
+async function registerRecordingFile(
+  ports: PipelinePorts,
+  meetingId: string,
+  input: Pick<CreationInput, 'userId' | 'meetingDate' | 'projectName' | 'title'>,
+  path: string | null,
+): Promise<string | null> {
+  if (!ports.core || !path) return path;
+  const displayName = buildRecordingDisplayName(input.meetingDate, input.projectName, input.title);
+  try {
+    return (await ports.core.registerLocalRecording(meetingId, input.userId, path, displayName)) || path;
+  } catch (e) {
+    ports.reports.report(e, { step: 'register_local_recording', area: AREA });
+    return path;
+  }
+}
+
 /** Whether to keep the uploaded audio: not for a temporary meeting; not when the user deletes audio after processing and there is a transcript. */
 async function keepAudio(input: CreationInput, ports: PipelinePorts): Promise<boolean> {
   if (!input.upload || input.isTemporary) return false;
@@ -230,14 +251,8 @@ export async function createMeeting(
     if (progress.recordingPath) ports.keeper.keep(progress.recordingPath);
   });
 
-  const registerRecording = async (step: string) => {
-    if (!core || !progress.recordingPath) return;
-    try {
-      const path = await core.registerLocalRecording(meetingId, input.userId, progress.recordingPath, displayName);
-      if (path) progress.recordingPath = path;
-    } catch (e) {
-      ports.reports.report(e, { step, area: AREA });
-    }
+  const registerRecording = async () => {
+    progress.recordingPath = await registerRecordingFile(ports, meetingId, input, progress.recordingPath);
   };
 
   if (input.upload && !keep) {
@@ -247,7 +262,7 @@ export async function createMeeting(
         audio_deleted_reason: 'after_processing',
       }),
     );
-    await run('register', () => registerRecording('register_local_recording'));
+    await run('register', registerRecording);
   } else if (input.upload && keep) {
     const key = meetingAudioKey(input.userId, meetingId, input.upload.fileName);
     await run('enqueue', async () => {
@@ -319,7 +334,7 @@ export async function createMeeting(
     }
   }
 
-  if (!input.upload && !input.isTemporary) await run('register', () => registerRecording('register_local_recording'));
+  if (!input.upload && !input.isTemporary) await run('register', registerRecording);
 
   if (input.isTemporary && core && progress.recordingPath && input.transcript.trim()) {
     await run('temp_delete', async () => {
@@ -359,29 +374,15 @@ export async function abandonCreation(
     }
   }
   if (substantial) {
-    if (
-      ports.core &&
-      progress.recordingPath &&
-      !progress.done.includes('register') &&
-      !progress.done.includes('enqueue')
-    ) {
-      const displayName = buildRecordingDisplayName(input.meetingDate, input.projectName, input.title);
-      try {
-        await ports.core.registerLocalRecording(meetingId, input.userId, progress.recordingPath, displayName);
-      } catch (e) {
-        ports.reports.report(e, { step: 'register_local_recording', area: AREA });
-      }
+    if (!progress.done.includes('register') && !progress.done.includes('enqueue')) {
+      await registerRecordingFile(ports, meetingId, input, progress.recordingPath);
     }
     return 'kept';
   }
   // Also after an insert whose outcome is unknown: removing a row that was never made is no error.
   await ports.backend.deleteMeeting(meetingId);
   if (progress.recordingPath) ports.keeper.release(progress.recordingPath);
-  progress.meetingId = null;
-  progress.transcriptId = null;
-  progress.done = [];
-  progress.privateFor = null;
-  progress.audioFor = null;
-  progress.attempted = [];
+  // Back to a fresh start; the recording, released above, stays the form's.
+  Object.assign(progress, { ...freshProgress(), recordingPath: progress.recordingPath });
   return 'deleted';
 }
