@@ -84,7 +84,9 @@ async function road(page, backend) {
   // A steady tone: the speech check asks first, and is answered at once.
   await page.waitForFunction(
     () => {
-      if (document.body.innerText.includes('Transcript (you can edit)')) return true;
+      // textContent, not innerText: the wait runs on every change of the
+      // document and must not force a layout of its own each time.
+      if (document.body.textContent.includes('Transcript (you can edit)')) return true;
       const ask = [...document.querySelectorAll('button')].find((b) => b.textContent === 'Transcribe anyway');
       if (ask && !ask.dataset.pressed) {
         ask.dataset.pressed = 'yes';

@@ -28,7 +28,9 @@ export function App({ queryClient }: { queryClient?: QueryClient }) {
         <QueryClientProvider client={client}>
           <ThemeProvider defaultTheme="dark">
             <TooltipProvider>
-              <Toaster position="bottom-right" />
+              {/* The page is left-to-right only: a fixed direction spares the toaster a
+                  computed-style read (a forced style pass) on each of its renders. */}
+              <Toaster position="bottom-right" dir="ltr" />
               <BrowserRouter>
                 <ScrollToTop />
                 <OrphanedRecordingPrompt />

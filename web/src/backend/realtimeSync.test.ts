@@ -1,6 +1,7 @@
 // @vitest-environment node
 // Change sync: topics and filters, invalidations on every change, at most one
 // toast per interval, and none for rows this computer wrote itself.
+import { QueryClient, QueryObserver } from '@tanstack/react-query';
 import { describe, expect, it, vi } from 'vitest';
 import { LocalWrites, LOCAL_WRITE_WINDOW_MS } from './localWrites';
 import { queryKeys } from './queryKeys';
@@ -79,6 +80,36 @@ describe('startRealtimeSync', () => {
     expect(h.toast).toHaveBeenLastCalledWith('A meeting was updated on another device.', {
       duration: TOAST_DURATION_MS,
     });
+  });
+
+  it('one change refetches the shown project list once, not once per matching key', async () => {
+    const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+    const fetches: string[] = [];
+    let release: () => void = () => {};
+    const queryFn = vi.fn(() => {
+      fetches.push('list');
+      // The first load answers at once; a refetch stays open until released.
+      if (fetches.length === 1) return Promise.resolve(['m1']);
+      return new Promise<string[]>((resolve) => (release = () => resolve(['m1', 'm2'])));
+    });
+    const observer = new QueryObserver(client, { queryKey: queryKeys.meetings.byProject('p9'), queryFn });
+    const stopObserving = observer.subscribe(() => {});
+    await vi.waitFor(() => expect(observer.getCurrentResult().data).toEqual(['m1']));
+    let listener: ChangeListener = () => {};
+    startRealtimeSync('meetings', 'u1', 'p9', {
+      queryClient: client,
+      toast: () => {},
+      subscribe: (_topic, _filter, l) => {
+        listener = l;
+        return () => {};
+      },
+    });
+    listener({ eventType: 'INSERT', new: { id: 'm2' }, old: {} } as unknown as ChangePayload);
+    release();
+    await vi.waitFor(() => expect(observer.getCurrentResult().data).toEqual(['m1', 'm2']));
+    expect(queryFn).toHaveBeenCalledTimes(2);
+    stopObserving();
+    client.clear();
   });
 
   it('a row written here keeps its invalidation but gets no toast, and does not use up the interval', () => {

@@ -54,7 +54,13 @@ export function startRealtimeSync(
   return subscribe(syncTopic(table, userId, filterValue), syncFilter(table, userId, filterValue), (payload) => {
     if (table === 'meetings') {
       void deps.queryClient.invalidateQueries({ queryKey: queryKeys.meetings.all });
-      if (filterValue) void deps.queryClient.invalidateQueries({ queryKey: queryKeys.meetings.byProject(filterValue) });
+      // meetings.all already started the project list's refetch, after this
+      // change: the second invalidation joins it instead of restarting it.
+      if (filterValue)
+        void deps.queryClient.invalidateQueries(
+          { queryKey: queryKeys.meetings.byProject(filterValue) },
+          { cancelRefetch: false },
+        );
     } else {
       void deps.queryClient.invalidateQueries({ queryKey: queryKeys.projects.all });
     }

@@ -93,7 +93,10 @@ describe('the backend module against the stand-in', () => {
       here.db,
     );
     await vi.waitFor(() => expect(seen.map((c) => (c.new as { id?: string }).id)).toContain(ours.id), WAIT);
-    expect(invalidateQueries).toHaveBeenCalledWith({ queryKey: queryKeys.meetings.byProject('demo-project') });
+    expect(invalidateQueries).toHaveBeenCalledWith(
+      { queryKey: queryKeys.meetings.byProject('demo-project') },
+      { cancelRefetch: false },
+    );
     expect(toast).not.toHaveBeenCalled();
 
     const { data: theirs, error } = await otherDevice.db

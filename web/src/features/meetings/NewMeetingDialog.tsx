@@ -281,9 +281,11 @@ export function NewMeetingDialog(props: {
       setRecording(null);
       reset();
       props.onOpenChange(false);
-      await client.invalidateQueries({ queryKey: queryKeys.meetings.byProject(props.project.id) });
-      await client.invalidateQueries({ queryKey: queryKeys.projects.all });
       void navigate(`/projects/${props.project.id}/meetings/${meetingId}${generate ? '?autoGenerate=true' : ''}`);
+      // The project's lists are marked stale, not refetched: the project page
+      // is on its way out, and whatever shows them next loads them afresh.
+      void client.invalidateQueries({ queryKey: queryKeys.meetings.byProject(props.project.id), refetchType: 'none' });
+      void client.invalidateQueries({ queryKey: queryKeys.projects.all, refetchType: 'none' });
     } catch (e) {
       toast.error(creationFailureText(e));
     } finally {

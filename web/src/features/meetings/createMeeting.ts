@@ -150,16 +150,18 @@ async function registerRecordingFile(
   }
 }
 
-/** Whether to keep the uploaded audio: not for a temporary meeting; not when the user deletes audio after processing and there is a transcript. */
-async function keepAudio(input: CreationInput, ports: PipelinePorts): Promise<boolean> {
-  if (!input.upload || input.isTemporary) return false;
-  let retention: string | null;
-  try {
-    retention = await ports.backend.readAudioRetention(input.userId);
-  } catch {
-    retention = null; // unreadable: the 30-day default
-  }
-  return !(retention === 'delete_after_processing' && input.transcript.trim() !== '');
+/**
+ * Whether to keep the uploaded audio: not for a temporary meeting; not when
+ * the user deletes audio after processing and there is a transcript. Answers
+ * at once; the retention read it may need starts now (a read changes nothing,
+ * so it goes alongside the row's insert).
+ */
+function keepAudio(input: CreationInput, ports: PipelinePorts): Promise<boolean> {
+  if (!input.upload || input.isTemporary) return Promise.resolve(false);
+  return ports.backend.readAudioRetention(input.userId).then(
+    (retention) => !(retention === 'delete_after_processing' && input.transcript.trim() !== ''),
+    () => true, // unreadable: the 30-day default keeps the audio
+  );
 }
 
 /** Runs (or resumes) the creation; `progress` is updated in place as each step completes. */
@@ -212,6 +214,7 @@ export async function createMeeting(
       throw new CreationError('row', e);
     }
   }
+  const keeping = keepAudio(input, ports);
   const rowTried = retried('row');
   await run('row', async () => {
     const id = (progress.meetingId ??= ports.newId());
@@ -245,7 +248,7 @@ export async function createMeeting(
   });
   const meetingId = progress.meetingId as string;
 
-  const keep = await keepAudio(input, ports);
+  const keep = await keeping;
   // The recording belongs to the meeting now: a later discard must not delete it.
   await run('kept', async () => {
     if (progress.recordingPath) ports.keeper.keep(progress.recordingPath);

@@ -41,7 +41,14 @@ export async function autoGenerateOnce(
       triggered = false; // the check failing must not block the minutes
     }
     if (triggered) return 'skipped';
-    await core.recordMomTriggered(meetingId).catch(() => {});
+    // The record is asked for first; the generation need not wait for its answer.
+    const recorded = core.recordMomTriggered(meetingId).catch(() => {});
+    try {
+      await generate();
+    } finally {
+      await recorded;
+    }
+    return 'generated';
   }
   await generate();
   return 'generated';

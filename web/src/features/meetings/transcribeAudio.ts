@@ -10,8 +10,20 @@ export class NoSpeechHeard extends Error {
   }
 }
 
+// A blob's bytes never change, so its measured length holds for as long as
+// the blob lives: "Transcribe anyway" sends the same file without measuring again.
+const measured = new WeakMap<Blob, number>();
+
 /** The file's length in seconds from the media element's metadata; 0 when it cannot be read in 3 s. */
-export function measureDuration(file: Blob): Promise<number> {
+export async function measureDuration(file: Blob): Promise<number> {
+  const known = measured.get(file);
+  if (known !== undefined) return known;
+  const seconds = await readDuration(file);
+  if (seconds > 0) measured.set(file, seconds);
+  return seconds;
+}
+
+function readDuration(file: Blob): Promise<number> {
   return new Promise((resolve) => {
     const url = URL.createObjectURL(file);
     const audio = document.createElement('audio');

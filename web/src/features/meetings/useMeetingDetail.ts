@@ -93,13 +93,21 @@ export function useMeetingDetail(projectId: string, meetingId: string) {
       return;
     }
     try {
-      const [transcript, minutes] = await Promise.all([getTranscript(meetingId), getMinutes(meetingId)]);
-      const items = minutes ? await listMinutesItems(minutes.id) : NO_ITEMS;
-      // Speakers, segments and the project's known names fail quietly: the plain transcript still shows.
-      const [voices, knownSpeakers] = await Promise.all([
-        transcript
-          ? listSpeakersAndSegments(meetingId, transcript.id).catch(() => ({ speakers: [], segments: [] }))
-          : { speakers: [], segments: [] },
+      // Each read starts as soon as what it needs is known: the items with the
+      // minutes' id, speakers and segments with the transcript's. Speakers,
+      // segments and the project's known names fail quietly: the plain
+      // transcript still shows.
+      const transcriptRead = getTranscript(meetingId);
+      const minutesRead = getMinutes(meetingId);
+      const [transcript, minutes, items, voices, knownSpeakers] = await Promise.all([
+        transcriptRead,
+        minutesRead,
+        minutesRead.then((m) => (m ? listMinutesItems(m.id) : NO_ITEMS)),
+        transcriptRead.then((t) =>
+          t
+            ? listSpeakersAndSegments(meetingId, t.id).catch(() => ({ speakers: [], segments: [] }))
+            : { speakers: [], segments: [] },
+        ),
         listProjectSpeakers(meeting.project_id).catch(() => []),
       ]);
       setDetail({ meeting, transcript, minutes, items, ...voices, knownSpeakers });
