@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "platform/audio/pulse_backend.h"
 #include "platform/audio/synthetic_backend.h"
+#include "platform/audio/wav_file.h"
 
 namespace quorvel::audio {
 namespace {
@@ -19,6 +20,20 @@ std::optional<double> synthetic_microphone_failure() {
   const double seconds = std::strtod(value, &end);
   if (end == value || *end != '\0' || !(seconds >= 0)) return std::nullopt;
   return seconds;
+}
+
+// QUORVEL_SYNTHETIC_MIC_WAV=<16-bit PCM WAV>: the synthetic microphone plays
+// that sound (a recorded voice, say) and the system output is silent.
+void play_sound_from_environment(SyntheticScript& script, const log::Logger& log) {
+  const char* path = std::getenv("QUORVEL_SYNTHETIC_MIC_WAV");
+  if (!path || !*path) return;
+  auto wav = read_pcm16_wav(path);
+  if (!wav) {
+    log->error("QUORVEL_SYNTHETIC_MIC_WAV: {}; the synthetic microphone plays its tone", wav.error());
+    return;
+  }
+  log->info("Synthetic microphone plays {} ({} Hz)", path, wav->sample_rate);
+  play_on_microphone(script, mono_floats(*wav), wav->sample_rate);
 }
 
 bool synthetic_requested() {
@@ -37,6 +52,7 @@ std::shared_ptr<AudioBackend> audio_backend_from_environment(std::shared_ptr<Eng
       audio_log()->info("Synthetic microphone fails {} s after each start", *fail_after);
       script.microphone.fail_after_seconds = fail_after;
     }
+    play_sound_from_environment(script, audio_log());
     return std::make_shared<SyntheticAudioBackend>(std::move(clock), std::move(script));
   }
   // Without a reachable server the captures fail with the server's own text

@@ -17,6 +17,12 @@ SyntheticScript default_synthetic_script() {
   return s;
 }
 
+void play_on_microphone(SyntheticScript& script, std::vector<float> sound, std::uint32_t sample_rate) {
+  script.microphone.format = {sample_rate, 1, 16};
+  script.microphone.sound = std::make_shared<const std::vector<float>>(std::move(sound));
+  script.system.timeline = {{0, 0, 0.0f}};
+}
+
 namespace {
 double seconds_between(MonoTime from, MonoTime to) {
   return std::chrono::duration<double>(to - from).count();
@@ -34,6 +40,7 @@ class SyntheticAudioBackend::Stream final : public CaptureStream {
     if (script_.start_error) return Err(*script_.start_error);
     started_at_ = clock_->now();
     next_frame_ = frame_at(started_at_);
+    first_frame_ = next_frame_;
     started_ = true;
     return {};
   }
@@ -70,6 +77,10 @@ class SyntheticAudioBackend::Stream final : public CaptureStream {
   }
 
   float sample_at(std::int64_t frame) const {
+    if (script_.sound && !script_.sound->empty()) {
+      const auto length = static_cast<std::int64_t>(script_.sound->size());
+      return (*script_.sound)[static_cast<std::size_t>((frame - first_frame_) % length)];
+    }
     const double t = static_cast<double>(frame) / script_.format.sample_rate;
     const SyntheticSegment* seg = nullptr;
     for (const auto& s : script_.timeline) {
@@ -105,6 +116,7 @@ class SyntheticAudioBackend::Stream final : public CaptureStream {
   SyntheticEndpoint script_;
   MonoTime started_at_{};
   std::int64_t next_frame_ = 0;
+  std::int64_t first_frame_ = 0;  // where a recorded sound starts playing
   bool started_ = false;
 };
 

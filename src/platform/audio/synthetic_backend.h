@@ -46,6 +46,9 @@ struct SyntheticEndpoint {
   std::uint32_t packet_frames = 480;  // 10 ms at 48 kHz
   std::vector<SyntheticStall> stalls;
   std::string device_name = "Synthetic device";
+  // When set, a recorded sound (one channel, at the format's rate) played
+  // from each stream's start and over again, in place of the timeline.
+  std::shared_ptr<const std::vector<float>> sound;
 };
 
 struct SyntheticScript {
@@ -56,6 +59,10 @@ struct SyntheticScript {
 // The script the application runs with: a 440 Hz microphone (mono, 16-bit)
 // and 660 Hz system audio (stereo float), both at 48 kHz.
 SyntheticScript default_synthetic_script();
+
+// The microphone plays `sound` (one channel at `sample_rate`, 16-bit) and the
+// system output is silent, so the sound is heard alone, as a voice in a quiet room.
+void play_on_microphone(SyntheticScript& script, std::vector<float> sound, std::uint32_t sample_rate);
 
 class SyntheticAudioBackend final : public AudioBackend {
  public:

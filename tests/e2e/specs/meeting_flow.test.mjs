@@ -1,6 +1,7 @@
 // A meeting's whole road in the real window against the real core and the
-// backend stand-in: sign in, create a project, record live (synthetic
-// capture), transcribe, create the meeting; the recording is queued in the
+// backend stand-in: sign in, create a project, record live (the synthetic
+// capture's microphone plays a voice made by espeak-ng), transcribe, create
+// the meeting; the recording is queued in the
 // core, the upload banner counts it while it is on its way, and its object
 // reaches the stand-in's storage byte for byte. The minutes are generated once
 // and shown with the transcript; a decision and an action item are edited,
@@ -34,7 +35,14 @@ import { click, recordTwoSeconds, waitText } from '../lib/recorder.mjs';
 import { createUser, requestLog, signInWithPassword } from '../lib/session.mjs';
 import { until } from '../lib/wait.mjs';
 
-const synthetic = { env: { QUORVEL_AUDIO_BACKEND: 'synthetic' } };
+const SPOKEN = 'We agreed to ship the beta on Friday. Ana will draft the release notes before the review.';
+
+/** The synthetic capture with a voice on its microphone (a WAV espeak-ng writes into the test's folder). */
+function syntheticVoice(dirs) {
+  const wav = join(dirs.base, 'voice.wav');
+  execFileSync('espeak-ng', ['-w', wav, SPOKEN], { stdio: 'ignore' });
+  return { env: { QUORVEL_AUDIO_BACKEND: 'synthetic', QUORVEL_SYNTHETIC_MIC_WAV: wav } };
+}
 const sha = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
 /**
@@ -79,7 +87,7 @@ describe('meeting flow', () => {
     backend: true,
     prepare: ({ dirs }) => {
       redirectDownloads(dirs);
-      return synthetic;
+      return syntheticVoice(dirs);
     },
   });
 
@@ -90,8 +98,8 @@ describe('meeting flow', () => {
     const projectId = await createProject(page, 'Launch');
 
     await recordTwoSeconds(page);
-    // The synthetic capture plays steady tones: the speech check hears no one and asks first.
-    assert.equal(await awaitTranscript(page, () => click(page, 'button', 'Transcribe Recording')), true);
+    // The speech check hears the voice: the recording goes to transcription without asking.
+    assert.equal(await awaitTranscript(page, () => click(page, 'button', 'Transcribe Recording')), false);
 
     // The storage upload is held for a while, so the banner's count can be read while it runs.
     await session.backend.control('POST', 'fault', { method: 'POST', path: '/storage/v1/object/meeting-files/*', delayMs: 8000 });
@@ -127,7 +135,7 @@ describe('meeting flow', () => {
   test("a picked WAV file of speech goes the same road through the page's own queue", { timeout: 240000 }, async () => {
     const { page } = session.app;
     const wav = join(session.dirs.base, 'design review.wav');
-    execFileSync('espeak-ng', ['-w', wav, 'We agreed to ship the beta on Friday. Ana will draft the release notes.'], { stdio: 'ignore' });
+    execFileSync('espeak-ng', ['-w', wav, SPOKEN], { stdio: 'ignore' });
     const projectId = (await rows(session.backend, 'projects')).find((p) => p.name === 'Launch').id;
     await goTo(page, `/projects/${projectId}`);
     await page.waitForSelector('[data-testid="project-screen"]', { timeout: 15000 });
