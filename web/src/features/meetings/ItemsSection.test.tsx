@@ -68,6 +68,16 @@ describe('minutes items', () => {
     expect(props.onSave).toHaveBeenCalledWith('i1', 'mitigation', 'Second vendor', false);
   });
 
+  it('a reviewed item whose edit is called off shows its stored text again and saves nothing', () => {
+    const props = renderSection('decision', { ...base, reviewed: true, reviewedNote: 'Reviewed 2026-03-02' });
+    const field = screen.getByLabelText<HTMLInputElement>('decision text');
+    fireEvent.change(field, { target: { value: 'Vendor will slip' } });
+    fireEvent.blur(field);
+    fireEvent.click(screen.getByText('Cancel'));
+    expect(screen.getByLabelText<HTMLInputElement>('decision text').value).toBe('Vendor may slip');
+    expect(props.onSave).not.toHaveBeenCalled();
+  });
+
   it('a reviewed item asks first and the confirmed edit says it was reviewed', () => {
     const props = renderSection('risk', { ...shapes.risk, reviewed: true, reviewedNote: 'Reviewed 2026-03-02' });
     fireEvent.change(screen.getByLabelText('Severity'), { target: { value: 'high' } });

@@ -2,9 +2,10 @@
 // place, saved when a field loses focus (a select at once), checked against the
 // input limits; reviewed items ask first and lose their review on edit.
 import { SectionHeading, type SectionConfidence } from './SectionHeading';
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { ConfirmDialog } from '../../components/ConfirmDialog';
 import { OptionSelect } from '../../components/OptionSelect';
+import { useRowResets } from '../../components/useRowResets';
 import { itemConfidenceLabel, itemStatusOptions, RISK_SEVERITIES } from './meetingState';
 import { itemTextError, mitigationError, ownerError } from './limits';
 
@@ -56,6 +57,9 @@ export function ItemsSection(props: {
 }) {
   const [draft, setDraft] = useState('');
   const [ask, setAsk] = useState<{ id: string; field: string; value: string | null } | null>(null);
+  // A called-off edit of a reviewed item shows the stored values again.
+  const { rowKey, reset } = useRowResets();
+  const confirmed = useRef(false);
   const save = (item: EditableItem, field: string, value: string | null) => {
     const error = fieldError(field, value);
     if (error) return props.onInvalid(error);
@@ -86,7 +90,11 @@ export function ItemsSection(props: {
       {props.items.length === 0 && <p className="text-sm text-muted-foreground">{props.emptyText}</p>}
       <ul className="mt-2 flex flex-col gap-2">
         {props.items.map((item) => (
-          <li key={item.id} className="flex flex-wrap items-center gap-2 text-sm" data-testid={`${props.noun}-item`}>
+          <li
+            key={rowKey(item.id)}
+            className="flex flex-wrap items-center gap-2 text-sm"
+            data-testid={`${props.noun}-item`}
+          >
             <input
               aria-label={`${props.noun} text`}
               defaultValue={item.text}
@@ -179,8 +187,16 @@ export function ItemsSection(props: {
         title="Edit Reviewed Item"
         description="This item was reviewed in a previous meeting. Are you sure you want to update it?"
         confirmLabel="Yes, update"
-        onConfirm={() => ask && void props.onSave(ask.id, ask.field, ask.value, true)}
-        onOpenChange={(o) => !o && setAsk(null)}
+        onConfirm={() => {
+          confirmed.current = true;
+          if (ask) void props.onSave(ask.id, ask.field, ask.value, true);
+        }}
+        onOpenChange={(o) => {
+          if (o) return;
+          if (ask && !confirmed.current) reset([ask.id]);
+          confirmed.current = false;
+          setAsk(null);
+        }}
       />
     </section>
   );

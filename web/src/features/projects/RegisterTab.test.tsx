@@ -69,6 +69,17 @@ describe('register bulk edits', () => {
     await waitFor(() => expect(onEdit).toHaveBeenCalledWith(['a', 'b', 'c'], { status: 'blocked' }, true, 'status'));
   });
 
+  it("a reviewed item's called-off edit shows its stored owner again", () => {
+    const onEdit = renderTab([item('a', true)]);
+    fireEvent.click(screen.getByText('Reviewed'));
+    const owner = screen.getByLabelText<HTMLInputElement>('Owner');
+    fireEvent.change(owner, { target: { value: 'Ana' } });
+    fireEvent.blur(owner);
+    fireEvent.click(screen.getByText('Cancel'));
+    expect(screen.getByLabelText<HTMLInputElement>('Owner').value).toBe('');
+    expect(onEdit).not.toHaveBeenCalled();
+  });
+
   it('clears the selection when the filters change', () => {
     renderTab([item('a'), item('b')]);
     select('a');

@@ -3,8 +3,9 @@
 // grouped by meeting), inline edits, and bulk edits of the selected items;
 // editing a reviewed item asks first and clears its review (in a bulk edit, of
 // every selected one). Changing the filters clears the selection.
-import { useMemo, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import { ConfirmDialog } from '../../components/ConfirmDialog';
+import { useRowResets } from '../../components/useRowResets';
 import { BulkEditBar } from './BulkEditBar';
 import { ItemHistoryDialog } from './ItemHistoryDialog';
 import type { RegisterExportChoice } from './registerExportChoices';
@@ -44,6 +45,9 @@ export function RegisterTab(props: {
     setSelected(new Set());
   };
   const [reviewedChoice, setReviewedChoice] = useState<boolean | null>(null);
+  // A called-off edit of reviewed items shows their stored values again.
+  const { rowKey, reset } = useRowResets();
+  const confirmed = useRef(false);
   const [pending, setPending] = useState<{
     ids: string[];
     values: Record<string, unknown>;
@@ -90,7 +94,7 @@ export function RegisterTab(props: {
       <ul className="flex flex-col gap-2">
         {part.map((item) => (
           <RegisterRow
-            key={item.id}
+            key={rowKey(item.id)}
             kind={props.kind}
             projectId={props.projectId}
             item={item}
@@ -164,8 +168,16 @@ export function RegisterTab(props: {
         title="Edit Reviewed Item"
         description="This item was reviewed in a previous meeting. Are you sure you want to update it?"
         confirmLabel="Yes, update"
-        onConfirm={() => pending && void props.onEdit(pending.ids, pending.values, true, pending.bulk)}
-        onOpenChange={(o) => !o && setPending(null)}
+        onConfirm={() => {
+          confirmed.current = true;
+          if (pending) void props.onEdit(pending.ids, pending.values, true, pending.bulk);
+        }}
+        onOpenChange={(o) => {
+          if (o) return;
+          if (pending && !confirmed.current) reset(pending.ids);
+          confirmed.current = false;
+          setPending(null);
+        }}
       />
     </div>
   );
