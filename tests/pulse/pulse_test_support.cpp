@@ -6,11 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 
 #include "platform/audio/pulse_backend.h"
+#include "platform/audio/wav_file.h"
 #include "support/temp_dir.h"
 
 namespace quorvel::audio::testing_pulse {
@@ -111,30 +110,14 @@ Result<Speech> speak(const std::string& text) {
   const auto wav = dir / "speech.wav";
   if (auto ran = run_command("espeak-ng -w '" + wav.string() + "' '" + text + "' 2>/dev/null"); !ran)
     return Err(ran.error());
-  std::ifstream in(wav, std::ios::binary);
-  std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(file[at] | (file[at + 1] << 8)); };
-  auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
-  if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0) return Err("espeak-ng wrote no WAV file");
+  auto read = read_pcm16_wav(wav);
+  if (!read) return Err("espeak-ng's WAV file: " + read.error());
   Speech speech;
-  bool have_format = false;
-  for (std::size_t at = 12; at + 8 <= file.size();) {
-    const std::uint32_t size = u32(at + 4);
-    const std::size_t body = at + 8;
-    if (std::memcmp(&file[at], "fmt ", 4) == 0 && body + 16 <= file.size()) {
-      speech.spec.channels = static_cast<std::uint8_t>(u16(body + 2));
-      speech.spec.rate = u32(body + 4);
-      if (u16(body + 14) != 16) return Err("espeak-ng wrote other than 16-bit samples");
-      speech.spec.format = PA_SAMPLE_S16LE;
-      have_format = true;
-    } else if (std::memcmp(&file[at], "data", 4) == 0) {
-      const std::size_t end = std::min<std::size_t>(file.size(), body + size);
-      speech.bytes.assign(file.begin() + static_cast<std::ptrdiff_t>(body),
-                          file.begin() + static_cast<std::ptrdiff_t>(end));
-    }
-    at = body + size + (size & 1);
-  }
-  if (!have_format || speech.bytes.empty()) return Err("espeak-ng's WAV file has no samples");
+  speech.spec.format = PA_SAMPLE_S16LE;
+  speech.spec.channels = static_cast<std::uint8_t>(read->channels);
+  speech.spec.rate = read->sample_rate;
+  speech.bytes.resize(read->samples.size() * sizeof(std::int16_t));
+  std::memcpy(speech.bytes.data(), read->samples.data(), speech.bytes.size());
   return speech;
 }
 

@@ -152,16 +152,18 @@ async function registerRecordingFile(
 
 /**
  * Whether to keep the uploaded audio: not for a temporary meeting; not when
- * the user deletes audio after processing and there is a transcript. Answers
- * at once; the retention read it may need starts now (a read changes nothing,
- * so it goes alongside the row's insert).
+ * the user deletes audio after processing and there is a transcript. The
+ * retention read it may need starts at the call (a read changes nothing, so it
+ * goes alongside the row's insert) and is awaited where the answer is used.
  */
 function keepAudio(input: CreationInput, ports: PipelinePorts): Promise<boolean> {
   if (!input.upload || input.isTemporary) return Promise.resolve(false);
-  return ports.backend.readAudioRetention(input.userId).then(
-    (retention) => !(retention === 'delete_after_processing' && input.transcript.trim() !== ''),
-    () => true, // unreadable: the 30-day default keeps the audio
-  );
+  return Promise.resolve(input.userId)
+    .then((userId) => ports.backend.readAudioRetention(userId))
+    .then(
+      (retention) => !(retention === 'delete_after_processing' && input.transcript.trim() !== ''),
+      () => true, // unreadable: the 30-day default keeps the audio
+    );
 }
 
 /** Runs (or resumes) the creation; `progress` is updated in place as each step completes. */
