@@ -22,7 +22,8 @@ Result<WavPcm16, std::string> read_pcm16_wav(const std::filesystem::path& path) 
   if (size > kMaxWavFileBytes) return Err(path.string() + " is larger than a test sound may be");
   std::ifstream in(path, std::ios::binary);
   std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(file.data() + 8, "WAVE", 4) != 0)
+  if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 ||
+      std::memcmp(file.data() + 8, "WAVE", 4) != 0)
     return Err(path.string() + " is not a WAV file");
   WavPcm16 wav;
   bool have_format = false;
@@ -46,7 +47,8 @@ Result<WavPcm16, std::string> read_pcm16_wav(const std::filesystem::path& path) 
     }
     at = body + chunk + (chunk & 1);
   }
-  if (!have_format || wav.channels == 0 || wav.sample_rate == 0) return Err(path.string() + " has no usable format");
+  if (!have_format || wav.channels == 0 || wav.sample_rate == 0)
+    return Err(path.string() + " has no usable format");
   if (!have_data || wav.samples.empty()) return Err(path.string() + " holds no samples");
   return wav;
 }
