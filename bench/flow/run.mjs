@@ -11,7 +11,10 @@
 //   road time  = Stop → minutes shown − function time
 //   round trips = Σ over the page's requests in that span (server time + loopback overhead) − function time
 // Also printed: the same against the union of the requests' spans (requests
-// that overlap count once) and the phases of the road. Median of 3 runs.
+// that overlap count once), against the round trips as the window itself pays
+// them when idle (its network stack and CORS preflight included, which the
+// loopback figure from here leaves out), and the phases of the road. Median
+// of 3 runs.
 // Run after building: node bench/flow/run.mjs
 import { execFileSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
@@ -57,6 +60,35 @@ async function loopbackOverhead(backend, token) {
     overheads.push(Math.max(0, ended - started - (entry.endedAt - entry.startedAt)));
   }
   return median(overheads);
+}
+
+/**
+ * The same overhead as the window itself pays it, idle: 50 small reads made by
+ * the page with its headers, each at a fresh address (as nearly every request
+ * of the road is, so each asks its CORS preflight first), timed in the page.
+ */
+async function windowOverhead(page, backend, token) {
+  const tag = randomUUID();
+  const timed = await page.evaluate(
+    async ({ url, key, token, tag }) => {
+      const out = [];
+      for (let i = 0; i < 50; i++) {
+        const target = `/rest/v1/meetings?id=eq.window-${tag}-${i}&select=id`;
+        const started = performance.timeOrigin + performance.now();
+        await (await fetch(`${url}${target}`, { headers: { apikey: key, authorization: `Bearer ${token}` } })).text();
+        out.push({ target, took: performance.timeOrigin + performance.now() - started });
+      }
+      return out;
+    },
+    { url: backend.url, key: KEY, token, tag },
+  );
+  const log = await requestLog(backend);
+  return median(
+    timed.map(({ target, took }) => {
+      const entry = log.find((e) => e.target === target);
+      return Math.max(0, took - (entry.endedAt - entry.startedAt));
+    }),
+  );
 }
 
 /** Total length of the union of [start, end] spans. */
@@ -154,7 +186,9 @@ try {
     const roadTime = r.shown - r.stop - functionTime;
     const sum = r.requests.reduce((t, e) => t + serverTime(e) + overhead, 0) - functionTime;
     const union = unionLength(r.requests.map((e) => [e.startedAt, e.endedAt + overhead])) - functionTime;
-    results.push({ ...r, overhead, functionTime, roadTime, sum, union });
+    const inWindow = await windowOverhead(page, backend, token);
+    const windowSum = r.requests.reduce((t, e) => t + serverTime(e) + inWindow, 0) - functionTime;
+    results.push({ ...r, overhead, functionTime, roadTime, sum, union, inWindow, windowSum });
   }
 
   const pick = (f) => median(results.map(f));
@@ -170,6 +204,11 @@ try {
   console.log(`Stop to minutes shown, without function time (median of ${RUNS}): ${ms(roadTime)}`);
   console.log(`  vs the sum of the backend round trips it needs ${ms(sum)}: ratio ${(roadTime / sum).toFixed(2)} (goal <= 1.5)`);
   console.log(`  vs the union of those round trips (overlaps once) ${ms(union)}: ratio ${(roadTime / union).toFixed(2)}`);
+  const windowSum = pick((r) => r.windowSum);
+  console.log(
+    `  vs the same round trips as the window pays them when idle (${pick((r) => r.inWindow).toFixed(2)} ms each beyond the stand-in's time, ` +
+      `preflight included) ${ms(windowSum)}: ratio ${(roadTime / windowSum).toFixed(2)}`,
+  );
   console.log(`runs (road ms / sum ms): ${results.map((r) => `${r.roadTime.toFixed(0)}/${r.sum.toFixed(0)}`).join(', ')}`);
 } finally {
   await app?.stop();

@@ -42,7 +42,7 @@ Result<WavPcm16, std::string> read_pcm16_wav(const std::filesystem::path& path) 
     } else if (std::memcmp(&file[at], "data", 4) == 0 && have_format && wav.channels > 0) {
       const std::size_t frames = (end - body) / (2u * wav.channels);
       wav.samples.resize(frames * wav.channels);
-      std::memcpy(wav.samples.data(), &file[body], wav.samples.size() * 2);
+      std::memcpy(wav.samples.data(), file.data() + body, wav.samples.size() * 2);
       have_data = true;
     }
     at = body + chunk + (chunk & 1);
