@@ -153,17 +153,18 @@ async function registerRecordingFile(
 /**
  * Whether to keep the uploaded audio: not for a temporary meeting; not when
  * the user deletes audio after processing and there is a transcript. The
- * retention read it may need starts at the call (a read changes nothing, so it
- * goes alongside the row's insert) and is awaited where the answer is used.
+ * retention read starts at the call, so the caller can run it alongside the
+ * row's insert (a read changes nothing) and await it where the answer is used.
  */
-function keepAudio(input: CreationInput, ports: PipelinePorts): Promise<boolean> {
-  if (!input.upload || input.isTemporary) return Promise.resolve(false);
-  return Promise.resolve(input.userId)
-    .then((userId) => ports.backend.readAudioRetention(userId))
-    .then(
-      (retention) => !(retention === 'delete_after_processing' && input.transcript.trim() !== ''),
-      () => true, // unreadable: the 30-day default keeps the audio
-    );
+async function keepAudio(input: CreationInput, ports: PipelinePorts): Promise<boolean> {
+  if (!input.upload || input.isTemporary) return false;
+  let retention: string | null;
+  try {
+    retention = await ports.backend.readAudioRetention(input.userId);
+  } catch {
+    retention = null; // unreadable: the 30-day default
+  }
+  return !(retention === 'delete_after_processing' && input.transcript.trim() !== '');
 }
 
 /** Runs (or resumes) the creation; `progress` is updated in place as each step completes. */
