@@ -1,5 +1,6 @@
 // A yes/no question before a destructive or far-reaching action.
 import * as AlertDialog from '@radix-ui/react-alert-dialog';
+import { useRef } from 'react';
 
 export function ConfirmDialog(props: {
   open: boolean;
@@ -8,10 +9,21 @@ export function ConfirmDialog(props: {
   confirmLabel: string;
   cancelLabel?: string;
   onConfirm: () => void;
+  /** Any close but the confirmation: Cancel, Escape. */
+  onCancel?: () => void;
   onOpenChange: (open: boolean) => void;
 }) {
+  // The confirmation closes the dialog too; only the other ways out cancel.
+  const confirmed = useRef(false);
   return (
-    <AlertDialog.Root open={props.open} onOpenChange={props.onOpenChange}>
+    <AlertDialog.Root
+      open={props.open}
+      onOpenChange={(open) => {
+        if (!open && !confirmed.current) props.onCancel?.();
+        confirmed.current = false;
+        props.onOpenChange(open);
+      }}
+    >
       <AlertDialog.Portal>
         <AlertDialog.Overlay className="fixed inset-0 bg-black/50" />
         <AlertDialog.Content className="fixed left-1/2 top-1/2 w-[28rem] max-w-[90vw] -translate-x-1/2 -translate-y-1/2 rounded-lg bg-background p-6 shadow-lg">
@@ -25,7 +37,10 @@ export function ConfirmDialog(props: {
             </AlertDialog.Cancel>
             <AlertDialog.Action
               className="rounded bg-primary px-3 py-1.5 text-primary-foreground"
-              onClick={props.onConfirm}
+              onClick={() => {
+                confirmed.current = true;
+                props.onConfirm();
+              }}
             >
               {props.confirmLabel}
             </AlertDialog.Action>

@@ -2,7 +2,7 @@
 // place, saved when a field loses focus (a select at once), checked against the
 // input limits; reviewed items ask first and lose their review on edit.
 import { SectionHeading, type SectionConfidence } from './SectionHeading';
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import { ConfirmDialog } from '../../components/ConfirmDialog';
 import { OptionSelect } from '../../components/OptionSelect';
 import { useRowResets } from '../../components/useRowResets';
@@ -59,7 +59,6 @@ export function ItemsSection(props: {
   const [ask, setAsk] = useState<{ id: string; field: string; value: string | null } | null>(null);
   // A called-off edit of a reviewed item shows the stored values again.
   const { rowKey, reset } = useRowResets();
-  const confirmed = useRef(false);
   const save = (item: EditableItem, field: string, value: string | null) => {
     const error = fieldError(field, value);
     if (error) return props.onInvalid(error);
@@ -187,16 +186,9 @@ export function ItemsSection(props: {
         title="Edit Reviewed Item"
         description="This item was reviewed in a previous meeting. Are you sure you want to update it?"
         confirmLabel="Yes, update"
-        onConfirm={() => {
-          confirmed.current = true;
-          if (ask) void props.onSave(ask.id, ask.field, ask.value, true);
-        }}
-        onOpenChange={(o) => {
-          if (o) return;
-          if (ask && !confirmed.current) reset([ask.id]);
-          confirmed.current = false;
-          setAsk(null);
-        }}
+        onConfirm={() => ask && void props.onSave(ask.id, ask.field, ask.value, true)}
+        onCancel={() => ask && reset([ask.id])}
+        onOpenChange={(o) => !o && setAsk(null)}
       />
     </section>
   );

@@ -3,7 +3,7 @@
 // grouped by meeting), inline edits, and bulk edits of the selected items;
 // editing a reviewed item asks first and clears its review (in a bulk edit, of
 // every selected one). Changing the filters clears the selection.
-import { useMemo, useRef, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { ConfirmDialog } from '../../components/ConfirmDialog';
 import { useRowResets } from '../../components/useRowResets';
 import { BulkEditBar } from './BulkEditBar';
@@ -47,7 +47,6 @@ export function RegisterTab(props: {
   const [reviewedChoice, setReviewedChoice] = useState<boolean | null>(null);
   // A called-off edit of reviewed items shows their stored values again.
   const { rowKey, reset } = useRowResets();
-  const confirmed = useRef(false);
   const [pending, setPending] = useState<{
     ids: string[];
     values: Record<string, unknown>;
@@ -168,16 +167,9 @@ export function RegisterTab(props: {
         title="Edit Reviewed Item"
         description="This item was reviewed in a previous meeting. Are you sure you want to update it?"
         confirmLabel="Yes, update"
-        onConfirm={() => {
-          confirmed.current = true;
-          if (pending) void props.onEdit(pending.ids, pending.values, true, pending.bulk);
-        }}
-        onOpenChange={(o) => {
-          if (o) return;
-          if (pending && !confirmed.current) reset(pending.ids);
-          confirmed.current = false;
-          setPending(null);
-        }}
+        onConfirm={() => pending && void props.onEdit(pending.ids, pending.values, true, pending.bulk)}
+        onCancel={() => pending && reset(pending.ids)}
+        onOpenChange={(o) => !o && setPending(null)}
       />
     </div>
   );
