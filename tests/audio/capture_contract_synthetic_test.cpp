@@ -118,6 +118,13 @@ TEST(WavFileTest, ReadsSixteenBitPcmAndRefusesWhatItCannotPlay) {
     EXPECT_NE(read.error().find(c.says), std::string::npos) << c.name << ": " << read.error();
   }
   EXPECT_FALSE(read_pcm16_wav(dir / "missing.wav").ok());
+  // A file beyond the size limit is refused before it is read (a sparse file: nothing is written).
+  const auto huge = write("huge.wav", wav_bytes(1, 1, 16, {1, 2}));
+  std::filesystem::resize_file(huge, kMaxWavFileBytes + 1);
+  auto too_large = read_pcm16_wav(huge);
+  ASSERT_FALSE(too_large.ok());
+  EXPECT_NE(too_large.error().find("larger than a test sound may be"), std::string::npos)
+      << too_large.error();
 }
 
 }  // namespace

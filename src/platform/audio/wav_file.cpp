@@ -1,5 +1,6 @@
 #include "platform/audio/wav_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
