@@ -33,10 +33,17 @@ export class StandIn {
     this.auth = new AuthService(db, this.nowMs);
     this.credentials = new Credentials(this.auth);
     this.faults = new Faults();
+    // Added to every answer but the control routes', preflights included, as
+    // the network to a hosted backend would add it (see the control route "latency").
+    this.latencyMs = 0;
     /** @type {any[]} */
     this.log = [];
     this.seq = 0;
     this.realtime = new Realtime(this);
+  }
+
+  networkDelay() {
+    return this.latencyMs > 0 ? new Promise((r) => setTimeout(r, this.latencyMs)) : undefined;
   }
 
   async reset() {
@@ -44,6 +51,7 @@ export class StandIn {
     this.auth.clear();
     this.credentials.seeded.clear();
     this.faults.clear();
+    this.latencyMs = 0;
     this.log = [];
     this.clockOffsetMs = 0;
     await rm(this.filesDir, { recursive: true, force: true });
@@ -57,7 +65,11 @@ export class StandIn {
     const url = new URL(String(req.url), 'http://127.0.0.1');
     const { pathname } = url;
     for (const [k, v] of Object.entries(corsHeaders(req))) res.setHeader(k, v);
-    if (req.method === 'OPTIONS') return answerPreflight(req, res);
+    const control = pathname.startsWith('/__control/');
+    if (req.method === 'OPTIONS') {
+      if (!control) await this.networkDelay();
+      return answerPreflight(req, res);
+    }
     const service = routeOf(String(req.method), pathname, url.searchParams);
     if (service === 'control') return handleControl(this, req, res, url, (await readBody(req)).buffer);
 
@@ -81,6 +93,8 @@ export class StandIn {
       entry.bodyBase64 = info.size <= LOG_BODY_LIMIT ? info.buffer.toString('base64') : null;
     };
 
+    // Inside the logged span: the round trip a caller waits for includes it.
+    await this.networkDelay();
     const fault = this.faults.take(String(req.method), pathname);
     if (fault) entry.fault = fault.id;
     if (fault?.delayMs) await new Promise((r) => setTimeout(r, fault.delayMs));

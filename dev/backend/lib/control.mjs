@@ -1,7 +1,8 @@
 // @ts-check
 // The test control routes under "/__control/" (no credentials; the server
 // listens on 127.0.0.1 only): reset, seeding, scripted faults, the request
-// log, rows of any table, the auth mailbox, the clock and served files.
+// log, a network latency, rows of any table, the auth mailbox, the clock and
+// served files.
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { SeedError } from './db.mjs';
@@ -36,6 +37,12 @@ export async function handleControl(s, req, res, url, body) {
         const f = json();
         if (typeof f.path !== 'string' || !f.path.startsWith('/')) throw new SeedError('fault needs a path');
         return sendJson(res, 200, { id: s.faults.add(f).id });
+      }
+      case 'POST latency': {
+        const v = json();
+        if (typeof v.ms !== 'number' || !(v.ms >= 0) || v.ms > 10_000) throw new SeedError('latency needs ms from 0 to 10000');
+        s.latencyMs = v.ms;
+        return sendJson(res, 200, { ok: true });
       }
       case 'DELETE faults':
         s.faults.clear();

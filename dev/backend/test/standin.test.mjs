@@ -225,6 +225,24 @@ test('a fault that loses the answer carries the request out; the log times each 
   assert.ok(lost.endedAt - lost.startedAt >= 55, 'the delay is inside the request time');
 });
 
+test('latency delays every answer, preflights included, inside the logged span, until reset', async () => {
+  const timed = async (method, headers) => {
+    const started = performance.now();
+    await (await fetch(`${srv.url}/rest/v1/meetings?id=eq.m1&select=id`, { method, headers })).text();
+    return performance.now() - started;
+  };
+  const preflight = { origin: 'quorvel-app://localhost', 'access-control-request-method': 'GET' };
+  assert.equal((await control('POST', 'latency', { ms: -1 })).status, 400);
+  assert.equal((await control('POST', 'latency', { ms: 300 })).status, 200);
+  await control('DELETE', 'log');
+  assert.ok((await timed('GET', user('tok1'))) >= 300);
+  assert.ok((await timed('OPTIONS', preflight)) >= 300);
+  const [entry] = (await control('GET', 'log')).json;
+  assert.ok(entry.endedAt - entry.startedAt >= 299, 'the delay is part of the logged span');
+  await control('POST', 'reset');
+  assert.ok((await timed('GET', user('tok1'))) < 300);
+});
+
 test('static files answer byte ranges', async () => {
   const info = (await control('GET', 'info')).json;
   await writeFile(path.join(info.filesDir, 'model.bin'), Buffer.from('0123456789'));
