@@ -1,7 +1,8 @@
 // Waiting for a meeting's upload to finish before its recording can play
 // from storage. The wait backs off and ends after a bound; before it says
-// "still uploading" it asks the core's queue whether an entry of the meeting
-// is still live, so a meeting whose upload was dropped does not wait forever.
+// "still uploading" it asks the queues on this computer whether an entry of
+// the meeting is still live, so a meeting whose upload was dropped does not
+// wait forever.
 import { isUploadingStatus } from './originalRecording';
 
 export const UPLOAD_POLL_FIRST_MS = 4000;
@@ -13,7 +14,7 @@ export type UploadWaitOutcome =
 
 export interface UploadWaitDeps {
   readSyncStatus: () => Promise<string | null>;
-  /** Whether the core's queue holds a pending or uploading entry of the meeting; null off the desktop. */
+  /** Whether a queue on this computer (the core's or the page's own) holds a live entry of the meeting; null off the desktop. */
   hasLiveEntry: (() => Promise<boolean>) | null;
   sleep: (ms: number) => Promise<void>;
   now: () => number;

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { audioObjectPath, getMeeting, signedMeetingFileUrl } from '../../backend';
 import { copyMeetingRecordingToDownloads, getMeetingLocalRecording, readRecordingFile } from '../../bridge';
 import { downloadBlob } from '../exports';
-import { getDesktopUploadQueue } from '../uploads';
+import { getDesktopUploadQueue, getWebUploadQueue } from '../uploads';
 import {
   mimeForRecording,
   recordingFileName,
@@ -39,9 +39,15 @@ export interface OriginalRecordingView {
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
-async function hasLiveCoreEntry(meetingId: string): Promise<boolean> {
-  const entries = await getDesktopUploadQueue().getEntries();
-  return entries.some((e) => e.meetingId === meetingId && (e.status === 'pending' || e.status === 'uploading'));
+/**
+ * Whether a queue on this computer is still uploading the meeting's audio: the
+ * core's queue for recordings, the page's own for picked files.
+ */
+async function hasLiveQueueEntry(meetingId: string): Promise<boolean> {
+  const live = (e: { meetingId: string; status: string }) =>
+    e.meetingId === meetingId && (e.status === 'pending' || e.status === 'uploading');
+  const [core, page] = await Promise.all([getDesktopUploadQueue().getEntries(), getWebUploadQueue().getEntries()]);
+  return core.some(live) || page.some(live);
 }
 
 export function useOriginalRecording(
@@ -81,7 +87,7 @@ export function useOriginalRecording(
     setStalled(false);
     void waitForUpload({
       readSyncStatus: async () => (await getMeeting(meeting.id))?.sync_status ?? null,
-      hasLiveEntry: platform.isDesktop ? () => hasLiveCoreEntry(meeting.id) : null,
+      hasLiveEntry: platform.isDesktop ? () => hasLiveQueueEntry(meeting.id) : null,
       sleep,
       now: () => Date.now(),
       stopped: () => stopped,
