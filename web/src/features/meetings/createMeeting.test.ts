@@ -1,5 +1,5 @@
 // @vitest-environment node
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { LocalTranscriptSave } from '../../backend';
 import type { LocalTranscript } from '../../bridge';
 import type { EnqueueRequest } from '../../bridge/wire';
@@ -321,6 +321,23 @@ describe('createMeeting resumes after a failure at every step', () => {
     expect(state.reports).toEqual(reported);
   });
 
+  it('saves the transcript while the upload is being queued, and marks the recording processed only once it is queued', async () => {
+    const { state, ports } = world({ desktop: true });
+    let queued = () => {};
+    const enqueue = ports.recordingQueue.enqueue;
+    ports.recordingQueue.enqueue = async (request) => {
+      await new Promise<void>((resolve) => (queued = resolve));
+      return enqueue(request);
+    };
+    const creation = createMeeting(recordingInput(), freshProgress(), ports);
+    await vi.waitFor(() => expect(state.transcripts).toHaveLength(1));
+    expect([state.coreQueue, state.processed]).toEqual([[], []]);
+    queued();
+    const id = await creation;
+    expect(state.coreQueue).toHaveLength(1);
+    await vi.waitFor(() => expect(state.processed).toEqual([id]));
+  });
+
   it('sends the desktop upload with the access token and display name, then follows the renamed file', async () => {
     const { state, ports } = world({ desktop: true });
     const progress = freshProgress();
@@ -386,8 +403,9 @@ describe('abandonCreation (Cancel after a partial creation)', () => {
   it('deletes a bare row and releases the recording back to the form', async () => {
     const { state, ports } = world({ desktop: true, failOnce: 'enqueueUpload' });
     const progress = freshProgress();
-    await createMeeting(recordingInput(), progress, ports).catch(() => {});
-    expect(await abandonCreation(recordingInput(), progress, ports)).toBe('deleted');
+    const bare = recordingInput({ transcript: '' });
+    await createMeeting(bare, progress, ports).catch(() => {});
+    expect(await abandonCreation(bare, progress, ports)).toBe('deleted');
     expect(state.meetings.size).toBe(0);
     expect(state.released).toEqual(['/rec/quorvel-123.ogg']);
     expect(progress).toEqual({
@@ -399,6 +417,16 @@ describe('abandonCreation (Cancel after a partial creation)', () => {
       privateFor: null,
       audioFor: null,
     });
+  });
+
+  it('keeps a meeting whose transcript was saved while its enqueue failed, and registers the recording to it', async () => {
+    const { state, ports } = world({ desktop: true, failOnce: 'enqueueUpload' });
+    const progress = freshProgress();
+    await createMeeting(recordingInput(), progress, ports).catch(() => {});
+    expect(await abandonCreation(recordingInput(), progress, ports)).toBe('kept');
+    expect(state.transcripts).toHaveLength(1);
+    expect(state.registered.map((r) => r.filePath)).toEqual(['/rec/quorvel-123.ogg']);
+    expect(state.released).toEqual([]);
   });
 
   it('keeps a meeting whose upload is queued (the core holds the file)', async () => {

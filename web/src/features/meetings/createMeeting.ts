@@ -261,83 +261,97 @@ export async function createMeeting(
     progress.recordingPath = await registerRecordingFile(ports, meetingId, input, progress.recordingPath);
   };
 
-  if (input.upload && !keep) {
-    await run('deleted_row', () =>
-      backend.updateMeeting(meetingId, {
-        audio_deleted_at: ports.now().toISOString(),
-        audio_deleted_reason: 'after_processing',
-      }),
-    );
-    await run('register', registerRecording);
-  } else if (input.upload && keep) {
-    const key = meetingAudioKey(input.userId, meetingId, input.upload.fileName);
-    await run('enqueue', async () => {
-      if (core && progress.recordingPath) {
-        const token = await ports.session.accessToken();
-        if (!token) throw new Error('Please log in again to upload the recording');
-        await ports.recordingQueue.enqueue({
-          meetingId,
-          projectId: input.projectId,
-          userId: input.userId,
-          fileName: key,
-          filePath: progress.recordingPath,
-          mimeType: input.upload?.mimeType || 'audio/ogg',
-          authToken: token,
-          displayName,
-        });
-        // The core renamed the file to its display name before queueing it.
-        try {
-          progress.recordingPath = (await core.getMeetingLocalRecording(meetingId)) ?? progress.recordingPath;
-        } catch (e) {
-          ports.reports.report(e, { step: 'get_meeting_local_recording', area: AREA });
-        }
-      } else if (input.upload) {
-        await ports.pageQueue.enqueue({
-          meetingId,
-          projectId: input.projectId,
-          userId: input.userId,
-          fileName: key,
-          blob: input.upload.blob,
-        });
-      }
-    });
-    // Only now is an upload really on its way; the queue may even have finished it already.
-    await run('audio_row', () => backend.markAudioUploading(meetingId, key));
-  }
-
-  if (privateRun) {
-    await run('local_transcript', async () => {
-      privateRun.marks.saving();
-      try {
-        await backend.saveLocalTranscript({
-          meetingId,
-          content: input.transcript,
-          segments: segmentsFor(privateRun, input.transcript),
-          durationSeconds: privateRun.transcript.durationSeconds,
-          engine: privateRun.transcript.engine,
-          locale: privateRun.transcript.locale,
-        });
-      } catch (e) {
-        privateRun.marks.failed();
-        throw e;
-      }
-      privateRun.marks.saved();
-    });
-  } else if (input.transcript.trim()) {
-    const transcriptTried = retried('transcript');
-    await run('transcript', async () => {
-      const id = (progress.transcriptId ??= ports.newId());
-      await insertOnce(
-        transcriptTried,
-        () => backend.insertTranscript(meetingId, input.transcript, id),
-        () => backend.hasTranscript(meetingId),
+  // The audio's steps and the transcript's need only the row, so they run side
+  // by side; each step is marked done on its own, so a retry redoes only what
+  // failed. The first failure (the audio's before the transcript's) is reported.
+  const audioSteps = async () => {
+    if (input.upload && !keep) {
+      await run('deleted_row', () =>
+        backend.updateMeeting(meetingId, {
+          audio_deleted_at: ports.now().toISOString(),
+          audio_deleted_reason: 'after_processing',
+        }),
       );
-    });
-    if (core && progress.recordingPath) {
-      core
-        .markLocalRecordingProcessed(meetingId)
-        .catch((e: unknown) => ports.reports.report(e, { step: 'mark_local_recording_processed', area: AREA }));
+      await run('register', registerRecording);
+    } else if (input.upload && keep) {
+      const key = meetingAudioKey(input.userId, meetingId, input.upload.fileName);
+      await run('enqueue', async () => {
+        if (core && progress.recordingPath) {
+          const token = await ports.session.accessToken();
+          if (!token) throw new Error('Please log in again to upload the recording');
+          await ports.recordingQueue.enqueue({
+            meetingId,
+            projectId: input.projectId,
+            userId: input.userId,
+            fileName: key,
+            filePath: progress.recordingPath,
+            mimeType: input.upload?.mimeType || 'audio/ogg',
+            authToken: token,
+            displayName,
+          });
+          // The core renamed the file to its display name before queueing it.
+          try {
+            progress.recordingPath = (await core.getMeetingLocalRecording(meetingId)) ?? progress.recordingPath;
+          } catch (e) {
+            ports.reports.report(e, { step: 'get_meeting_local_recording', area: AREA });
+          }
+        } else if (input.upload) {
+          await ports.pageQueue.enqueue({
+            meetingId,
+            projectId: input.projectId,
+            userId: input.userId,
+            fileName: key,
+            blob: input.upload.blob,
+          });
+        }
+      });
+      // Only now is an upload really on its way; the queue may even have finished it already.
+      await run('audio_row', () => backend.markAudioUploading(meetingId, key));
     }
+  };
+
+  const transcriptSteps = async () => {
+    if (privateRun) {
+      await run('local_transcript', async () => {
+        privateRun.marks.saving();
+        try {
+          await backend.saveLocalTranscript({
+            meetingId,
+            content: input.transcript,
+            segments: segmentsFor(privateRun, input.transcript),
+            durationSeconds: privateRun.transcript.durationSeconds,
+            engine: privateRun.transcript.engine,
+            locale: privateRun.transcript.locale,
+          });
+        } catch (e) {
+          privateRun.marks.failed();
+          throw e;
+        }
+        privateRun.marks.saved();
+      });
+    } else if (input.transcript.trim()) {
+      const transcriptTried = retried('transcript');
+      await run('transcript', async () => {
+        const id = (progress.transcriptId ??= ports.newId());
+        await insertOnce(
+          transcriptTried,
+          () => backend.insertTranscript(meetingId, input.transcript, id),
+          () => backend.hasTranscript(meetingId),
+        );
+      });
+      return true;
+    }
+    return false;
+  };
+
+  const [audio, transcript] = await Promise.allSettled([audioSteps(), transcriptSteps()]);
+  if (audio.status === 'rejected') throw audio.reason;
+  if (transcript.status === 'rejected') throw transcript.reason;
+  // After the audio's steps: the core finds the recording by its meeting only once it is queued or registered.
+  if (transcript.value && core && progress.recordingPath) {
+    core
+      .markLocalRecordingProcessed(meetingId)
+      .catch((e: unknown) => ports.reports.report(e, { step: 'mark_local_recording_processed', area: AREA }));
   }
 
   if (!input.upload && !input.isTemporary) await run('register', registerRecording);
