@@ -36,13 +36,44 @@ const REVIEWED_IN = 'reviewed_in_meeting:meetings!reviewed_in_meeting_id(title)'
 export async function getTranscript(meetingId: string, db: Db = supabase): Promise<TranscriptRow | null> {
   const { data, error } = await db
     .from('transcripts')
-    .select('id, meeting_id, content, edited, edited_at, has_segments')
+    .select(TRANSCRIPT_COLUMNS)
     .eq('meeting_id', meetingId)
     .order('created_at', { ascending: false })
     .limit(1);
   if (error) throw error;
   const rows = decodeList('transcripts', decodeTranscript)(data);
   return rows[0] ?? null;
+}
+
+const TRANSCRIPT_COLUMNS = 'id, meeting_id, content, edited, edited_at, has_segments';
+
+/**
+ * The meeting's latest transcript with its segments in one read. The segments
+ * fail quietly: when the embedded read is refused, the plain transcript is
+ * read and shown without them.
+ */
+export async function getTranscriptWithSegments(
+  meetingId: string,
+  db: Db = supabase,
+): Promise<{ transcript: TranscriptRow | null; segments: SegmentRow[] }> {
+  const { data, error } = await db
+    .from('transcripts')
+    .select(`${TRANSCRIPT_COLUMNS}, transcript_segments(*)`)
+    .eq('meeting_id', meetingId)
+    .order('created_at', { ascending: false })
+    .order('sequence_order', { referencedTable: 'transcript_segments' })
+    .limit(1);
+  if (error) return { transcript: await getTranscript(meetingId, db), segments: [] };
+  const [row] = decodeList('transcripts', (r) => r)(data);
+  if (row === undefined) return { transcript: null, segments: [] };
+  const transcript = decodeTranscript(row);
+  let segments: SegmentRow[] = [];
+  try {
+    segments = decodeList('transcript_segments', decodeSegment)((row as Record<string, unknown>).transcript_segments);
+  } catch {
+    // shown without its segments, as when they cannot be read
+  }
+  return { transcript, segments };
 }
 
 /** Inserts a transcript; `id`, when given, makes a repeated insert of the same row a conflict instead of a copy. */
@@ -82,20 +113,40 @@ export interface MinutesItems {
   topics: TopicRow[];
 }
 
-export async function listMinutesItems(minutesId: string, db: Db = supabase): Promise<MinutesItems> {
-  const read = async <T>(table: ItemTable, columns: string, decode: (v: unknown) => T) => {
-    const query = db.from(table).select(columns).eq('mom_id', minutesId);
-    const { data, error } = await (table === 'discussion_topics' ? query.order('id') : query.order('created_at'));
-    if (error) throw error;
-    return decodeList(table, decode)(data);
+const NO_ITEMS: MinutesItems = { decisions: [], actionItems: [], risks: [], topics: [] };
+
+/**
+ * The meeting's minutes with their items in one read, the items embedded by
+ * their minutes: decisions, action items and risks in the order they were
+ * made, topics by id.
+ */
+export async function getMinutesWithItems(
+  meetingId: string,
+  db: Db = supabase,
+): Promise<{ minutes: MinutesRow | null; items: MinutesItems }> {
+  const { data, error } = await db
+    .from('mom_documents')
+    .select(
+      `*, decisions(*, ${REVIEWED_IN}), action_items(*, ${REVIEWED_IN}), risks(*, ${REVIEWED_IN}), discussion_topics(*)`,
+    )
+    .eq('meeting_id', meetingId)
+    .order('created_at', { referencedTable: 'decisions' })
+    .order('created_at', { referencedTable: 'action_items' })
+    .order('created_at', { referencedTable: 'risks' })
+    .order('id', { referencedTable: 'discussion_topics' })
+    .maybeSingle();
+  if (error) throw error;
+  if (data === null) return { minutes: null, items: NO_ITEMS };
+  const row = data as Record<string, unknown>;
+  return {
+    minutes: decodeMinutes(row),
+    items: {
+      decisions: decodeList('decisions', decodeDecision)(row.decisions),
+      actionItems: decodeList('action_items', decodeActionItem)(row.action_items),
+      risks: decodeList('risks', decodeRisk)(row.risks),
+      topics: decodeList('discussion_topics', decodeTopic)(row.discussion_topics),
+    },
   };
-  const [decisions, actionItems, risks, topics] = await Promise.all([
-    read('decisions', `*, ${REVIEWED_IN}`, decodeDecision),
-    read('action_items', `*, ${REVIEWED_IN}`, decodeActionItem),
-    read('risks', `*, ${REVIEWED_IN}`, decodeRisk),
-    read('discussion_topics', '*', decodeTopic),
-  ]);
-  return { decisions, actionItems, risks, topics };
 }
 
 export async function insertItem(table: ItemTable, values: Record<string, unknown>, db: Db = supabase) {
@@ -126,21 +177,14 @@ export function logCorrection(values: Record<string, unknown>, db: Db = supabase
   void Promise.resolve(db.from('mom_corrections').insert(values)).catch(() => {});
 }
 
-export async function listSpeakersAndSegments(
-  meetingId: string,
-  transcriptId: string,
-  db: Db = supabase,
-): Promise<{ speakers: SpeakerRow[]; segments: SegmentRow[] }> {
-  const [s, g] = await Promise.all([
-    db.from('meeting_speakers').select('*').eq('meeting_id', meetingId).order('speaker_order'),
-    db.from('transcript_segments').select('*').eq('transcript_id', transcriptId).order('sequence_order'),
-  ]);
-  if (s.error) throw s.error;
-  if (g.error) throw g.error;
-  return {
-    speakers: decodeList('meeting_speakers', decodeSpeaker)(s.data),
-    segments: decodeList('transcript_segments', decodeSegment)(g.data),
-  };
+export async function listMeetingSpeakers(meetingId: string, db: Db = supabase): Promise<SpeakerRow[]> {
+  const { data, error } = await db
+    .from('meeting_speakers')
+    .select('*')
+    .eq('meeting_id', meetingId)
+    .order('speaker_order');
+  if (error) throw error;
+  return decodeList('meeting_speakers', decodeSpeaker)(data);
 }
 
 export async function renameSpeaker(speakerId: string, name: string, db: Db = supabase): Promise<void> {

@@ -17,9 +17,8 @@ vi.mock('../../backend', async (load) => {
   return {
     ...real,
     getMeeting: vi.fn(),
-    getTranscript: vi.fn(async () => null),
-    getMinutes: vi.fn(),
-    listMinutesItems: vi.fn(async () => ({ decisions: [], actionItems: [], risks: [], topics: [] })),
+    getTranscriptWithSegments: vi.fn(async () => ({ transcript: null, segments: [] })),
+    getMinutesWithItems: vi.fn(),
     listSummaryVariants: vi.fn(async () => []),
     listMeetingHistory: vi.fn(async () => []),
     updateMinutes: vi.fn(async () => {}),
@@ -28,7 +27,7 @@ vi.mock('../../backend', async (load) => {
     saveTranscriptContent: vi.fn(async () => {}),
     updateMeeting: vi.fn(async () => {}),
     invokeEdgeFunction: vi.fn(async () => ({})),
-    listSpeakersAndSegments: vi.fn(async () => ({ speakers: [], segments: [] })),
+    listMeetingSpeakers: vi.fn(async () => []),
     listProjectSpeakers: vi.fn(async () => []),
     renameSpeaker: vi.fn(async () => {}),
     noteProjectSpeaker: vi.fn(async () => {}),
@@ -78,7 +77,10 @@ async function open(m: MinutesRow = minutes(), userId: string | null = 'u1', is_
     recording_consent_version: null,
     created_at: '2026-03-02T09:00:00Z',
   });
-  vi.mocked(backend.getMinutes).mockResolvedValue(m);
+  vi.mocked(backend.getMinutesWithItems).mockResolvedValue({
+    minutes: m,
+    items: { decisions: [], actionItems: [], risks: [], topics: [] },
+  });
   render(
     <AuthValueProvider value={authStateFor({ user: userId ? { id: userId } : null })}>
       <MemoryRouter initialEntries={['/projects/p1/meetings/m1']}>
@@ -114,6 +116,21 @@ describe('MeetingScreen minutes edits', () => {
     await waitFor(() => expect(toast.success).toHaveBeenCalledWith('Attendees saved'));
     expect(backend.updateMinutes).toHaveBeenCalledWith('mom-1', { attendees: ['Ana', 'Bo'] });
     expect(leaveWindow()).toBe(false);
+  });
+
+  it("reloads a meeting it has found to be the user's without waiting for the meeting's row first", async () => {
+    const attendees = (await open())!;
+    expect(backend.getMinutesWithItems).toHaveBeenCalledTimes(1);
+    let answer = (_: Awaited<ReturnType<typeof backend.getMeeting>>) => {};
+    const first = await vi.mocked(backend.getMeeting).mock.results[0]!.value;
+    vi.mocked(backend.getMeeting).mockReturnValueOnce(new Promise((resolve) => (answer = resolve)));
+    fireEvent.click(attendees.getByText('Edit'));
+    fireEvent.click(attendees.getByText('Save'));
+    await waitFor(() => expect(backend.getMeeting).toHaveBeenCalledTimes(2));
+    expect(backend.getMinutesWithItems).toHaveBeenCalledTimes(2);
+    expect(backend.getTranscriptWithSegments).toHaveBeenCalledTimes(2);
+    answer(first);
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith('Attendees saved'));
   });
 
   it('keeps the agenda edit when saving fails, and refuses an over-long agenda before sending', async () => {
@@ -171,13 +188,16 @@ describe('MeetingScreen minutes edits', () => {
   });
 
   it('Mark as Reviewed saves the transcript and summary still being edited, then raises the version', async () => {
-    vi.mocked(backend.getTranscript).mockResolvedValue({
-      id: 'tx-1',
-      meeting_id: 'm1',
-      content: 'Original words',
-      edited: false,
-      edited_at: null,
-      has_segments: false,
+    vi.mocked(backend.getTranscriptWithSegments).mockResolvedValue({
+      transcript: {
+        id: 'tx-1',
+        meeting_id: 'm1',
+        content: 'Original words',
+        edited: false,
+        edited_at: null,
+        has_segments: false,
+      },
+      segments: [],
     });
     await open();
     const transcript = within(screen.getByRole('region', { name: 'Transcript' }));
@@ -228,34 +248,23 @@ describe('MeetingScreen minutes edits', () => {
       resource_owner_id: 'u1',
       reason,
     });
-    expect(backend.getMinutes).not.toHaveBeenCalled();
+    expect(backend.getMinutesWithItems).not.toHaveBeenCalled();
+    expect(backend.getTranscriptWithSegments).not.toHaveBeenCalled();
   });
 
   it.each([
     ['a kept meeting adds the name to the project', false, true],
     ['a temporary meeting does not', true, false],
   ])('renaming a speaker offers the known names; %s', async (_name, temporary, noted) => {
-    vi.mocked(backend.getTranscript).mockResolvedValue({
-      id: 'tx-1',
-      meeting_id: 'm1',
-      content: 'Hello there',
-      edited: false,
-      edited_at: null,
-      has_segments: true,
-    });
-    vi.mocked(backend.listSpeakersAndSegments).mockResolvedValue({
-      speakers: [
-        {
-          id: 'sp1',
-          speaker_label: 'Speaker 1',
-          display_name: null,
-          speaker_order: 0,
-          color: null,
-          speaking_time_seconds: 2,
-          turn_count: 1,
-          is_user_labeled: false,
-        },
-      ],
+    vi.mocked(backend.getTranscriptWithSegments).mockResolvedValue({
+      transcript: {
+        id: 'tx-1',
+        meeting_id: 'm1',
+        content: 'Hello there',
+        edited: false,
+        edited_at: null,
+        has_segments: true,
+      },
       segments: [
         {
           id: 'sg1',
@@ -268,6 +277,18 @@ describe('MeetingScreen minutes edits', () => {
         },
       ],
     });
+    vi.mocked(backend.listMeetingSpeakers).mockResolvedValue([
+      {
+        id: 'sp1',
+        speaker_label: 'Speaker 1',
+        display_name: null,
+        speaker_order: 0,
+        color: null,
+        speaking_time_seconds: 2,
+        turn_count: 1,
+        is_user_labeled: false,
+      },
+    ]);
     vi.mocked(backend.listProjectSpeakers).mockResolvedValue([
       { name: 'Ana Pérez', role: 'PM', meeting_count: 3 },
       { name: 'Bo', role: null, meeting_count: 1 },

@@ -3,7 +3,8 @@
 // copies (the copy functions, the active-copy procedures, the pending guard
 // read from the table, edits and deletes), the audio recap (its function, its
 // stored file, the answer when one is already being made), attendees and
-// agenda saved as lists, discussion topics, and the meeting's change history.
+// agenda saved as lists, discussion topics, the meeting's change history, and
+// the page's embedded reads of minutes with items and transcript with segments.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   createBackendClient,
@@ -11,11 +12,12 @@ import {
   deleteItem,
   deleteVariant,
   getMinutes,
+  getMinutesWithItems,
+  getTranscriptWithSegments,
   hasPendingVariant,
   insertItem,
   invokeEdgeFunction,
   listMeetingHistory,
-  listMinutesItems,
   listSummaryVariants,
   markMeetingAudioUploading,
   refineContent,
@@ -122,6 +124,55 @@ describe('summary copies over the stand-in', () => {
   });
 });
 
+describe("the meeting page's reads over the stand-in", () => {
+  it('reads the minutes with their items, and the latest transcript with its segments, each in its order', async () => {
+    const made = (minute: number) => `2026-12-01T10:${String(minute).padStart(2, '0')}:00Z`;
+    await standIn.control('POST', 'seed', {
+      rows: {
+        meetings: [{ id: 'meeting-3', user_id: 'demo-user', project_id: 'demo-project', title: 'Third' }],
+        mom_documents: [{ id: 'mom-3', meeting_id: 'meeting-3', summary: 'S' }],
+        decisions: [
+          { id: 'd-late', mom_id: 'mom-3', text: 'Second', created_at: made(2), reviewed_in_meeting_id: 'meeting-3' },
+          { id: 'd-early', mom_id: 'mom-3', text: 'First', created_at: made(1) },
+        ],
+        action_items: [{ id: 'a-1', mom_id: 'mom-3', task: 'Draft notes' }],
+        discussion_topics: [
+          { id: 't-b', mom_id: 'mom-3', topic: 'B' },
+          { id: 't-a', mom_id: 'mom-3', topic: 'A' },
+        ],
+        transcripts: [
+          { id: 'tx-old', meeting_id: 'meeting-3', content: 'old', created_at: made(1) },
+          { id: 'tx-new', meeting_id: 'meeting-3', content: 'new', has_segments: true, created_at: made(5) },
+        ],
+        transcript_segments: [
+          { id: 'sg-2', transcript_id: 'tx-new', segment_text: 'two', sequence_order: 2 },
+          { id: 'sg-1', transcript_id: 'tx-new', segment_text: 'one', sequence_order: 1 },
+          { id: 'sg-old', transcript_id: 'tx-old', segment_text: 'old', sequence_order: 0 },
+        ],
+      },
+    });
+    const { minutes, items } = await getMinutesWithItems('meeting-3', db);
+    expect(minutes).toMatchObject({ id: 'mom-3', summary: 'S' });
+    expect(items.decisions.map((d) => [d.id, d.reviewed_in_meeting_title])).toEqual([
+      ['d-early', null],
+      ['d-late', 'Third'],
+    ]);
+    expect(items.actionItems.map((a) => a.id)).toEqual(['a-1']);
+    expect(items.risks).toEqual([]);
+    expect(items.topics.map((t) => t.id)).toEqual(['t-a', 't-b']);
+
+    const { transcript, segments } = await getTranscriptWithSegments('meeting-3', db);
+    expect(transcript).toMatchObject({ id: 'tx-new', content: 'new', has_segments: true });
+    expect(segments.map((g) => g.segment_text)).toEqual(['one', 'two']);
+
+    expect(await getMinutesWithItems('no-such-meeting', db)).toEqual({
+      minutes: null,
+      items: { decisions: [], actionItems: [], risks: [], topics: [] },
+    });
+    expect(await getTranscriptWithSegments('no-such-meeting', db)).toEqual({ transcript: null, segments: [] });
+  });
+});
+
 describe('audio recap over the stand-in', () => {
   it('makes the recap, stores its file for a signed address, and names a recap already being made', async () => {
     const invoke = (name: string, body: Record<string, unknown>) => invokeEdgeFunction(name, body, undefined, db);
@@ -166,15 +217,15 @@ describe('minutes edits over the stand-in', () => {
 
   it('adds, edits and deletes a discussion topic', async () => {
     await insertItem('discussion_topics', { mom_id: 'mom-1', topic: 'Pricing', summary: null, outcome: 'open' }, db);
-    let [topic] = (await listMinutesItems('mom-1', db)).topics;
+    let [topic] = (await getMinutesWithItems('demo-meeting', db)).items.topics;
     expect(topic).toMatchObject({ topic: 'Pricing', summary: null, outcome: 'open', participants: [] });
     await updateItems('discussion_topics', [topic!.id], { outcome: 'needs_followup' }, db);
     await updateItems('discussion_topics', [topic!.id], { summary: 'Two tiers' }, db);
-    [topic] = (await listMinutesItems('mom-1', db)).topics;
+    [topic] = (await getMinutesWithItems('demo-meeting', db)).items.topics;
     expect(topic).toMatchObject({ outcome: 'needs_followup', summary: 'Two tiers' });
     await expect(updateItems('discussion_topics', [topic!.id], { outcome: 'maybe' }, db)).rejects.toBeTruthy();
     await deleteItem('discussion_topics', topic!.id, db);
-    expect((await listMinutesItems('mom-1', db)).topics).toEqual([]);
+    expect((await getMinutesWithItems('demo-meeting', db)).items.topics).toEqual([]);
   });
 
   it("lists the meeting's item changes newest first", async () => {

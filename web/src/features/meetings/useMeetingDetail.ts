@@ -1,18 +1,18 @@
 // The meeting page's data and its minutes generation: reads the meeting (and
-// checks it is the user's), its transcript, minutes and items; runs the
-// generation, once automatically when asked for in the address.
+// checks it is the user's), then its transcript, minutes and items, speakers
+// and segments; runs the generation, once automatically when asked for in the
+// address.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useNavigate, useSearchParams } from 'react-router';
 import { toast } from 'sonner';
 import {
   getMeeting,
-  getMinutes,
-  getTranscript,
+  getMinutesWithItems,
+  getTranscriptWithSegments,
   getUserMessage,
   invokeEdgeFunction,
-  listMinutesItems,
+  listMeetingSpeakers,
   listProjectSpeakers,
-  listSpeakersAndSegments,
   type MeetingRow,
   type MinutesItems,
   type MinutesRow,
@@ -58,7 +58,24 @@ export function useMeetingDetail(projectId: string, meetingId: string) {
   const [justGenerated, setJustGenerated] = useState(false);
   const guard = useRef(false);
 
+  // The meeting and user this page has already found to be the user's: a
+  // reload (after a generation or an edit) then reads everything at once.
+  const owned = useRef<{ meetingId: string; userId: string; projectId: string } | null>(null);
+
   const fetchData = useCallback(async () => {
+    const known = owned.current?.meetingId === meetingId && owned.current.userId === user?.id ? owned.current : null;
+    // Speakers, segments and the project's known names fail quietly: the
+    // plain transcript still shows.
+    const readContent = (projectOfMeeting: string) =>
+      Promise.all([
+        getTranscriptWithSegments(meetingId),
+        getMinutesWithItems(meetingId),
+        listMeetingSpeakers(meetingId).catch(() => []),
+        listProjectSpeakers(projectOfMeeting).catch(() => []),
+      ]);
+    const content = known ? readContent(known.projectId) : null;
+    // Used only once the meeting is found the user's again; never left unhandled.
+    content?.catch(() => {});
     let meeting: MeetingRow | null;
     try {
       meeting = await getMeeting(meetingId);
@@ -87,30 +104,17 @@ export function useMeetingDetail(projectId: string, meetingId: string) {
       return;
     }
     if (meeting.user_id !== user.id) {
+      owned.current = null;
       refused('resource_ownership_denied', 'ownership_mismatch');
       toast.error('Access denied', { description: 'You do not have permission to view this meeting.' });
       void navigate(`/projects/${projectId}`);
       return;
     }
+    owned.current = { meetingId, userId: user.id, projectId: meeting.project_id };
     try {
-      // Each read starts as soon as what it needs is known: the items with the
-      // minutes' id, speakers and segments with the transcript's. Speakers,
-      // segments and the project's known names fail quietly: the plain
-      // transcript still shows.
-      const transcriptRead = getTranscript(meetingId);
-      const minutesRead = getMinutes(meetingId);
-      const [transcript, minutes, items, voices, knownSpeakers] = await Promise.all([
-        transcriptRead,
-        minutesRead,
-        minutesRead.then((m) => (m ? listMinutesItems(m.id) : NO_ITEMS)),
-        transcriptRead.then((t) =>
-          t
-            ? listSpeakersAndSegments(meetingId, t.id).catch(() => ({ speakers: [], segments: [] }))
-            : { speakers: [], segments: [] },
-        ),
-        listProjectSpeakers(meeting.project_id).catch(() => []),
-      ]);
-      setDetail({ meeting, transcript, minutes, items, ...voices, knownSpeakers });
+      const [{ transcript, segments }, { minutes, items }, speakers, knownSpeakers] = await (content ??
+        readContent(meeting.project_id));
+      setDetail({ meeting, transcript, minutes, items, speakers, segments, knownSpeakers });
     } catch (e) {
       setDetail((d) => ({ ...d, meeting }));
       toast.error("Couldn't load the meeting", { description: getUserMessage(e) });
