@@ -55,7 +55,12 @@ const minutes = (over: Partial<MinutesRow> = {}): MinutesRow => ({
   ...over,
 });
 
-async function open(m: MinutesRow = minutes(), userId: string | null = 'u1', is_temporary = false) {
+async function open(
+  m: MinutesRow = minutes(),
+  userId: string | null = 'u1',
+  is_temporary = false,
+  state: unknown = null,
+) {
   vi.mocked(backend.getMeeting).mockResolvedValue({
     id: 'm1',
     project_id: 'p1',
@@ -83,7 +88,7 @@ async function open(m: MinutesRow = minutes(), userId: string | null = 'u1', is_
   });
   render(
     <AuthValueProvider value={authStateFor({ user: userId ? { id: userId } : null })}>
-      <MemoryRouter initialEntries={['/projects/p1/meetings/m1']}>
+      <MemoryRouter initialEntries={[{ pathname: '/projects/p1/meetings/m1', state }]}>
         <Routes>
           <Route path="/projects/:projectId/meetings/:meetingId" element={<MeetingScreen />} />
           <Route path="/projects/:projectId" element={<p>project page</p>} />
@@ -131,6 +136,25 @@ describe('MeetingScreen minutes edits', () => {
     expect(backend.getTranscriptWithSegments).toHaveBeenCalledTimes(2);
     answer(first);
     await waitFor(() => expect(toast.success).toHaveBeenCalledWith('Attendees saved'));
+  });
+
+  it.each([
+    ['just created for this user: read alongside the meeting', { createdBy: 'u1' }, true],
+    ['created for another user: read after the check', { createdBy: 'u2' }, false],
+    ['reached any other way: read after the check', null, false],
+  ])('a first load of a meeting %s', async (_name, state, alongside) => {
+    let answer = () => {};
+    const row = new Promise<void>((resolve) => (answer = resolve));
+    vi.mocked(backend.getMeeting).mockImplementationOnce(async () => {
+      await row;
+      return vi.mocked(backend.getMeeting).getMockImplementation()!('m1');
+    });
+    const opened = open(minutes(), 'u1', false, state);
+    await waitFor(() => expect(backend.getMeeting).toHaveBeenCalled());
+    expect(vi.mocked(backend.getMinutesWithItems).mock.calls.length).toBe(alongside ? 1 : 0);
+    answer();
+    await opened;
+    expect(backend.getMinutesWithItems).toHaveBeenCalledTimes(1);
   });
 
   it('keeps the agenda edit when saving fails, and refuses an over-long agenda before sending', async () => {

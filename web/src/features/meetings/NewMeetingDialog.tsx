@@ -38,6 +38,7 @@ import { pagePipelinePorts, recordingKeeper } from './pipelineAdapters';
 import type { PageUploadQueue } from './pipelinePorts';
 import { NoSpeechHeard, transcribeAudio } from './transcribeAudio';
 import { readTranscriptFile } from './readTranscriptFile';
+import type { CreatedMeetingState } from './useMeetingDetail';
 
 export interface FinishedRecording {
   blob: Blob;
@@ -281,7 +282,10 @@ export function NewMeetingDialog(props: {
       setRecording(null);
       reset();
       props.onOpenChange(false);
-      void navigate(`/projects/${props.project.id}/meetings/${meetingId}${generate ? '?autoGenerate=true' : ''}`);
+      const created: CreatedMeetingState = { createdBy: user.id };
+      void navigate(`/projects/${props.project.id}/meetings/${meetingId}${generate ? '?autoGenerate=true' : ''}`, {
+        state: created,
+      });
       // The project's lists are marked stale, not refetched: the project page
       // is on its way out, and whatever shows them next loads them afresh.
       void client.invalidateQueries({ queryKey: queryKeys.meetings.byProject(props.project.id), refetchType: 'none' });

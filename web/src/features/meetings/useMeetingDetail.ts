@@ -3,7 +3,7 @@
 // and segments; runs the generation, once automatically when asked for in the
 // address.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { useNavigate, useSearchParams } from 'react-router';
+import { useLocation, useNavigate, useSearchParams } from 'react-router';
 import { toast } from 'sonner';
 import {
   getMeeting,
@@ -39,6 +39,20 @@ export interface MeetingDetail {
 
 const NO_ITEMS: MinutesItems = { decisions: [], actionItems: [], risks: [], topics: [] };
 
+/**
+ * The history state of the navigation to a meeting this page has just created
+ * for `createdBy`: the meeting is that user's own, so its first load need not
+ * wait for the ownership check before reading the rest.
+ */
+export interface CreatedMeetingState {
+  createdBy: string;
+}
+
+const createdBy = (state: unknown): string | null =>
+  typeof state === 'object' && state !== null && typeof (state as CreatedMeetingState).createdBy === 'string'
+    ? (state as CreatedMeetingState).createdBy
+    : null;
+
 export function useMeetingDetail(projectId: string, meetingId: string) {
   const { user, session } = useAuth();
   const navigate = useNavigate();
@@ -58,9 +72,14 @@ export function useMeetingDetail(projectId: string, meetingId: string) {
   const [justGenerated, setJustGenerated] = useState(false);
   const guard = useRef(false);
 
-  // The meeting and user this page has already found to be the user's: a
-  // reload (after a generation or an edit) then reads everything at once.
-  const owned = useRef<{ meetingId: string; userId: string; projectId: string } | null>(null);
+  // The meeting and user this page has already found to be the user's (or
+  // has just created for them): a load then reads everything at once, the
+  // meeting's row still checked before any of it is shown.
+  const location = useLocation();
+  const creator = createdBy(location.state);
+  const owned = useRef<{ meetingId: string; userId: string; projectId: string } | null>(
+    creator ? { meetingId, userId: creator, projectId } : null,
+  );
 
   const fetchData = useCallback(async () => {
     const known = owned.current?.meetingId === meetingId && owned.current.userId === user?.id ? owned.current : null;
