@@ -13,8 +13,11 @@
 // Also printed: the same against the union of the requests' spans (requests
 // that overlap count once), against the round trips as the window itself pays
 // them when idle (its network stack and CORS preflight included, which the
-// loopback figure from here leaves out), and the phases of the road. Median
-// of 3 runs.
+// loopback figure from here leaves out), and the phases of the road.
+// Two sets of 3 runs (medians): over loopback, then with the stand-in adding a
+// network's round trip to every answer, preflights included, as a hosted
+// backend would be reached (its requests' logged spans then hold that time,
+// and so does the sum). Before them, one road warms up, shown and not counted.
 // Run after building: node bench/flow/run.mjs
 import { execFileSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
@@ -24,6 +27,8 @@ import { openProject, openRecorder, startFromPanel } from '../../tests/e2e/lib/r
 import { createUser, requestLog, signInWithPassword } from '../../tests/e2e/lib/session.mjs';
 
 const RUNS = 3;
+// A round trip to a hosted backend in the user's region, as the stand-in adds it.
+const NETWORK_LATENCY_MS = 30;
 const KEY = 'sb_publishable_quorvel_local_standin_key_0001';
 const PAGE_ORIGIN = 'quorvel-app://localhost';
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -51,8 +56,10 @@ async function whenShown(page, predicate, arg) {
 /** Loopback overhead of one round trip beyond the stand-in's own time: median of 50 small reads timed from here. */
 async function loopbackOverhead(backend, token) {
   const overheads = [];
+  // Fresh addresses each time: the log is searched by address, and must not answer an earlier run's request.
+  const tag = randomUUID();
   for (let i = 0; i < 50; i++) {
-    const target = `/rest/v1/meetings?id=eq.none-${i}&select=id`;
+    const target = `/rest/v1/meetings?id=eq.none-${tag}-${i}&select=id`;
     const started = performance.timeOrigin + performance.now();
     await (await fetch(`${backend.url}${target}`, { headers: { apikey: KEY, authorization: `Bearer ${token}` } })).text();
     const ended = performance.timeOrigin + performance.now();
@@ -176,40 +183,62 @@ try {
     ).json()
   ).access_token;
 
-  const results = [];
-  for (let i = 0; i < RUNS; i++) {
-    await openProject(page, projectId);
-    const r = await road(page, backend);
-    const overhead = await loopbackOverhead(backend, token);
-    const serverTime = (e) => e.endedAt - e.startedAt;
-    const functionTime = r.requests.filter((e) => e.target.startsWith('/functions/v1/')).reduce((t, e) => t + serverTime(e), 0);
-    const roadTime = r.shown - r.stop - functionTime;
-    const sum = r.requests.reduce((t, e) => t + serverTime(e) + overhead, 0) - functionTime;
-    const union = unionLength(r.requests.map((e) => [e.startedAt, e.endedAt + overhead])) - functionTime;
-    const inWindow = await windowOverhead(page, backend, token);
-    const windowSum = r.requests.reduce((t, e) => t + serverTime(e) + inWindow, 0) - functionTime;
-    results.push({ ...r, overhead, functionTime, roadTime, sum, union, inWindow, windowSum });
+  /** Runs `count` roads and answers their figures. */
+  async function roads(count) {
+    const results = [];
+    for (let i = 0; i < count; i++) {
+      await openProject(page, projectId);
+      const r = await road(page, backend);
+      const overhead = await loopbackOverhead(backend, token);
+      const serverTime = (e) => e.endedAt - e.startedAt;
+      const functionTime = r.requests
+        .filter((e) => e.target.startsWith('/functions/v1/'))
+        .reduce((t, e) => t + serverTime(e), 0);
+      const roadTime = r.shown - r.stop - functionTime;
+      const sum = r.requests.reduce((t, e) => t + serverTime(e) + overhead, 0) - functionTime;
+      const union = unionLength(r.requests.map((e) => [e.startedAt, e.endedAt + overhead])) - functionTime;
+      const inWindow = await windowOverhead(page, backend, token);
+      const windowSum = r.requests.reduce((t, e) => t + serverTime(e) + inWindow, 0) - functionTime;
+      results.push({ ...r, overhead, functionTime, roadTime, sum, union, inWindow, windowSum });
+    }
+    return results;
   }
 
-  const pick = (f) => median(results.map(f));
-  const roadTime = pick((r) => r.roadTime);
-  const sum = pick((r) => r.sum);
-  const union = pick((r) => r.union);
-  console.log(`page requests from Stop to the minutes (median of ${RUNS}): ${pick((r) => r.requests.length)}; loopback overhead per round trip ${pick((r) => r.overhead).toFixed(2)} ms`);
-  console.log(`function time taken out (transcription, minutes): ${ms(pick((r) => r.functionTime))}`);
-  console.log(
-    `phases: Stop → recording handed over ${ms(pick((r) => r.recorded - r.stop))}, → transcript ${ms(pick((r) => r.transcribed - r.recorded))}, ` +
-      `→ meeting page ${ms(pick((r) => r.opened - r.transcribed))}, → minutes shown ${ms(pick((r) => r.shown - r.opened))}`,
-  );
-  console.log(`Stop to minutes shown, without function time (median of ${RUNS}): ${ms(roadTime)}`);
-  console.log(`  vs the sum of the backend round trips it needs ${ms(sum)}: ratio ${(roadTime / sum).toFixed(2)} (goal <= 1.5)`);
-  console.log(`  vs the union of those round trips (overlaps once) ${ms(union)}: ratio ${(roadTime / union).toFixed(2)}`);
-  const windowSum = pick((r) => r.windowSum);
-  console.log(
-    `  vs the same round trips as the window pays them when idle (${pick((r) => r.inWindow).toFixed(2)} ms each beyond the stand-in's time, ` +
-      `preflight included) ${ms(windowSum)}: ratio ${(roadTime / windowSum).toFixed(2)}`,
-  );
-  console.log(`runs (road ms / sum ms): ${results.map((r) => `${r.roadTime.toFixed(0)}/${r.sum.toFixed(0)}`).join(', ')}`);
+  function report(results, { windowLine }) {
+    const pick = (f) => median(results.map(f));
+    const roadTime = pick((r) => r.roadTime);
+    const sum = pick((r) => r.sum);
+    const union = pick((r) => r.union);
+    console.log(
+      `  page requests from Stop to the minutes: ${pick((r) => r.requests.length)}; loopback overhead per round trip ${pick((r) => r.overhead).toFixed(2)} ms; ` +
+        `function time taken out (transcription, minutes): ${ms(pick((r) => r.functionTime))}`,
+    );
+    console.log(
+      `  phases: Stop → recording handed over ${ms(pick((r) => r.recorded - r.stop))}, → transcript ${ms(pick((r) => r.transcribed - r.recorded))}, ` +
+        `→ meeting page ${ms(pick((r) => r.opened - r.transcribed))}, → minutes shown ${ms(pick((r) => r.shown - r.opened))}`,
+    );
+    console.log(`  Stop to minutes shown, without function time (median of ${results.length}): ${ms(roadTime)}`);
+    console.log(`    vs the sum of the backend round trips it needs ${ms(sum)}: ratio ${(roadTime / sum).toFixed(2)} (goal <= 1.5)`);
+    console.log(`    vs the union of those round trips (overlaps once) ${ms(union)}: ratio ${(roadTime / union).toFixed(2)}`);
+    if (windowLine) {
+      const windowSum = pick((r) => r.windowSum);
+      console.log(
+        `    vs the same round trips as the window pays them when idle (${pick((r) => r.inWindow).toFixed(2)} ms each beyond the stand-in's time, ` +
+          `preflight included) ${ms(windowSum)}: ratio ${(roadTime / windowSum).toFixed(2)}`,
+      );
+    }
+    console.log(`  runs (road ms / sum ms): ${results.map((r) => `${r.roadTime.toFixed(0)}/${r.sum.toFixed(0)}`).join(', ')}`);
+  }
+
+  // The first road after start-up also loads the meeting screens' code and
+  // warms the engine's caches; it is shown, not counted.
+  const [first] = await roads(1);
+  console.log(`first road after start-up (not counted): ${ms(first.roadTime)} against ${ms(first.sum)} of round trips`);
+  console.log(`over loopback (the stand-in on 127.0.0.1):`);
+  report(await roads(RUNS), { windowLine: true });
+  await fetch(`${backend.url}/__control/latency`, { method: 'POST', body: JSON.stringify({ ms: NETWORK_LATENCY_MS }) });
+  console.log(`over a network to a hosted backend (every answer, preflights included, ${NETWORK_LATENCY_MS} ms later):`);
+  report(await roads(RUNS), { windowLine: false });
 } finally {
   await app?.stop();
   await backend.close();
