@@ -7,6 +7,7 @@ import { copyMeetingRecordingToDownloads, getMeetingLocalRecording, readRecordin
 import { downloadBlob } from '../exports';
 import { getDesktopUploadQueue, getWebUploadQueue } from '../uploads';
 import {
+  isUploadingStatus,
   mimeForRecording,
   recordingFileName,
   resolveRecordingSource,
@@ -44,8 +45,7 @@ const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve,
  * core's queue for recordings, the page's own for picked files.
  */
 async function hasLiveQueueEntry(meetingId: string): Promise<boolean> {
-  const live = (e: { meetingId: string; status: string }) =>
-    e.meetingId === meetingId && (e.status === 'pending' || e.status === 'uploading');
+  const live = (e: { meetingId: string; status: string }) => e.meetingId === meetingId && isUploadingStatus(e.status);
   const [core, page] = await Promise.all([getDesktopUploadQueue().getEntries(), getWebUploadQueue().getEntries()]);
   return core.some(live) || page.some(live);
 }
