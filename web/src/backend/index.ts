@@ -156,6 +156,7 @@ export {
   getMinutes,
   updateMinutes,
   getMinutesWithItems,
+  NO_MINUTES_ITEMS,
   insertItem,
   updateItems,
   deleteItem,

@@ -33,6 +33,8 @@ export type ItemTable = 'decisions' | 'action_items' | 'risks' | 'discussion_top
 
 const REVIEWED_IN = 'reviewed_in_meeting:meetings!reviewed_in_meeting_id(title)';
 
+const TRANSCRIPT_COLUMNS = 'id, meeting_id, content, edited, edited_at, has_segments';
+
 export async function getTranscript(meetingId: string, db: Db = supabase): Promise<TranscriptRow | null> {
   const { data, error } = await db
     .from('transcripts')
@@ -44,8 +46,6 @@ export async function getTranscript(meetingId: string, db: Db = supabase): Promi
   const rows = decodeList('transcripts', decodeTranscript)(data);
   return rows[0] ?? null;
 }
-
-const TRANSCRIPT_COLUMNS = 'id, meeting_id, content, edited, edited_at, has_segments';
 
 /**
  * The meeting's latest transcript with its segments in one read. The segments
@@ -113,7 +113,8 @@ export interface MinutesItems {
   topics: TopicRow[];
 }
 
-const NO_ITEMS: MinutesItems = { decisions: [], actionItems: [], risks: [], topics: [] };
+/** Minutes with no items yet. */
+export const NO_MINUTES_ITEMS: MinutesItems = { decisions: [], actionItems: [], risks: [], topics: [] };
 
 /**
  * The meeting's minutes with their items in one read, the items embedded by
@@ -136,7 +137,7 @@ export async function getMinutesWithItems(
     .order('id', { referencedTable: 'discussion_topics' })
     .maybeSingle();
   if (error) throw error;
-  if (data === null) return { minutes: null, items: NO_ITEMS };
+  if (data === null) return { minutes: null, items: NO_MINUTES_ITEMS };
   const row = data as Record<string, unknown>;
   return {
     minutes: decodeMinutes(row),

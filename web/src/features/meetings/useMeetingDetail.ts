@@ -13,6 +13,7 @@ import {
   invokeEdgeFunction,
   listMeetingSpeakers,
   listProjectSpeakers,
+  NO_MINUTES_ITEMS,
   type MeetingRow,
   type MinutesItems,
   type MinutesRow,
@@ -37,8 +38,6 @@ export interface MeetingDetail {
   knownSpeakers: ProjectSpeakerRow[];
 }
 
-const NO_ITEMS: MinutesItems = { decisions: [], actionItems: [], risks: [], topics: [] };
-
 /**
  * The history state of the navigation to a meeting this page has just created
  * for `createdBy`: the meeting is that user's own, so its first load need not
@@ -61,7 +60,7 @@ export function useMeetingDetail(projectId: string, meetingId: string) {
     meeting: null,
     transcript: null,
     minutes: null,
-    items: NO_ITEMS,
+    items: NO_MINUTES_ITEMS,
     speakers: [],
     segments: [],
     knownSpeakers: [],
